@@ -1,0 +1,31 @@
+# Build settings: the one place where the program's fixed addresses and the payload key live.
+
+set(AWC_KEY_PHRASE "Tw7!qLm2#Rx9@vKe" CACHE STRING
+    "16-byte key phrase that scrambles packed catalogs and service replies")
+string(LENGTH "${AWC_KEY_PHRASE}" _awc_key_length)
+if(NOT _awc_key_length EQUAL 16)
+  message(FATAL_ERROR "AWC_KEY_PHRASE must be exactly 16 bytes, got ${_awc_key_length}")
+endif()
+
+set(AWC_SERVICE_HOST "127.0.0.1" CACHE STRING "Host of the bundled service")
+set(AWC_SERVICE_PORT "8642" CACHE STRING "Port of the bundled service")
+set(AWC_SERVICE_URL "http://${AWC_SERVICE_HOST}:${AWC_SERVICE_PORT}/airwaveconsole/e/" CACHE STRING
+    "Base address of the maker's service scripts (ends in /); a distribution build sets the https host")
+set(AWC_DEV_SERVICE_URL "http://127.0.0.1:8080/airwaveconsole/e/" CACHE STRING
+    "Base address of the local development web server's scripts (ends in /)")
+set(AWC_SITE_URL "https://airwaveconsole.example.org/" CACHE STRING "The maker's web site")
+
+option(AWC_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+option(AWC_CORE_ONLY "Build only the libraries below the windows and their tests" OFF)
+option(AWC_BUILD_BENCH "Build the benchmarks in bench/" ON)
+option(AWC_FUZZ "Build the libFuzzer targets (needs clang)" OFF)
+
+configure_file(${CMAKE_CURRENT_LIST_DIR}/awc_build_config.h.in
+               ${CMAKE_BINARY_DIR}/generated/awc_build_config.h @ONLY)
+add_library(awc_build_config INTERFACE)
+target_include_directories(awc_build_config INTERFACE ${CMAKE_BINARY_DIR}/generated)
+
+if(AWC_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()

@@ -1,0 +1,44 @@
+// TVArr3: grouped table; an ordered list of name=value pairs plus an ordered list of named groups
+// that are themselves TVArr3. Names ignore letter case; groups are shared, not owned.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "core/TVLineListUnit.h"
+#include "core/TVVariantUnit.h"
+
+class TVArr3;
+using TVArr3Ptr = std::shared_ptr<TVArr3>;
+
+class TVArr3 {
+ public:
+  TVArr3() = default;
+  TVArr3(const TVArr3&) = delete;
+  TVArr3& operator=(const TVArr3&) = delete;
+
+  // The group added last under name (letter case ignored), or nullptr.
+  TVArr3Ptr GetGroup(const TVVariant& name) const;
+  void AddGroup(const TVVariant& name, TVArr3Ptr group);
+  // AddGroup under the decimal text of GroupCount().
+  void AppendGroup(TVArr3Ptr group);
+  // Positions outside 0 .. count-1 throw EIndexError.
+  TVArr3Ptr GroupAt(int index) const;
+  int GroupCount() const;
+  std::string GroupNameAt(int index) const;
+
+  void AddValue(const TVVariant& name, const TVVariant& value);
+  // The value added last under name (letter case ignored); the empty text when absent.
+  std::string GetValue(const TVVariant& name) const;
+  // The empty text for a negative index; EIndexError at count or more.
+  std::string ValueAt(int index) const;
+  int ValueCount() const;
+  std::string ValueNameAt(int index) const;
+
+  const std::string& Name() const { return Name_; }
+
+ private:
+  TVLineList Values_{TVLineList::IgnoreCase};
+  TVGroupList Groups_;
+  std::string Name_;
+};

@@ -1,0 +1,33 @@
+// TVTransfer: fetches a payload (a named resource or the reply to a form POST) into Buffer and
+// unpacks it: strip the reply frame, inflate the zlib stream, undo the key scrambling.
+#pragma once
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/http/PlatformHttp.h"
+
+// A Buffer that is no valid zlib stream.
+class EDecompressError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class TVTransfer {
+ public:
+  TVTransfer();
+
+  void SetTimeout(int ms);
+  void LoadResource(const std::string& name, std::string& text);
+  void Inflate();
+  void Descramble(const std::string& key, std::string& text);
+  static void XorWithKey(const std::string& data, const std::string& key, std::string& text);
+  // Never fails towards the caller: on any failure Buffer and text keep their contents.
+  void Post(const std::string& url, const std::vector<std::string>& fields, std::string& text);
+  bool UnwrapFrame(const std::string& beginName, const std::string& endName);
+
+  platform::HttpClient Http;
+  std::string Buffer;
+};

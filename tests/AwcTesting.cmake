@@ -1,0 +1,32 @@
+set(AWC_TEST_DISPLAY ":97" CACHE STRING "X display the window tests use (started by the xvfb fixture)")
+set(AWC_FIXTURES_DIR ${PROJECT_SOURCE_DIR}/tests/fixtures)
+
+# awc_add_gtest(<name> SOURCES <files...> LIBS <targets...> [GUI] [TIMEOUT <s>] [LABELS <l...>])
+# GUI suites run on the Xvfb display with a private runtime and cache folder.
+function(awc_add_gtest name)
+  cmake_parse_arguments(T "GUI" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_compile_definitions(${name} PRIVATE AWC_FIXTURES_DIR="${AWC_FIXTURES_DIR}"
+                                             AWC_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  awc_warnings(${name})
+  add_test(NAME ${name} COMMAND ${name})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  set(env "ASAN_OPTIONS=detect_leaks=1" "UBSAN_OPTIONS=print_stacktrace=1")
+  if(T_GUI)
+    set(runtime ${PROJECT_BINARY_DIR}/test-runtime/${name})
+    file(MAKE_DIRECTORY ${runtime}/xdg-runtime ${runtime}/cache)
+    file(CHMOD ${runtime}/xdg-runtime DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+    list(APPEND env "DISPLAY=${AWC_TEST_DISPLAY}" "QT_QPA_PLATFORM=xcb"
+         "XDG_RUNTIME_DIR=${runtime}/xdg-runtime" "XDG_CACHE_HOME=${runtime}/cache"
+         "HOME=${runtime}" "SDL_AUDIODRIVER=dummy")
+    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED xvfb RESOURCE_LOCK display)
+  endif()
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}")
+  if(T_LABELS)
+    set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
+  endif()
+endfunction()

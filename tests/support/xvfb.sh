@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# xvfb.sh start|stop DISPLAY: a virtual X server for the window tests. A server that already
+# serves DISPLAY is reused and left running; only a server started here is stopped here.
+set -u
+action=$1
+display=${2:-:97}
+number=${display#:}
+pidfile=${TMPDIR:-/tmp}/awc-xvfb-${number}.pid
+
+case $action in
+  start)
+    if [ -e "/tmp/.X${number}-lock" ] && kill -0 "$(tr -d ' ' < "/tmp/.X${number}-lock")" 2>/dev/null; then
+      echo "reusing X server on $display"
+      exit 0
+    fi
+    rm -f "/tmp/.X${number}-lock" "/tmp/.X11-unix/X${number}"
+    Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    echo $! > "$pidfile"
+    for _ in $(seq 1 100); do
+      [ -e "/tmp/.X11-unix/X${number}" ] && exit 0
+      sleep 0.05
+    done
+    echo "Xvfb did not start on $display" >&2
+    exit 1
+    ;;
+  stop)
+    if [ -f "$pidfile" ]; then
+      kill "$(cat "$pidfile")" 2>/dev/null
+      rm -f "$pidfile"
+    fi
+    exit 0
+    ;;
+esac
+echo "usage: xvfb.sh start|stop DISPLAY" >&2
+exit 2
