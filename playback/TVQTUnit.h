@@ -1,0 +1,23 @@
+// TVQT: owns the trailer player page in the browser control: a blank black page at first, the
+// player page for URL on Play, the stop script on Stop, and a 300 ms status poll.
+#pragma once
+
+#include <functional>
+#include <string>
+
+class TWebBrowser;
+
+class TVQT {
+ public:
+  TWebBrowser* Browser = nullptr;  // not owned
+  std::string URL;
+  std::function<void()> OnStatusChange;
+  std::string Status;
+
+  void SetBrowser(TWebBrowser* browser);
+  // Shows the blank page and starts polling; the timer is owned by the browser's window.
+  void Init();
+  void Play();
+  void Stop();
+  void PollStatus();
+};
