@@ -4,7 +4,9 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
+#include "core/TVGroupListUnit.h"
 #include "core/TVLineListUnit.h"
 #include "core/TVVariantUnit.h"
 
@@ -28,6 +30,9 @@ class TVArr3 {
   std::string GroupNameAt(int index) const;
 
   void AddValue(const TVVariant& name, const TVVariant& value);
+  // AddValue for a name and value that are text already, without the variant round trip (the
+  // block text reader adds every pair of a catalog this way).
+  void AddText(std::string_view name, std::string_view value);
   // The value added last under name (letter case ignored); the empty text when absent.
   std::string GetValue(const TVVariant& name) const;
   // The empty text for a negative index; EIndexError at count or more.

@@ -1,0 +1,7 @@
+#include "core/TVNameIndexUnit.h"
+
+#include "core/TVUpperCaseUnit.h"
+
+std::string TVNameIndex::Key(std::string_view name) const {
+  return ignoreCase_ ? UpperCaseText(name) : std::string(name);
+}

@@ -1,0 +1,49 @@
+// Hash index from the names of an ordered list to the position of the entry added last under each
+// name. It is built on the first lookup after a change and kept current by appends that follow.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+class TVNameIndex {
+ public:
+  explicit TVNameIndex(bool ignoreCase) : ignoreCase_(ignoreCase) {}
+
+  // Position of the last entry whose name matches, or -1. nameAt(i) yields the name of entry i of
+  // the count entries the list holds; it is called only while the index is rebuilt.
+  template <typename NameAt>
+  int Find(std::string_view name, int count, NameAt&& nameAt) const {
+    if (!built_) {
+      positions_.clear();
+      positions_.reserve(static_cast<std::size_t>(count));
+      for (int i = 0; i < count; ++i) positions_.insert_or_assign(Key(nameAt(i)), i);
+      built_ = true;
+    }
+    const auto it = ignoreCase_ ? positions_.find(Key(name)) : positions_.find(name);
+    return it == positions_.end() ? -1 : it->second;
+  }
+
+  // An entry was appended at position. Appends without lookups in between cost nothing here.
+  void Appended(std::string_view name, int position) {
+    if (built_) positions_.insert_or_assign(Key(name), position);
+  }
+  // Positions changed (an entry was removed): the next lookup rebuilds.
+  void Invalidate() {
+    built_ = false;
+    positions_.clear();
+  }
+
+ private:
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+
+  std::string Key(std::string_view name) const;
+
+  bool ignoreCase_;
+  mutable bool built_ = false;
+  mutable std::unordered_map<std::string, int, Hash, std::equal_to<>> positions_;
+};

@@ -1,0 +1,49 @@
+#include <gtest/gtest.h>
+
+#include "core/TVErrorsUnit.h"
+#include "core/TVLineListUnit.h"
+
+TEST(TVLineListTest, SplitsLinesAtTheirFirstEquals) {
+  TVLineList list(TVLineList::CaseSensitive);
+  list.Add("a=b", "c");
+  list.Add("", "");
+  EXPECT_EQ(list.LineAt(0), "a=b=c");
+  EXPECT_EQ(list.NameAt(0), "a");
+  EXPECT_EQ(list.ValueAt(0), "b=c");
+  EXPECT_EQ(list.IndexOfName("a"), 0);
+  EXPECT_EQ(list.IndexOfName("a=b"), -1);
+  EXPECT_EQ(list.IndexOfName(""), 1);
+  EXPECT_THROW(list.LineAt(2), EIndexError);
+  EXPECT_THROW(list.Delete(-1), EIndexError);
+}
+
+// The index is built by a lookup; appends after it and deletions must both be seen.
+TEST(TVLineListTest, IndexFollowsAppendsAndDeletions) {
+  TVLineList list(TVLineList::CaseSensitive);
+  list.Add("x", "1");
+  list.Add("y", "2");
+  EXPECT_EQ(list.IndexOfName("y"), 1);
+  list.Add("x", "3");
+  EXPECT_EQ(list.IndexOfName("x"), 2);
+  list.Delete(0);
+  EXPECT_EQ(list.IndexOfName("y"), 0);
+  EXPECT_EQ(list.IndexOfName("x"), 1);
+  list.Delete(1);
+  EXPECT_EQ(list.IndexOfName("x"), -1);
+}
+
+TEST(TVLineListTest, CaseModes) {
+  TVLineList exact(TVLineList::CaseSensitive);
+  TVLineList folding(TVLineList::IgnoreCase);
+  for (TVLineList* list : {&exact, &folding}) {
+    list->Add("Key", "1");
+    list->Add("\xC3\x89t\xC3\xA9", "2");  // Été
+    list->Add("caf\xE9", "3");            // not UTF-8
+  }
+  EXPECT_EQ(exact.IndexOfName("key"), -1);
+  EXPECT_EQ(exact.IndexOfName("Key"), 0);
+  EXPECT_EQ(folding.IndexOfName("KEY"), 0);
+  EXPECT_EQ(folding.IndexOfName("\xC3\xA9T\xC3\x89"), 1);  // éTÉ
+  EXPECT_EQ(folding.IndexOfName("CAF\xE9"), 2);
+  EXPECT_EQ(folding.IndexOfName("CAF\xC9"), -1);  // other bytes, not a letter pair
+}
