@@ -1,0 +1,54 @@
+#include "service/RequestLog.h"
+
+#include <chrono>
+#include <ctime>
+
+namespace awc::service {
+namespace {
+
+std::string UtcNow() {
+  using namespace std::chrono;
+  auto now = system_clock::now();
+  std::time_t seconds = system_clock::to_time_t(now);
+  auto millis = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
+  std::tm parts{};
+  gmtime_r(&seconds, &parts);
+  char text[32];
+  std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &parts);
+  std::snprintf(text + length, sizeof text - length, ".%03dZ", static_cast<int>(millis));
+  return text;
+}
+
+}  // namespace
+
+std::string EscapeForLog(const std::string& text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size());
+  for (unsigned char c : text) {
+    if (c < 0x20 || c >= 0x7f || c == '\\') {
+      out += {'\\', 'x', kHex[c >> 4], kHex[c & 15]};
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+std::string FormatRequestLine(const RequestRecord& record) {
+  std::string line = UtcNow() + " " + EscapeForLog(record.remoteAddress) + " " + EscapeForLog(record.method) +
+                     " " + EscapeForLog(record.path) + " " + std::to_string(record.status) +
+                     " in=" + std::to_string(record.bodyBytes) + " out=" + std::to_string(record.replyBytes);
+  if (!record.note.empty()) line += " " + EscapeForLog(record.note);
+  return line;
+}
+
+void RequestLog::Write(const RequestRecord& record) { WriteText(FormatRequestLine(record)); }
+
+void RequestLog::WriteText(const std::string& line) {
+  std::lock_guard guard(lock_);
+  std::fprintf(out_, "%s\n", line.c_str());
+  std::fflush(out_);
+}
+
+}  // namespace awc::service

@@ -1,0 +1,38 @@
+// RequestLog: one line per request, safe to write from the server's worker threads.
+#pragma once
+
+#include <cstdio>
+#include <mutex>
+#include <string>
+
+namespace awc::service {
+
+// Bytes outside printable ASCII, and "\", as \xHH, so that a client's text can never start a new line
+// or drive a terminal.
+std::string EscapeForLog(const std::string& text);
+
+struct RequestRecord {
+  std::string remoteAddress;
+  std::string method;
+  std::string path;
+  int status = 0;
+  std::size_t bodyBytes = 0;   // request body
+  std::size_t replyBytes = 0;  // response body
+  std::string note;            // what the handler did, e.g. "stored 12" or why it refused
+};
+
+// "<UTC time> <address> <method> <path> <status> in=<bytes> out=<bytes> [note]", all client texts escaped.
+std::string FormatRequestLine(const RequestRecord& record);
+
+class RequestLog {
+ public:
+  explicit RequestLog(std::FILE* out) : out_(out) {}
+  void Write(const RequestRecord& record);  // any thread
+  void WriteText(const std::string& line);  // any thread
+
+ private:
+  std::mutex lock_;  // keeps lines whole when several workers log at once
+  std::FILE* out_;
+};
+
+}  // namespace awc::service

@@ -1,0 +1,44 @@
+// ServiceConfig: how awc-service is set up, from an optional config file and command-line options.
+#pragma once
+
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace awc::service {
+
+// A bad option, a bad config line or an unreadable config file; the text says which.
+class ConfigError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+enum class ServiceMode { Serve, ListFeedback, WaitReady, Help };
+
+struct ServiceConfig {
+  ServiceMode mode = ServiceMode::Serve;
+  std::string address;  // 127.0.0.1 unless set
+  int port = 0;         // the program's built-in service port unless set; 0 picks a free port
+  std::string database = "feedback.sqlite";
+  // Clients reporting an older version are refused; empty refuses none.
+  std::string minVersion;
+  std::string errorMessage =
+      "This version of AirwaveConsole is no longer supported. Please install the latest version.";
+  // Shown to every client that is not refused; empty shows nothing.
+  std::string message;
+  std::size_t maxBodyBytes = 64 * 1024;
+  int threads = 16;
+  int waitSeconds = 10;  // how long --wait-ready waits
+
+  ServiceConfig();
+};
+
+// Reads "key = value" lines; blank lines and lines starting with "#" are skipped. The keys are the
+// long option names without "--".
+void ApplyConfigFile(ServiceConfig& config, const std::string& path);
+// Options override the config file (--config FILE), wherever they stand on the command line.
+ServiceConfig ParseCommandLine(const std::vector<std::string>& args);
+std::string UsageText();
+
+}  // namespace awc::service

@@ -1,0 +1,99 @@
+#include "service/ServiceServer.h"
+
+#include <httplib.h>
+
+#include <exception>
+#include <stdexcept>
+#include <utility>
+
+#include "awc_build_config.h"
+#include "service/FeedbackDecoder.h"
+
+namespace awc::service {
+namespace {
+
+// What the handler of the current request did, for its log line. The logger runs on the worker
+// thread that ran the handler, right after it, so a thread-local slot pairs them.
+thread_local std::string requestNote;
+
+void Answer(httplib::Response& res, int status, const std::string& text, std::string note) {
+  res.status = status;
+  res.set_content(text + "\n", "text/plain; charset=utf-8");
+  requestNote = std::move(note);
+}
+
+}  // namespace
+
+ServiceServer::ServiceServer(const ServiceConfig& config, FeedbackStore& store, RequestLog& log)
+    : config_(config),
+      store_(store),
+      log_(log),
+      replies_(config.minVersion, config.errorMessage, config.message, awc::build::kKeyPhrase),
+      http_(std::make_unique<httplib::Server>()) {
+  Route();
+}
+
+ServiceServer::~ServiceServer() = default;
+
+void ServiceServer::Route() {
+  const std::string init = std::string(kScriptDirectory) + "init.php";
+  const std::string comment = std::string(kScriptDirectory) + "comment.php";
+
+  // Worker thread of the server.
+  http_->Post(init, [this](const httplib::Request& req, httplib::Response& res) {
+    if (!req.has_param("ver")) return Answer(res, 400, "missing field ver", "no ver");
+    res.set_content(replies_.For(req.get_param_value("ver")), "application/octet-stream");
+    requestNote = "ver=" + req.get_param_value("ver");
+  });
+
+  // Worker thread of the server.
+  http_->Post(comment, [this](const httplib::Request& req, httplib::Response& res) {
+    if (!req.has_param("comment")) return Answer(res, 400, "missing field comment", "no comment");
+    std::optional<FeedbackMessage> message;
+    try {
+      message = DecodeFeedback(req.get_param_value("comment"));
+    } catch (const std::exception& error) {  // a length or count out of range
+      return Answer(res, 400, "comment holds no message", error.what());
+    }
+    if (!message) return Answer(res, 400, "comment holds no message", "no map");
+    try {
+      std::int64_t id = store_.Add(*message, req.remote_addr);
+      Answer(res, 200, "stored", "stored " + std::to_string(id));
+    } catch (const StoreError& error) {
+      Answer(res, 500, "could not store the message", error.what());
+    }
+  });
+
+  // Worker thread of the server.
+  auto postOnly = [](const httplib::Request&, httplib::Response& res) {
+    res.set_header("Allow", "POST");
+    Answer(res, 405, "use POST", "");
+  };
+  http_->Get(init, postOnly);
+  http_->Get(comment, postOnly);
+
+  http_->set_payload_max_length(config_.maxBodyBytes);
+  int threads = config_.threads;
+  http_->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
+
+  // Worker thread of the server, after the handler (or after the server's own refusal).
+  http_->set_logger([this](const httplib::Request& req, const httplib::Response& res) {
+    log_.Write({req.remote_addr, req.method, req.path, res.status, req.body.size(), res.body.size(),
+                std::exchange(requestNote, {})});
+  });
+}
+
+int ServiceServer::Bind() {
+  int port = config_.port == 0 ? http_->bind_to_any_port(config_.address)
+                               : (http_->bind_to_port(config_.address, config_.port) ? config_.port : -1);
+  if (port <= 0) {
+    throw std::runtime_error("cannot listen on " + config_.address + ":" + std::to_string(config_.port));
+  }
+  return port;
+}
+
+void ServiceServer::Run() { http_->listen_after_bind(); }
+
+void ServiceServer::Stop() { http_->stop(); }
+
+}  // namespace awc::service

@@ -1,0 +1,104 @@
+// awc-service: serves init.php and comment.php, lists stored feedback, or waits for a running service.
+#include <httplib.h>
+#include <signal.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <thread>
+
+#include "platform/dialogs/PlatformDialogs.h"
+#include "service/FeedbackListing.h"
+#include "service/FeedbackStore.h"
+#include "service/RequestLog.h"
+#include "service/ServiceConfig.h"
+#include "service/ServiceServer.h"
+
+namespace {
+
+using namespace awc::service;
+
+int Serve(const ServiceConfig& config) {
+  // SIGINT and SIGTERM are taken by one thread of ours (sigwait) rather than by a handler, so that
+  // stopping the server happens in ordinary code. Blocked before any worker thread starts.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+  FeedbackStore store(config.database);
+  RequestLog log(stderr);
+  // The serialized-text reader reports malformed headers as message boxes; here they go to the log.
+  platform::SetMessageSink([&log](platform::MessageBoxKind, const std::string& text) {
+    log.WriteText("reader: " + EscapeForLog(text));
+  });
+  ServiceServer server(config, store, log);
+  int port = server.Bind();
+  log.WriteText("awc-service listening on http://" + config.address + ":" + std::to_string(port) +
+                kScriptDirectory + " database " + config.database);
+
+  // Runs on its own thread, waiting for a stop signal.
+  std::thread stopper([&server, &log, stopSignals] {
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
+    log.WriteText(std::string("stopping on ") + (signal == SIGINT ? "SIGINT" : "SIGTERM"));
+    server.Stop();
+  });
+  server.Run();
+  pthread_kill(stopper.native_handle(), SIGTERM);  // lets the stopper return if Run ended by itself
+  stopper.join();
+  return 0;
+}
+
+int ListFeedback(const ServiceConfig& config) {
+  if (!std::filesystem::exists(config.database)) {
+    std::fprintf(stderr, "awc-service: no database at %s\n", config.database.c_str());
+    return 1;
+  }
+  FeedbackStore store(config.database);
+  std::printf("%s\n", FeedbackListingHeader().c_str());
+  store.ForEach([](const StoredFeedback& row) { std::printf("%s\n", FormatFeedbackLine(row).c_str()); });
+  return 0;
+}
+
+int WaitReady(const ServiceConfig& config) {
+  std::string host = config.address == "0.0.0.0" ? "127.0.0.1" : config.address;
+  httplib::Client client(host, config.port);
+  client.set_connection_timeout(std::chrono::milliseconds(200));
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(config.waitSeconds);
+  while (true) {
+    // Any HTTP answer means the service is up; this probe gets "405 use POST".
+    if (client.Get(std::string(kScriptDirectory) + "init.php")) return 0;
+    if (std::chrono::steady_clock::now() >= deadline) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  std::fprintf(stderr, "awc-service: nothing answers on %s:%d\n", host.c_str(), config.port);
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    ServiceConfig config = ParseCommandLine({argv + 1, argv + argc});
+    switch (config.mode) {
+      case ServiceMode::Serve:
+        return Serve(config);
+      case ServiceMode::ListFeedback:
+        return ListFeedback(config);
+      case ServiceMode::WaitReady:
+        return WaitReady(config);
+      case ServiceMode::Help:
+        std::fputs(UsageText().c_str(), stdout);
+        return 0;
+    }
+  } catch (const ConfigError& error) {
+    std::fprintf(stderr, "awc-service: %s\n%s", error.what(), UsageText().c_str());
+    return 2;
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "awc-service: %s\n", error.what());
+    return 1;
+  }
+  return 0;
+}
