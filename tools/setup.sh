@@ -11,6 +11,7 @@ packages=(
   qt6-base-dev libqt6opengl6-dev qt6-webengine-dev libgl-dev
   libmpv-dev libavformat-dev libavcodec-dev libswresample-dev libavutil-dev libsdl2-dev
   icecast2 ffmpeg xvfb xauth dbus sox
+  wrk nginx-light
 )
 missing=()
 for p in "${packages[@]}"; do
