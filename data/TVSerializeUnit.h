@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "core/TVArrUnit.h"
 #include "core/TVArrUnit3.h"
@@ -14,4 +15,16 @@ class TVSerialize {
   std::string Serialize(const TVArr3& table, const std::string& kind);
   // The top-level map, or nullptr when the text gives none.
   std::unique_ptr<TVArr> Unserialize(const std::string& text);
+
+ private:
+  struct ReadResult {
+    TVArr* current;                  // the current map after the last pass
+    std::unique_ptr<TVArr> created;  // a map made here with no map to attach it to
+  };
+
+  // Reads count items (0 standing for 1) from the front of text into map, the values under key.
+  // depth counts the calls that enclose this one.
+  static ReadResult ReadEntries(std::string_view& text, TVArr* map, int count, const std::string& key,
+                                int depth);
+  static void WriteTable(const TVArr3& table, std::string& out, int depth);
 };

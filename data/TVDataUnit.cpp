@@ -1,0 +1,107 @@
+#include "data/TVDataUnit.h"
+
+#include <array>
+#include <cstring>
+#include <iterator>
+#include <string_view>
+
+#include "platform/resources/PlatformResources.h"
+
+namespace {
+
+constexpr std::string_view kBeginMarker = "___begin_";
+constexpr std::string_view kEndMarker = "___end";
+// The root and at most this many nested groups above it.
+constexpr int kMaxNesting = 10;
+
+// Hands out the lines of a catalog one by one. CR, LF and CR LF each end a line (LF CR is two
+// line ends); a zero byte ends the input; a line end at the very end adds no empty line.
+class LineCursor {
+ public:
+  explicit LineCursor(std::string_view bytes) : rest_(bytes.substr(0, bytes.find('\0'))) {}
+
+  bool Next(std::string_view& line) {
+    if (rest_.empty()) return false;
+    const std::size_t end = rest_.find_first_of("\r\n");
+    if (end == std::string_view::npos) {
+      line = rest_;
+      rest_ = {};
+      return true;
+    }
+    line = rest_.substr(0, end);
+    const std::size_t after =
+        (rest_[end] == '\r' && end + 1 < rest_.size() && rest_[end + 1] == '\n') ? end + 2 : end + 1;
+    rest_.remove_prefix(after);
+    return true;
+  }
+
+ private:
+  std::string_view rest_;
+};
+
+// One read of block text. Lines outside the format are handled so that the tree stays sound: an
+// end line while only the root is open is ignored; a group that would nest deeper than
+// kMaxNesting is skipped with everything inside it, up to its own end line; an empty line where a
+// name line or marker is expected is skipped.
+class BlockReader {
+ public:
+  TVArr3Ptr Read(std::string_view bytes) {
+    auto root = std::make_shared<TVArr3>();
+    open_[0] = root.get();
+    LineCursor cursor(bytes);
+    std::string_view line;
+    std::string_view next;
+    bool haveLine = cursor.Next(line);
+    // The last line is never looked at on its own; it can only be the value of the line before.
+    while (haveLine && cursor.Next(next)) {
+      if (line.starts_with(kBeginMarker)) {
+        Begin(line.substr(kBeginMarker.size()));
+      } else if (line.starts_with(kEndMarker)) {
+        End();
+      } else if (!line.empty()) {
+        if (skippedLevels_ == 0) open_[top_]->AddText(line, next);
+        haveLine = cursor.Next(line);
+        continue;
+      }
+      line = next;
+    }
+    return root;
+  }
+
+ private:
+  void Begin(std::string_view name) {
+    if (skippedLevels_ > 0 || top_ == kMaxNesting) {
+      ++skippedLevels_;
+      return;
+    }
+    auto group = std::make_shared<TVArr3>();
+    TVArr3* raw = group.get();
+    open_[top_]->AddGroup(std::string(name), std::move(group));
+    open_[++top_] = raw;
+  }
+
+  void End() {
+    if (skippedLevels_ > 0) {
+      --skippedLevels_;
+    } else if (top_ > 0) {
+      --top_;
+    }
+  }
+
+  std::array<TVArr3*, kMaxNesting + 1> open_{};
+  int top_ = 0;
+  long long skippedLevels_ = 0;
+};
+
+}  // namespace
+
+TVArr3Ptr TVDataMng::ReadResource(const std::string& name) {
+  return BlockReader().Read(platform::LoadRCData(name));
+}
+
+TVArr3Ptr TVDataMng::ReadText(const std::string& text) { return BlockReader().Read(text); }
+
+TVArr3Ptr TVDataMng::ReadStream(std::istream& stream) {
+  const std::string bytes{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+  return BlockReader().Read(bytes);
+}

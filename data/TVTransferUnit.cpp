@@ -1,0 +1,146 @@
+#include "data/TVTransferUnit.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <optional>
+#include <stdexcept>
+
+#include "core/TVCommonUnit.h"
+#include "platform/resources/PlatformResources.h"
+
+namespace {
+
+constexpr char kUserAgent[] = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1; SV1)";
+constexpr char kFormContentType[] = "application/x-www-form-urlencoded";
+constexpr int kDefaultTimeoutMs = 5000;
+
+bool IsUnreserved(unsigned char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+std::string PercentEncode(std::string_view value) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(value.size() * 3);
+  for (const char ch : value) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (IsUnreserved(c)) {
+      out += ch;
+    } else if (c == ' ') {
+      out += '+';
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 0x0F];
+    }
+  }
+  return out;
+}
+
+// Field lines are name "=" value; the value part is encoded, the name and the "=" are sent as given.
+std::string FormBody(const std::vector<std::string>& fields) {
+  std::string body;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const std::string& field = fields[i];
+    if (i > 0) body += '&';
+    const std::size_t separator = field.find('=');
+    if (separator == std::string::npos || separator + 1 == field.size()) {
+      body += field;
+    } else {
+      body.append(field, 0, separator + 1)
+          .append(PercentEncode(std::string_view(field).substr(separator + 1)));
+    }
+  }
+  return body;
+}
+
+struct InflateStream {
+  z_stream z{};
+  InflateStream() {
+    if (inflateInit(&z) != Z_OK) throw EDecompressError("Decompression error: zlib could not start");
+  }
+  ~InflateStream() { inflateEnd(&z); }
+  InflateStream(const InflateStream&) = delete;
+  InflateStream& operator=(const InflateStream&) = delete;
+};
+
+}  // namespace
+
+TVTransfer::TVTransfer() {
+  Http.SetUserAgent(kUserAgent);
+  SetTimeout(kDefaultTimeoutMs);
+}
+
+void TVTransfer::SetTimeout(int ms) { Http.SetReadTimeout(ms); }
+
+void TVTransfer::LoadResource(const std::string& name, std::string& text) {
+  Buffer = platform::LoadRCData(name);
+  text = Buffer;
+}
+
+// The whole Buffer is one zlib stream. Input that runs out before the stream's end yields what was
+// decoded so far; bytes after the stream's end are ignored.
+void TVTransfer::Inflate() {
+  std::string output;
+  if (!Buffer.empty()) {
+    InflateStream stream;
+    z_stream& z = stream.z;
+    z.next_in = reinterpret_cast<Bytef*>(Buffer.data());
+    std::size_t inputLeft = Buffer.size();
+    // Each inflate call fills one piece; a large piece keeps the calls few on big catalogs.
+    std::array<Bytef, 64 * 1024> piece;
+    int status = Z_OK;
+    while (status != Z_STREAM_END) {
+      if (z.avail_in == 0) {
+        if (inputLeft == 0) break;
+        z.avail_in = static_cast<uInt>(std::min<std::size_t>(inputLeft, UINT_MAX));
+        inputLeft -= z.avail_in;
+      }
+      z.next_out = piece.data();
+      z.avail_out = static_cast<uInt>(piece.size());
+      status = inflate(&z, Z_NO_FLUSH);
+      if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) {
+        throw EDecompressError(std::string("Decompression error: ") + (z.msg ? z.msg : "damaged stream"));
+      }
+      output.append(reinterpret_cast<const char*>(piece.data()), piece.size() - z.avail_out);
+      if (status == Z_BUF_ERROR && z.avail_in == 0 && inputLeft == 0) break;
+    }
+  }
+  Buffer = std::move(output);
+}
+
+void TVTransfer::Descramble(const std::string& key, std::string& text) {
+  XorWithKey(Buffer, key, Buffer);
+  text = Buffer;
+}
+
+void TVTransfer::XorWithKey(const std::string& data, const std::string& key, std::string& text) {
+  if (key.empty()) throw std::invalid_argument("XorWithKey needs a non-empty key");
+  std::string result(data);
+  const std::size_t keyLength = key.size();
+  for (std::size_t i = 0, j = 0; i < result.size(); ++i) {
+    result[i] = static_cast<char>(result[i] ^ key[j]);
+    if (++j == keyLength) j = 0;
+  }
+  text = std::move(result);
+}
+
+void TVTransfer::Post(const std::string& url, const std::vector<std::string>& fields, std::string& text) {
+  std::optional<std::string> reply = Http.Post(url, FormBody(fields), kFormContentType);
+  if (!reply) return;
+  Buffer = std::move(*reply);
+  text = Buffer;
+}
+
+bool TVTransfer::UnwrapFrame(const std::string& beginName, const std::string& endName) {
+  const std::string begin = beginName + ":Begin";
+  const std::string end = endName + ":End";
+  if (TVCommon::StrPos(Buffer, begin) != 1) return false;
+  if (TVCommon::SubStr(Buffer, -static_cast<std::int32_t>(end.size()), 0) != end) return false;
+  const std::size_t inner = Buffer.size() - std::min(Buffer.size(), begin.size() + end.size());
+  Buffer = inner == 0 ? std::string() : Buffer.substr(begin.size(), inner);
+  return true;
+}

@@ -1,0 +1,91 @@
+#include "platform/http/PlatformHttp.h"
+
+#include <curl/curl.h>
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+
+namespace platform {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void InitCurlOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct Transfer {
+  std::string reply;
+  Clock::duration readTimeout;
+  Clock::time_point lastActivity = Clock::now();
+  curl_off_t lastDown = 0;
+  curl_off_t lastUp = 0;
+};
+
+// Runs on the calling thread, inside curl_easy_perform.
+std::size_t AppendReply(char* data, std::size_t size, std::size_t count, void* user) {
+  static_cast<Transfer*>(user)->reply.append(data, size * count);
+  return size * count;
+}
+
+// Runs on the calling thread, inside curl_easy_perform, at least about once a second. A transfer in
+// which no byte has moved for the read time-out is aborted.
+int CheckReadTimeout(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t up) {
+  auto& transfer = *static_cast<Transfer*>(user);
+  const Clock::time_point now = Clock::now();
+  if (down != transfer.lastDown || up != transfer.lastUp) {
+    transfer.lastDown = down;
+    transfer.lastUp = up;
+    transfer.lastActivity = now;
+    return 0;
+  }
+  return now - transfer.lastActivity > transfer.readTimeout ? 1 : 0;
+}
+
+struct CurlDeleter {
+  void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+};
+struct HeaderListDeleter {
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+}  // namespace
+
+std::optional<std::string> HttpClient::Post(const std::string& url, const std::string& body,
+                                            const std::string& contentType) const {
+  InitCurlOnce();
+  std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+  if (!curl) return std::nullopt;
+  const std::string contentTypeHeader = "Content-Type: " + contentType;
+  std::unique_ptr<curl_slist, HeaderListDeleter> headers(
+      curl_slist_append(nullptr, contentTypeHeader.c_str()));
+  if (!headers) return std::nullopt;
+
+  Transfer transfer{{}, std::chrono::milliseconds(readTimeoutMs_)};
+  CURL* h = curl.get();
+  curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(h, CURLOPT_USERAGENT, userAgent_.c_str());
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+  curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.data());
+  curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(readTimeoutMs_));
+  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, CheckReadTimeout);
+  curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, AppendReply);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
+
+  if (curl_easy_perform(h) != CURLE_OK) return std::nullopt;
+  long status = 0;
+  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+  if (status < 200 || status > 299) return std::nullopt;
+  return std::move(transfer.reply);
+}
+
+}  // namespace platform
