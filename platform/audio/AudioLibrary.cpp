@@ -1,0 +1,206 @@
+#include "platform/audio/AudioLibrary.h"
+
+#include <curl/curl.h>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+#include "platform/audio/AudioOutput.h"
+#include "platform/audio/UrlStream.h"
+
+namespace {
+
+// This library's own version in the low word.
+constexpr DWORD kVersion = (BASSVERSION << 16) | 0x0001;
+constexpr DWORD kInvalidPosition = 0xFFFFFFFF;
+
+struct Library {
+  // Guards streams and initialized; any thread may call in.
+  std::mutex mutex;
+  std::map<HSTREAM, std::shared_ptr<audio::UrlStream>> streams;
+  bool initialized = false;
+  std::atomic<HSTREAM> next_handle{1};
+  std::atomic<DWORD> timeout_ms{5000};
+  std::atomic<DWORD> prebuffer_percent{75};
+};
+
+// Never destroyed: streams' threads may still run while the program exits.
+Library& TheLibrary() {
+  static Library* library = new Library;
+  return *library;
+}
+
+thread_local int last_error = BASS_OK;
+
+BOOL Fail(int error) {
+  last_error = error;
+  return 0;
+}
+
+BOOL Succeed() {
+  last_error = BASS_OK;
+  return 1;
+}
+
+std::shared_ptr<audio::UrlStream> FindStream(DWORD handle) {
+  Library& library = TheLibrary();
+  std::lock_guard lock(library.mutex);
+  auto found = library.streams.find(handle);
+  return found == library.streams.end() ? nullptr : found->second;
+}
+
+HSTREAM NewHandle() {
+  HSTREAM handle = TheLibrary().next_handle++;
+  if (handle == 0) handle = TheLibrary().next_handle++;  // 0 means failure; skip it after a wrap
+  return handle;
+}
+
+}  // namespace
+
+DWORD BASS_GetVersion() { return kVersion; }
+
+BOOL BASS_Init(int device, DWORD freq, DWORD /*flags*/, void* /*win*/, const void* /*clsid*/) {
+  Library& library = TheLibrary();
+  std::lock_guard lock(library.mutex);
+  if (library.initialized) return Fail(BASS_ERROR_ALREADY);
+  if (device != -1 && device != 1) return Fail(BASS_ERROR_ILLPARAM);
+  curl_global_init(CURL_GLOBAL_DEFAULT);
+  av_log_set_level(AV_LOG_FATAL);  // damaged frames of live streams are expected, not news
+  int error = audio::AudioOutput::Instance().Open(static_cast<int>(freq));
+  if (error) return Fail(error);
+  library.initialized = true;
+  return Succeed();
+}
+
+BOOL BASS_SetConfig(DWORD option, DWORD value) {
+  Library& library = TheLibrary();
+  switch (option) {
+    case BASS_CONFIG_NET_TIMEOUT:
+      library.timeout_ms = value;
+      return Succeed();
+    case BASS_CONFIG_NET_PREBUF:
+      library.prebuffer_percent = std::min<DWORD>(value, 100);
+      return Succeed();
+    default:
+      return Fail(BASS_ERROR_ILLTYPE);
+  }
+}
+
+DWORD BASS_GetConfig(DWORD option) {
+  Library& library = TheLibrary();
+  switch (option) {
+    case BASS_CONFIG_NET_TIMEOUT:
+      last_error = BASS_OK;
+      return library.timeout_ms;
+    case BASS_CONFIG_NET_PREBUF:
+      last_error = BASS_OK;
+      return library.prebuffer_percent;
+    default:
+      Fail(BASS_ERROR_ILLTYPE);
+      return kInvalidPosition;
+  }
+}
+
+HSTREAM BASS_StreamCreateURL(const char* url, DWORD /*offset*/, DWORD flags, DOWNLOADPROC* proc, DWORD user) {
+  Library& library = TheLibrary();
+  {
+    std::lock_guard lock(library.mutex);
+    if (!library.initialized) return Fail(BASS_ERROR_INIT);
+  }
+  if (!url || !*url) return Fail(BASS_ERROR_FILEOPEN);
+  HSTREAM handle = NewHandle();
+  auto stream = std::make_shared<audio::UrlStream>(handle, url, static_cast<long>(library.timeout_ms.load()));
+  int error = stream->Connect();
+  if (error) {
+    stream->Free();
+    return Fail(error);
+  }
+  if ((flags & BASS_STREAM_STATUS) && proc) {
+    for (const std::string& line : stream->HeaderLines()) proc(line.c_str(), 0, user);
+  }
+  {
+    std::lock_guard lock(library.mutex);
+    library.streams[handle] = stream;
+  }
+  last_error = BASS_OK;
+  return handle;
+}
+
+DWORD BASS_StreamGetFilePosition(HSTREAM handle, DWORD mode) {
+  auto stream = FindStream(handle);
+  if (!stream) {
+    Fail(BASS_ERROR_HANDLE);
+    return kInvalidPosition;
+  }
+  if (mode > BASS_FILEPOS_END) {
+    Fail(BASS_ERROR_ILLTYPE);
+    return kInvalidPosition;
+  }
+  last_error = BASS_OK;
+  return stream->FilePosition(mode);
+}
+
+const char* BASS_ChannelGetTags(DWORD handle, DWORD tags) {
+  auto stream = FindStream(handle);
+  if (!stream) {
+    Fail(BASS_ERROR_HANDLE);
+    return nullptr;
+  }
+  const char* text = nullptr;
+  if (tags == BASS_TAG_ICY) {
+    text = stream->IcyTags();
+  } else if (tags == BASS_TAG_META) {
+    text = stream->MetaText();
+  } else {
+    Fail(BASS_ERROR_ILLTYPE);
+    return nullptr;
+  }
+  last_error = text ? BASS_OK : BASS_ERROR_ILLTYPE;  // no such tags (yet)
+  return text;
+}
+
+HSYNC BASS_ChannelSetSync(DWORD handle, DWORD type, QWORD /*param*/, SYNCPROC* proc, DWORD user) {
+  auto stream = FindStream(handle);
+  if (!stream) return Fail(BASS_ERROR_HANDLE);
+  if (type != BASS_SYNC_META) return Fail(BASS_ERROR_ILLTYPE);
+  if (!proc) return Fail(BASS_ERROR_ILLPARAM);
+  last_error = BASS_OK;
+  return stream->AddMetaSync(proc, user);
+}
+
+BOOL BASS_ChannelPlay(DWORD handle, BOOL /*restart*/) {
+  auto stream = FindStream(handle);
+  if (!stream) return Fail(BASS_ERROR_HANDLE);
+  if (!stream->Play(audio::AudioOutput::Instance(), TheLibrary().prebuffer_percent))
+    return Fail(BASS_ERROR_HANDLE);
+  return Succeed();
+}
+
+BOOL BASS_StreamFree(HSTREAM handle) {
+  std::shared_ptr<audio::UrlStream> stream;
+  {
+    Library& library = TheLibrary();
+    std::lock_guard lock(library.mutex);
+    auto found = library.streams.find(handle);
+    if (found == library.streams.end()) return Fail(BASS_ERROR_HANDLE);
+    stream = std::move(found->second);
+    library.streams.erase(found);
+  }
+  stream->Free();
+  return Succeed();
+}
+
+BOOL BASS_SetVolume(DWORD volume) {
+  if (volume > 100) return Fail(BASS_ERROR_ILLPARAM);
+  if (!audio::AudioOutput::Instance().IsOpen()) return Fail(BASS_ERROR_INIT);
+  audio::AudioOutput::Instance().SetVolume(static_cast<int>(volume));
+  return Succeed();
+}
+
+int BASS_ErrorGetCode() { return last_error; }

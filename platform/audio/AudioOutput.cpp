@@ -1,0 +1,85 @@
+#include "platform/audio/AudioOutput.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/audio/AudioLibrary.h"
+
+namespace audio {
+namespace {
+
+// 1024 frames is 23 ms at 44.1 kHz: what is already handed to the device when a stream stops.
+constexpr Uint16 kDeviceFrames = 1024;
+
+SDL_AudioDeviceID OpenDevice(int rate, void* self, SDL_AudioCallback callback) {
+  SDL_AudioSpec wanted{};
+  wanted.freq = rate;
+  wanted.format = AUDIO_S16SYS;
+  wanted.channels = 2;
+  wanted.samples = kDeviceFrames;
+  wanted.callback = callback;
+  wanted.userdata = self;
+  SDL_AudioSpec obtained{};
+  return SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+}
+
+}  // namespace
+
+AudioOutput& AudioOutput::Instance() {
+  static AudioOutput* output = new AudioOutput;  // never destroyed: SDL's thread may outlive main
+  return *output;
+}
+
+int AudioOutput::Open(int rate) {
+  if (device_ != 0) return BASS_ERROR_ALREADY;
+  if (rate < 8000 || rate > 192000) return BASS_ERROR_FORMAT;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) device_ = OpenDevice(rate, this, &AudioOutput::Mix);
+  if (device_ == 0) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 && SDL_AudioInit("dummy") == 0) {
+      device_ = OpenDevice(rate, this, &AudioOutput::Mix);
+    }
+  }
+  if (device_ == 0) return BASS_ERROR_DRIVER;
+  rate_ = rate;
+  SDL_PauseAudioDevice(device_, 0);
+  return 0;
+}
+
+bool AudioOutput::IsOpen() const { return device_ != 0; }
+
+int AudioOutput::Rate() const { return rate_; }
+
+void AudioOutput::SetVolume(int level) { volume_ = std::clamp(level, 0, 100); }
+
+void AudioOutput::Attach(std::shared_ptr<PcmQueue> queue) {
+  std::lock_guard lock(sources_mutex_);
+  sources_.push_back(std::move(queue));
+}
+
+void AudioOutput::Detach(const PcmQueue* queue) {
+  std::lock_guard lock(sources_mutex_);
+  std::erase_if(sources_, [&](const std::shared_ptr<PcmQueue>& source) { return source.get() == queue; });
+}
+
+// SDL's output thread.
+void AudioOutput::Mix(void* self_ptr, std::uint8_t* stream, int length) {
+  auto* self = static_cast<AudioOutput*>(self_ptr);
+  auto* out = reinterpret_cast<std::int16_t*>(stream);
+  std::size_t count = static_cast<std::size_t>(length) / sizeof(std::int16_t);
+  std::memset(stream, 0, static_cast<std::size_t>(length));
+  const int volume = self->volume_;
+  std::lock_guard lock(self->sources_mutex_);
+  self->scratch_.resize(count);
+  for (const auto& source : self->sources_) {
+    std::size_t pulled = source->Pull(self->scratch_.data(), count);
+    for (std::size_t i = 0; i < pulled; ++i) {
+      int mixed = out[i] + self->scratch_[i] * volume / 100;
+      out[i] = static_cast<std::int16_t>(std::clamp(mixed, -32768, 32767));
+    }
+  }
+}
+
+}  // namespace audio

@@ -1,0 +1,63 @@
+// The download buffer between a stream's network thread (the writer) and its decoder (the
+// reader). Its positions are what the library reports: the capacity, the bytes that have entered
+// the buffer and the bytes the decoder has taken out. The writer may hand over more than fits;
+// the excess waits outside the counted capacity and the writer is told to pause until the reader
+// has made room.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+
+namespace audio {
+
+class DownloadBuffer {
+ public:
+  void SetCapacity(std::size_t capacity);  // before the first Write
+  std::size_t Capacity() const;
+
+  // Writer side. Takes all of data; false when the buffer is full and the writer should pause
+  // until the room listener is called.
+  bool Write(const char* data, std::size_t size);
+  // The download ended: readers get what is left, then the end.
+  void Finish();
+  // Called on the reader's thread once a read has made room for a paused writer.
+  void SetRoomListener(std::function<void()> listener);
+
+  // Reader side. Blocks until data, the end or Abort. Returns the byte count, 0 at the end, -1
+  // once aborted.
+  long Read(char* out, std::size_t size);
+  // Waits until at least size bytes are held, the download has ended or Abort was called.
+  void WaitFor(std::size_t size);
+  // A copy of the first size held bytes, taking nothing out.
+  std::string Peek(std::size_t size) const;
+  void Abort();
+  bool Finished() const;
+
+  // Positions, 64-bit; the library truncates them to 32 bits.
+  std::uint64_t DownloadPosition() const;
+  std::uint64_t CurrentPosition() const;
+  // The capacity while downloading; what is left to read once the download has ended, so that
+  // the fill level of a short download still reaches 100 %.
+  std::uint64_t EndPosition() const;
+
+ private:
+  std::size_t VisibleLocked() const;
+
+  // Guards every member below; the writer and the reader run on different threads.
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::size_t capacity_ = 0;
+  std::string held_;  // unread bytes from read_offset_ on; may exceed the capacity
+  std::size_t read_offset_ = 0;
+  std::uint64_t consumed_ = 0;
+  bool finished_ = false;
+  bool aborted_ = false;
+  bool writer_paused_ = false;
+  std::function<void()> room_listener_;
+};
+
+}  // namespace audio

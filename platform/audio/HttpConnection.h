@@ -1,0 +1,61 @@
+// One HTTP GET of a radio stream on a thread of its own (libcurl's multi interface), with the
+// ICY request header, the "ICY 200 OK" status accepted, redirects followed up to a limit, and
+// connection and stall time-outs. Abort and Resume may be called from any thread and take effect
+// at once, also while the thread waits in a connect.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace audio {
+
+class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
+ public:
+  // Network thread. The header lines of the final 2xx response, line ends removed, status line
+  // first. Returning false ends the transfer.
+  using ResponseHandler = std::function<bool(const std::vector<std::string>& lines)>;
+  // Network thread. Body bytes; returning false pauses the transfer until Resume.
+  using BodyHandler = std::function<bool(const char* data, std::size_t size)>;
+  // Network thread, once, last. error: 0 when the server ended the stream, else a BASS_ERROR_ code.
+  using EndHandler = std::function<void(int error)>;
+
+  struct Handlers {
+    ResponseHandler response;
+    BodyHandler body;
+    EndHandler end;
+  };
+
+  static constexpr long kMaxRedirects = 5;
+
+  HttpConnection(std::string url, long timeout_ms);
+  HttpConnection(const HttpConnection&) = delete;
+  HttpConnection& operator=(const HttpConnection&) = delete;
+  ~HttpConnection();
+
+  // Starts the network thread, which keeps this object alive until it ends.
+  void Start(Handlers handlers);
+  void Resume();
+  void Abort();
+
+ private:
+  void Run();
+  static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* self);
+  static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* self);
+
+  std::string url_;
+  long timeout_ms_;
+  Handlers handlers_;
+  // The multi handle; set before the thread starts, freed when the object dies, so that Abort and
+  // Resume can always wake it.
+  void* multi_ = nullptr;
+  void* easy_ = nullptr;  // used on the network thread only
+  std::vector<std::string> lines_;
+  bool responded_ = false;
+  std::atomic<bool> abort_{false};
+  std::atomic<bool> resume_{false};
+};
+
+}  // namespace audio

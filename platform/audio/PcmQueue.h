@@ -1,0 +1,32 @@
+// Decoded samples on their way from a stream's decoder thread to the output device's thread.
+// Bounded: the decoder waits while it is full, so decoding runs only a little ahead of playback.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+
+namespace audio {
+
+class PcmQueue {
+ public:
+  explicit PcmQueue(std::size_t capacity_samples);
+
+  // Decoder thread. Blocks while the queue is full; false once closed.
+  bool Push(const std::int16_t* samples, std::size_t count);
+  // Output thread. Takes up to count samples without waiting; returns how many.
+  std::size_t Pull(std::int16_t* out, std::size_t count);
+  void Close();
+
+ private:
+  // Guards samples_ and closed_, shared by the decoder and the output thread.
+  std::mutex mutex_;
+  std::condition_variable room_;
+  std::deque<std::int16_t> samples_;
+  std::size_t capacity_;
+  bool closed_ = false;
+};
+
+}  // namespace audio

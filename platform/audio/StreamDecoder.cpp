@@ -1,0 +1,204 @@
+#include "platform/audio/StreamDecoder.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+}
+
+namespace audio {
+namespace {
+
+constexpr int kIoBufferSize = 4096;
+
+std::string MediaType(const std::string& content_type) {
+  std::string type = content_type.substr(0, content_type.find(';'));
+  type.erase(0, type.find_first_not_of(" \t"));
+  type.erase(type.find_last_not_of(" \t") + 1);
+  std::transform(type.begin(), type.end(), type.begin(), [](unsigned char c) { return std::tolower(c); });
+  return type;
+}
+
+std::string TagValue(const AVDictionary* tags, const char* key) {
+  const AVDictionaryEntry* entry = av_dict_get(tags, key, nullptr, 0);
+  return entry && entry->value ? entry->value : "";
+}
+
+}  // namespace
+
+const AVInputFormat* InputFormatForContentType(const std::string& content_type) {
+  static const struct {
+    const char* type;
+    const char* format;
+  } kFormats[] = {
+      {"audio/mpeg", "mp3"},  {"audio/mp3", "mp3"},    {"audio/x-mpeg", "mp3"},    {"audio/aac", "aac"},
+      {"audio/aacp", "aac"},  {"audio/x-aac", "aac"},  {"application/ogg", "ogg"}, {"audio/ogg", "ogg"},
+      {"audio/x-ogg", "ogg"}, {"audio/vorbis", "ogg"}, {"audio/opus", "ogg"},
+  };
+  std::string type = MediaType(content_type);
+  for (const auto& entry : kFormats) {
+    if (type == entry.type) return av_find_input_format(entry.format);
+  }
+  return nullptr;
+}
+
+StreamDecoder::StreamDecoder(Reader reader, const std::string& content_type, int out_rate,
+                             TitleHandler on_title)
+    : reader_(std::move(reader)),
+      format_(InputFormatForContentType(content_type)),
+      out_rate_(out_rate),
+      on_title_(std::move(on_title)) {}
+
+StreamDecoder::~StreamDecoder() {
+  av_frame_free(&frame_);
+  av_packet_free(&packet_);
+  swr_free(&resampler_);
+  avcodec_free_context(&codec_);
+  avformat_close_input(&container_);
+  // avformat_close_input leaves a custom reader alone.
+  if (io_) av_freep(&io_->buffer);
+  avio_context_free(&io_);
+}
+
+int StreamDecoder::ReadPacket(void* self_ptr, std::uint8_t* buffer, int size) {
+  auto* self = static_cast<StreamDecoder*>(self_ptr);
+  long count = self->reader_(reinterpret_cast<char*>(buffer), static_cast<std::size_t>(size));
+  if (count < 0) return AVERROR_EXIT;
+  if (count == 0) return AVERROR_EOF;
+  return static_cast<int>(count);
+}
+
+bool StreamDecoder::Open() {
+  auto* io_buffer = static_cast<unsigned char*>(av_malloc(kIoBufferSize));
+  io_ = avio_alloc_context(io_buffer, kIoBufferSize, 0, this, &StreamDecoder::ReadPacket, nullptr, nullptr);
+  container_ = avformat_alloc_context();
+  if (!io_ || !container_) return false;
+  container_->pb = io_;
+  container_->flags |= AVFMT_FLAG_CUSTOM_IO;
+  if (avformat_open_input(&container_, nullptr, format_, nullptr) < 0) return false;
+
+  // Live streams give no duration to analyse; the first audio stream is the one to play, and
+  // the decoded frames tell its rate and channels.
+  for (unsigned i = 0; i < container_->nb_streams; ++i) {
+    if (container_->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
+      stream_index_ = static_cast<int>(i);
+      break;
+    }
+  }
+  if (stream_index_ < 0) return false;
+  AVStream* stream = container_->streams[stream_index_];
+  const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
+  if (!decoder) return false;
+  codec_ = avcodec_alloc_context3(decoder);
+  if (!codec_ || avcodec_parameters_to_context(codec_, stream->codecpar) < 0) return false;
+  if (avcodec_open2(codec_, decoder, nullptr) < 0) return false;
+  packet_ = av_packet_alloc();
+  frame_ = av_frame_alloc();
+  if (!packet_ || !frame_) return false;
+  ReportTitle(stream->metadata);
+  return true;
+}
+
+void StreamDecoder::ReportTitle(const AVDictionary* tags) {
+  if (!on_title_) return;
+  std::string title = TagValue(tags, "title");
+  std::string artist = TagValue(tags, "artist");
+  if (title.empty() && artist.empty()) return;
+  on_title_(artist.empty() ? title : title.empty() ? artist : artist + " - " + title);
+}
+
+bool StreamDecoder::DecodeNext(std::vector<std::int16_t>& pcm) {
+  while (true) {
+    int received = avcodec_receive_frame(codec_, frame_);
+    if (received == 0) return ConvertFrame(pcm);
+    if (received == AVERROR_EOF || draining_) return false;
+    if (received != AVERROR(EAGAIN)) return false;
+
+    int read = av_read_frame(container_, packet_);
+    if (read < 0) {
+      // The end of the download: flush what the decoder still holds.
+      draining_ = true;
+      avcodec_send_packet(codec_, nullptr);
+      continue;
+    }
+    if (packet_->stream_index == stream_index_) {
+      std::size_t size = 0;
+      const std::uint8_t* update = av_packet_get_side_data(packet_, AV_PKT_DATA_METADATA_UPDATE, &size);
+      if (update) {
+        AVDictionary* tags = nullptr;
+        if (av_packet_unpack_dictionary(update, size, &tags) == 0) ReportTitle(tags);
+        av_dict_free(&tags);
+      }
+      // A damaged packet in a live stream is skipped; the next one may decode.
+      avcodec_send_packet(codec_, packet_);
+    }
+    av_packet_unref(packet_);
+  }
+}
+
+bool StreamDecoder::ConvertFrame(std::vector<std::int16_t>& pcm) {
+  int channels = frame_->ch_layout.nb_channels;
+  if (channels <= 0 || frame_->sample_rate <= 0) {
+    av_frame_unref(frame_);
+    return true;
+  }
+  if (!resampler_ || resampler_rate_ != frame_->sample_rate || resampler_format_ != frame_->format ||
+      resampler_channels_ != channels) {
+    swr_free(&resampler_);
+    AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+    AVChannelLayout in_layout;
+    if (frame_->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC) {
+      av_channel_layout_default(&in_layout, channels);
+    } else {
+      av_channel_layout_copy(&in_layout, &frame_->ch_layout);
+    }
+    int made =
+        swr_alloc_set_opts2(&resampler_, &stereo, AV_SAMPLE_FMT_S16, out_rate_, &in_layout,
+                            static_cast<AVSampleFormat>(frame_->format), frame_->sample_rate, 0, nullptr);
+    av_channel_layout_uninit(&in_layout);
+    if (made < 0 || swr_init(resampler_) < 0) {
+      av_frame_unref(frame_);
+      return false;
+    }
+    resampler_rate_ = frame_->sample_rate;
+    resampler_format_ = frame_->format;
+    resampler_channels_ = channels;
+  }
+  int capacity = swr_get_out_samples(resampler_, frame_->nb_samples);
+  std::size_t start = pcm.size();
+  pcm.resize(start + static_cast<std::size_t>(capacity) * 2);
+  auto* out = reinterpret_cast<std::uint8_t*>(pcm.data() + start);
+  int converted = swr_convert(resampler_, &out, capacity,
+                              const_cast<const std::uint8_t**>(frame_->extended_data), frame_->nb_samples);
+  pcm.resize(start + static_cast<std::size_t>(std::max(converted, 0)) * 2);
+  av_frame_unref(frame_);
+  return converted >= 0;
+}
+
+bool StreamDecoder::Recognizes(const std::string& bytes, const std::string& content_type) {
+  std::size_t offset = 0;
+  StreamDecoder decoder(
+      [&](char* out, std::size_t size) -> long {
+        std::size_t take = std::min(size, bytes.size() - offset);
+        std::memcpy(out, bytes.data() + offset, take);
+        offset += take;
+        return static_cast<long>(take);
+      },
+      content_type, 44100);
+  if (!decoder.Open()) return false;
+  std::vector<std::int16_t> pcm;
+  int frames = 0;
+  while (frames < 2 && decoder.DecodeNext(pcm)) {
+    if (!pcm.empty()) ++frames;
+    pcm.clear();
+  }
+  return frames >= 2;
+}
+
+}  // namespace audio

@@ -1,0 +1,69 @@
+// Decodes one compressed audio stream (MP3, AAC, Ogg Vorbis, Ogg Opus) read through a callback
+// into interleaved signed 16-bit stereo samples at a fixed rate. Ogg comment changes in the
+// stream are handed out as titles.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+struct AVFormatContext;
+struct AVIOContext;
+struct AVCodecContext;
+struct SwrContext;
+struct AVPacket;
+struct AVFrame;
+struct AVInputFormat;
+struct AVDictionary;
+
+namespace audio {
+
+class StreamDecoder {
+ public:
+  // Fills out with up to size bytes; returns the count, 0 at the end, -1 when aborted. Blocks.
+  using Reader = std::function<long(char* out, std::size_t size)>;
+  // The decoder's thread. A title from the stream's own comments ("ARTIST - TITLE").
+  using TitleHandler = std::function<void(const std::string& title)>;
+
+  StreamDecoder(Reader reader, const std::string& content_type, int out_rate, TitleHandler on_title = {});
+  StreamDecoder(const StreamDecoder&) = delete;
+  StreamDecoder& operator=(const StreamDecoder&) = delete;
+  ~StreamDecoder();
+
+  // Opens the container, with the format taken from the Content-Type (probed when it names
+  // none), and the decoder of its first audio stream.
+  bool Open();
+  // Appends the samples of the next decoded frame to pcm; false at the end or on a fatal error.
+  bool DecodeNext(std::vector<std::int16_t>& pcm);
+
+  // True when bytes open and decode to audio: at least two frames, so that noise that happens to
+  // hold one frame header is not taken for a stream.
+  static bool Recognizes(const std::string& bytes, const std::string& content_type);
+
+ private:
+  bool ConvertFrame(std::vector<std::int16_t>& pcm);
+  void ReportTitle(const AVDictionary* tags);
+  static int ReadPacket(void* self, std::uint8_t* buffer, int size);
+
+  Reader reader_;
+  const AVInputFormat* format_;
+  int out_rate_;
+  TitleHandler on_title_;
+  AVFormatContext* container_ = nullptr;
+  AVIOContext* io_ = nullptr;
+  AVCodecContext* codec_ = nullptr;
+  SwrContext* resampler_ = nullptr;
+  AVPacket* packet_ = nullptr;
+  AVFrame* frame_ = nullptr;
+  int stream_index_ = -1;
+  int resampler_rate_ = 0;
+  int resampler_format_ = -1;
+  int resampler_channels_ = 0;
+  bool draining_ = false;
+};
+
+// The FFmpeg input format named by a Content-Type, or null when it names none we know.
+const AVInputFormat* InputFormatForContentType(const std::string& content_type);
+
+}  // namespace audio

@@ -1,0 +1,180 @@
+#include "playback/TVAudioUnit.h"
+
+#include <cstring>
+
+#include "platform/audio/AudioLibrary.h"
+#include "platform/dialogs/PlatformDialogs.h"
+
+TVAudio* GlobalAudio = nullptr;
+
+namespace {
+
+// A notice on its way to the relay window; it lives on the sender's stack while the send blocks.
+struct Notice {
+  std::uint64_t generation;
+  platform::LPARAM lparam;
+};
+
+// The generation of the worker that runs on this thread; 0 on every other thread, whose status
+// texts therefore never reach the window.
+thread_local std::uint64_t worker_generation = 0;
+
+constexpr DWORD kNoPosition = 0xFFFFFFFF;
+constexpr DWORD kStartPercent = 76;
+
+}  // namespace
+
+struct TVAudioCallbacks {
+  // The thread that runs BASS_StreamCreateURL: the worker.
+  static void DownloadProc(const void* buffer, DWORD length, DWORD /*user*/) {
+    if (!buffer || length != 0 || worker_generation == 0) return;
+    GlobalAudio->Notify(worker_generation, 8, reinterpret_cast<platform::LPARAM>(buffer));
+  }
+
+  // A thread of the audio library. Titles of a stream that is no longer the engine's are dropped.
+  static void MetaSyncProc(HSYNC /*sync*/, DWORD channel, std::uintptr_t data, DWORD /*user*/) {
+    std::uint64_t generation = 0;
+    {
+      std::lock_guard lock(GlobalAudio->StateLock);
+      if (channel != 0 && channel == GlobalAudio->Stream) generation = GlobalAudio->Generation;
+    }
+    if (generation != 0) GlobalAudio->ParseMeta(reinterpret_cast<const char*>(data), generation);
+  }
+};
+
+void TVAudio::Init() {
+  {
+    std::lock_guard lock(StateLock);
+    Stream = 0;
+    ThreadHandle = {};
+  }
+  if ((BASS_GetVersion() >> 16) != BASSVERSION) {
+    platform::ShowMessage("An incorrect version of BASS.DLL was loaded",
+                          platform::MessageBoxKind::SystemError);
+    platform::TerminateProgram(0);
+  }
+  if (!BASS_Init(-1, 44100, 0, WindowHandle, nullptr)) {
+    ShowError("Can't initialize device");
+    platform::TerminateProgram(0);
+  }
+  BASS_SetConfig(BASS_CONFIG_NET_PREBUF, 0);
+  if (!RelayWindow) {
+    RelayWindow =
+        platform::CreateMessageWindow([this](unsigned msg, platform::WPARAM code, platform::LPARAM notice) {
+          return RelayNotice(msg, code, notice);
+        });
+  }
+}
+
+void TVAudio::ShowError(const std::string& text) {
+  platform::ShowMessage(text + "\r\n(error code: " + std::to_string(BASS_ErrorGetCode()) + ")",
+                        platform::MessageBoxKind::OwnedNoTitle);
+}
+
+void TVAudio::Play(const std::string& url) {
+  std::string copy = url;
+  Stop();
+  std::lock_guard lock(StateLock);
+  std::uint64_t generation = Generation;
+  std::thread worker([copy = std::move(copy), generation] { GlobalAudio->StreamWorker(copy, generation); });
+  ThreadHandle = worker.get_id();
+  worker.detach();
+}
+
+void TVAudio::Stop() {
+  std::uint32_t stream = 0;
+  {
+    std::lock_guard lock(StateLock);
+    ++Generation;
+    stream = Stream;
+    ThreadHandle = {};
+  }
+  BASS_StreamFree(stream);
+}
+
+void TVAudio::SetVolume(int level) { BASS_SetVolume(static_cast<DWORD>(level)); }
+
+void TVAudio::Notify(std::uint64_t generation, unsigned code, platform::LPARAM lparam) {
+  Notice notice{generation, lparam};
+  platform::SendMessageA(RelayWindow, WM_AUDIO_NOTIFY, code, reinterpret_cast<platform::LPARAM>(&notice));
+}
+
+platform::LRESULT TVAudio::RelayNotice(unsigned msg, platform::WPARAM code, platform::LPARAM notice) {
+  if (msg != WM_AUDIO_NOTIFY) return 0;
+  const auto* received = reinterpret_cast<const Notice*>(notice);
+  if (!IsCurrent(received->generation)) return 0;
+  return platform::SendMessageA(WindowHandle, WM_AUDIO_NOTIFY, code, received->lparam);
+}
+
+bool TVAudio::IsCurrent(std::uint64_t generation) {
+  std::lock_guard lock(StateLock);
+  return generation == Generation;
+}
+
+void TVAudio::WorkerEnded(std::uint64_t generation) {
+  std::lock_guard lock(StateLock);
+  if (generation == Generation) ThreadHandle = {};
+}
+
+void TVAudio::StreamWorker(const std::string& url, std::uint64_t generation) {
+  worker_generation = generation;
+  Notify(generation, 0, 0);
+  const HSTREAM stream =
+      BASS_StreamCreateURL(url.c_str(), 0, BASS_STREAM_STATUS, &TVAudioCallbacks::DownloadProc, 0);
+  bool abandoned = false;
+  {
+    std::lock_guard lock(StateLock);
+    abandoned = generation != Generation;
+    if (!abandoned) Stream = stream;
+  }
+  if (abandoned) {
+    BASS_StreamFree(stream);
+    return;
+  }
+  if (stream == 0) {
+    Notify(generation, 1, 0);
+    WorkerEnded(generation);
+    return;
+  }
+
+  // No pause between passes: each waits for the window to handle its report. An end position of
+  // 0 (a download that ended with nothing left to play) leaves the loop like a failed call.
+  while (true) {
+    if (!IsCurrent(generation)) return;  // Stop has freed the stream
+    const DWORD end = BASS_StreamGetFilePosition(stream, BASS_FILEPOS_END);
+    if (end == kNoPosition || end == 0) break;
+    const DWORD download = BASS_StreamGetFilePosition(stream, BASS_FILEPOS_DOWNLOAD);
+    const DWORD current = BASS_StreamGetFilePosition(stream, BASS_FILEPOS_CURRENT);
+    const DWORD percent = static_cast<DWORD>((download - current) * 100u) / end;
+    Notify(generation, 2, static_cast<platform::LPARAM>(percent));
+    if (percent >= kStartPercent) break;
+  }
+
+  if (const char* line = BASS_ChannelGetTags(stream, BASS_TAG_ICY)) {
+    for (; *line; line += std::strlen(line) + 1) {
+      if (std::strncmp(line, "icy-name:", 9) == 0) {
+        Notify(generation, 3, reinterpret_cast<platform::LPARAM>(line + 9));
+      } else if (std::strncmp(line, "icy-br:", 7) == 0) {
+        const std::string bitrate = std::string("bitrate: ") + (line + 7);
+        Notify(generation, 4, reinterpret_cast<platform::LPARAM>(bitrate.c_str()));
+      }
+    }
+  }
+  ParseMeta(BASS_ChannelGetTags(stream, BASS_TAG_META), generation);
+  BASS_ChannelSetSync(stream, BASS_SYNC_META, 0, &TVAudioCallbacks::MetaSyncProc, 0);
+  if (IsCurrent(generation)) BASS_ChannelPlay(stream, 0);
+  WorkerEnded(generation);
+}
+
+void TVAudio::ParseMeta(const char* meta, std::uint64_t generation) {
+  if (!meta) return;
+  const char* found = std::strstr(meta, "StreamTitle=");
+  if (!found) return;
+  const char* semicolon = std::strchr(meta, ';');
+  // 1-based positions, as the title's bounds are defined by them.
+  const long p = found - meta + 1;
+  const long q = semicolon ? semicolon - meta + 1 : 0;
+  const long count = q - p - 14;
+  const std::string title = count > 0 ? std::string(meta + p + 12, static_cast<std::size_t>(count)) : "";
+  Notify(generation, 7, reinterpret_cast<platform::LPARAM>(title.c_str()));
+}
