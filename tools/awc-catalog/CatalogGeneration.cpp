@@ -1,0 +1,59 @@
+#include "tools/awc-catalog/CatalogGeneration.h"
+
+#include <fstream>
+#include <iterator>
+#include <ostream>
+
+#include "tools/awc-catalog/CatalogCheck.h"
+#include "tools/awc-catalog/CatalogGenerator.h"
+#include "tools/awc-catalog/CatalogResources.h"
+#include "tools/awc-catalog/CatalogSources.h"
+
+namespace awc::catalog {
+namespace {
+
+std::string ReadFileOrEmpty(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Rewrites path only when its bytes change, so that an unchanged catalog rebuilds nothing.
+bool WriteIfChanged(const std::filesystem::path& path, const std::string& bytes) {
+  if (std::filesystem::exists(path) && ReadFileOrEmpty(path) == bytes) return true;
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+  return static_cast<bool>(out);
+}
+
+bool Report(const Faults& faults, std::ostream& err) {
+  for (const auto& fault : faults) err << FormatFault(fault) << "\n";
+  return faults.empty();
+}
+
+}  // namespace
+
+bool GenerateResourceFiles(const std::filesystem::path& sourceDir, const std::filesystem::path& outDir,
+                           const std::string& key, std::ostream& err) {
+  SourceRead sources = ReadSources(sourceDir);
+  for (auto& fault : CheckCatalog(sources.catalog)) sources.faults.push_back(std::move(fault));
+  if (!Report(sources.faults, err)) return false;
+
+  std::filesystem::create_directories(outDir);
+  for (const auto& resource : GenerateResources(sources.catalog, key)) {
+    if (!WriteIfChanged(outDir / resource.name, resource.bytes)) {
+      err << (outDir / resource.name).string() << ": cannot write the file\n";
+      return false;
+    }
+  }
+
+  ResourceRead built = ReadResources(
+      [&](const std::string& name) {
+        if (!std::filesystem::exists(outDir / name)) throw std::runtime_error("the file was not written");
+        return ReadFileOrEmpty(outDir / name);
+      },
+      key);
+  for (auto& fault : CheckCatalog(built.catalog)) built.faults.push_back(std::move(fault));
+  return Report(built.faults, err);
+}
+
+}  // namespace awc::catalog

@@ -1,0 +1,183 @@
+#include "tools/awc-catalog/CatalogResources.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "data/TVDataUnit.h"
+#include "tools/awc-catalog/BlockTextWriter.h"
+#include "tools/awc-catalog/CatalogPacking.h"
+
+namespace awc::catalog {
+namespace {
+
+// One resource read into tables, with the line of every group for the faults.
+struct LoadedResource {
+  std::string name;
+  TVArr3Ptr root;
+  BeginLines beginLines;
+
+  Where GroupWhere(const TVArr3& group) const {
+    const auto it = beginLines.find(&group);
+    return {name, it == beginLines.end() ? 0 : it->second};
+  }
+  Where ValueWhere(const TVArr3& table, int index) const {
+    Where where = GroupWhere(table);
+    where.line += 1 + 2 * index;
+    return where;
+  }
+};
+
+// The reader's idea of a line: CR, LF and CR LF each end one.
+int LineAtOffset(const std::string& text, std::size_t offset) {
+  int line = 1;
+  for (std::size_t i = 0; i < offset && i < text.size(); ++i) {
+    if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n'))) ++line;
+  }
+  return line;
+}
+
+std::optional<LoadedResource> Load(const std::string& name, const ResourceLoader& load,
+                                   const std::string& key, Faults& faults) {
+  std::string text;
+  try {
+    text = ResourceText(name, load, key);
+  } catch (const std::exception& error) {
+    faults.push_back({{name, 0}, error.what()});
+    return std::nullopt;
+  }
+  LoadedResource resource{name, TVDataMng().ReadText(text), {}};
+  const std::string written = WriteBlockText(*resource.root, &resource.beginLines);
+  if (written != text) {
+    const auto mismatch = std::mismatch(text.begin(), text.end(), written.begin(), written.end());
+    faults.push_back({{name, LineAtOffset(text, static_cast<std::size_t>(mismatch.first - text.begin()))},
+                      "not in the writing form (CR LF line ends, the pairs of a group before its "
+                      "subgroups, no line end after the last line)"});
+  }
+  return resource;
+}
+
+// The program looks these pairs and groups up by the decimal texts of their positions.
+void CheckPositionalValues(const LoadedResource& resource, const TVArr3& table, Faults& faults) {
+  for (int i = 0; i < table.ValueCount(); ++i) {
+    if (table.ValueNameAt(i) != std::to_string(i)) {
+      faults.push_back(
+          {resource.ValueWhere(table, i),
+           "pair named \"" + table.ValueNameAt(i) + "\" where \"" + std::to_string(i) + "\" is expected"});
+    }
+  }
+}
+
+void CheckPositionalGroups(const LoadedResource& resource, const TVArr3& table, Faults& faults) {
+  for (int i = 0; i < table.GroupCount(); ++i) {
+    if (table.GroupNameAt(i) != std::to_string(i)) {
+      faults.push_back(
+          {resource.GroupWhere(*table.GroupAt(i)),
+           "group named \"" + table.GroupNameAt(i) + "\" where \"" + std::to_string(i) + "\" is expected"});
+    }
+  }
+}
+
+std::vector<NamedEntry> ReadValues(const LoadedResource& resource, const TVArr3& table, Faults& faults) {
+  CheckPositionalValues(resource, table, faults);
+  std::vector<NamedEntry> values;
+  for (int i = 0; i < table.ValueCount(); ++i)
+    values.push_back({table.ValueAt(i), resource.ValueWhere(table, i)});
+  return values;
+}
+
+void ReadRadio(const LoadedResource* genres, const LoadedResource* ids, const LoadedResource* stations,
+               Catalog& catalog, Faults& faults) {
+  if (genres) {
+    const TVArr3& root = *genres->root;
+    for (int i = 0; i < root.GroupCount(); ++i) {
+      const TVArr3& group = *root.GroupAt(i);
+      catalog.radioGenres.push_back(
+          {root.GroupNameAt(i), genres->GroupWhere(group), ReadValues(*genres, group, faults)});
+    }
+  }
+  if (ids) {
+    const TVArr3& root = *ids->root;
+    for (int i = 0; i < root.GroupCount(); ++i) {
+      const TVArr3& group = *root.GroupAt(i);
+      catalog.radioIds.push_back(
+          {root.GroupNameAt(i), ids->GroupWhere(group), ReadValues(*ids, group, faults)});
+    }
+  }
+  if (stations) {
+    const TVArr3& root = *stations->root;
+    for (int i = 0; i < root.GroupCount(); ++i) {
+      const TVArr3& record = *root.GroupAt(i);
+      const std::string name = root.GroupNameAt(i);
+      const Where where = stations->GroupWhere(record);
+      if (name.rfind("id_", 0) != 0) {
+        faults.push_back({where, "station record \"" + name + "\" is not named \"id_\" and its id"});
+        continue;
+      }
+      catalog.radioStations.push_back({name.substr(3),
+                                       record.GetValue("station"),
+                                       record.GetValue("genres"),
+                                       record.GetValue("bitrate"),
+                                       record.GetValue("url"),
+                                       {},
+                                       {},
+                                       where});
+    }
+  }
+}
+
+void ReadTv(const LoadedResource* genres, const LoadedResource* stations, Catalog& catalog, Faults& faults) {
+  if (genres) catalog.tvGenres = ReadValues(*genres, *genres->root, faults);
+  if (stations) {
+    const TVArr3& root = *stations->root;
+    CheckPositionalGroups(*stations, root, faults);
+    for (int i = 0; i < root.GroupCount(); ++i) {
+      const TVArr3& record = *root.GroupAt(i);
+      catalog.tvChannels.push_back({record.GetValue("station"), record.GetValue("descr"),
+                                    record.GetValue("genre"), record.GetValue("url"),
+                                    stations->GroupWhere(record)});
+    }
+  }
+}
+
+void ReadTrailers(const LoadedResource* menu, const LoadedResource* trailers, Catalog& catalog,
+                  Faults& faults) {
+  if (menu) catalog.trailerGenres = ReadValues(*menu, *menu->root, faults);
+  if (!trailers) return;
+  const TVArr3& root = *trailers->root;
+  CheckPositionalGroups(*trailers, root, faults);
+  for (int i = 0; i < root.GroupCount(); ++i) {
+    const TVArr3& record = *root.GroupAt(i);
+    Trailer trailer{record.GetValue("a"),      record.GetValue("title"),     record.GetValue("rdate"),
+                    record.GetValue("credit"), trailers->GroupWhere(record), {}};
+    if (const TVArr3Ptr urls = record.GetGroup("urls")) {
+      CheckPositionalGroups(*trailers, *urls, faults);
+      for (int j = 0; j < urls->GroupCount(); ++j) {
+        const TVArr3& file = *urls->GroupAt(j);
+        trailer.files.push_back({file.GetValue("res"), file.GetValue("url"), trailers->GroupWhere(file)});
+      }
+    }
+    catalog.trailers.push_back(std::move(trailer));
+  }
+}
+
+}  // namespace
+
+bool IsPackedResource(const std::string& name) { return name != kRadioGenres && name != kRadioStationIds; }
+
+std::string ResourceText(const std::string& name, const ResourceLoader& load, const std::string& key) {
+  std::string bytes = load(name);
+  return IsPackedResource(name) ? Unpack(bytes, key) : bytes;
+}
+
+ResourceRead ReadResources(const ResourceLoader& load, const std::string& key) {
+  ResourceRead read;
+  std::vector<std::optional<LoadedResource>> loaded;
+  for (const char* name : kCatalogResources) loaded.push_back(Load(name, load, key, read.faults));
+  auto get = [&](std::size_t index) { return loaded[index] ? &*loaded[index] : nullptr; };
+  ReadRadio(get(0), get(1), get(2), read.catalog, read.faults);
+  ReadTv(get(3), get(4), read.catalog, read.faults);
+  ReadTrailers(get(5), get(6), read.catalog, read.faults);
+  return read;
+}
+
+}  // namespace awc::catalog
