@@ -6,6 +6,8 @@
 #include <string>
 
 class TWebBrowser;
+class THTMLDocument;
+class THTMLWindow;
 
 class TVQT {
  public:
@@ -20,4 +22,9 @@ class TVQT {
   void Play();
   void Stop();
   void PollStatus();
+
+ private:
+  // The browser's current document and its script window, taken anew by Init and Play.
+  THTMLDocument* Document = nullptr;
+  THTMLWindow* Window = nullptr;
 };

@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include <QWidget>
+#include <algorithm>
+#include <vector>
+
+#include "platform/browser/TWebBrowser.h"
+#include "playback/TVQTUnit.h"
+#include "tests/trailers/BrowserTestSupport.h"
+
+namespace {
+
+using trailers_test::Evaluate;
+using trailers_test::PageSource;
+using trailers_test::Pause;
+using trailers_test::TrailerServer;
+using trailers_test::WaitUntil;
+
+const std::string kBlankPage =
+    R"(<HTML><BODY bgcolor=black topmargin=0 rightmargin=0 leftmargin=0 marginheight=0 marginwidth=0 style="overflow-y:hidden;border:none"></BODY><script language=javascript>QTstatus="stopped"</script></HTML>)";
+
+std::string ExpectedPlayerPage(const std::string& escaped_url) {
+  return R"(<HTML><BODY bgcolor=black topmargin=0 leftmargin=0 marginheight=0 marginwidth=0 style="overflow-y:hidden;border:none">)"
+         R"(<OBJECT id="QT" classid="clsid:02BF25D5-8C17-4B23-BC80-D3488ABDDC6B" width="100%" height="100%" codebase="https://www.apple.com/qtactivex/qtplugin.cab">)"
+         R"(<param name="bgcolor" value="black"><param name="src" value=")" +
+         escaped_url +
+         R"("><param name="autoplay" value="true"><param name="controller" value="false"><param name="loop" value="true"><param name="kioskmode" value="true">)"
+         R"(<EMBED enablejavascript="true" src="" width="XX" height="YY" autoplay="true" controller="false" loop="true" pluginspage="https://www.apple.com/quicktime/download/"></EMBED>)"
+         R"(</OBJECT><script language=javascript>QTstatus="stopped";function setUrl(url){try{QT.setUrl(url);}catch(e){}}function QTstop(u){try{QT.Stop();}catch(e){}}function QTgetStatus(){try{QTstatus=QT.GetPluginStatus();}catch(e){}}</script></BODY></HTML>)";
+}
+
+// The status texts in the order a trailer moves through them; "stopped" is the page's own start.
+const std::vector<std::string> kStatusOrder = {"stopped", "Waiting", "Loading", "Playable", "Complete"};
+
+bool IsReady(const std::string& status) { return status == "Playable" || status == "Complete"; }
+
+class TVQTTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { server = new TrailerServer; }
+  static void TearDownTestSuite() { delete server; }
+
+  TVQTTest() {
+    window.resize(480, 270);
+    browser = new TWebBrowser(&window);
+    browser->setGeometry(0, 0, 480, 270);
+    window.show();
+    player.SetBrowser(browser);
+  }
+
+  void Start() {
+    player.Init();
+    player.OnStatusChange = [this] { statuses.push_back(player.Status); };
+  }
+
+  THTMLWindow& Page() { return browser->Document().parentWindow(); }
+
+  bool WaitForStatus(const std::function<bool(const std::string&)>& wanted) {
+    return WaitUntil([&] { return !statuses.empty() && wanted(statuses.back()); });
+  }
+
+  double VideoTime() {
+    return std::stod(Evaluate(Page(), "document.querySelector('video').currentTime").value_or("-1"));
+  }
+
+  static TrailerServer* server;
+  QWidget window;
+  TWebBrowser* browser = nullptr;
+  TVQT player;
+  std::vector<std::string> statuses;
+};
+
+TrailerServer* TVQTTest::server = nullptr;
+
+TEST_F(TVQTTest, DoesNothingBeforeInitAndNothingVisibleOnTheBlankPage) {
+  player.OnStatusChange = [this] { statuses.push_back(player.Status); };
+  player.Stop();
+  player.PollStatus();
+
+  Start();
+  EXPECT_EQ(PageSource(Page()), kBlankPage);
+  player.Stop();
+  Pause(1000);  // three ticks and more
+  EXPECT_TRUE(statuses.empty());
+  EXPECT_EQ(player.Status, "");
+  EXPECT_EQ(Evaluate(Page(), "QTstatus"), "stopped");
+}
+
+TEST_F(TVQTTest, PlaysTrailersAndReportsEachNewStatusOnce) {
+  for (const char* file : {"/trailer.mp4", "/trailer.webm"}) {
+    SCOPED_TRACE(file);
+    statuses.clear();
+    if (player.Status.empty()) Start();
+    player.URL = server->Url(file);
+    player.Play();
+
+    ASSERT_TRUE(WaitForStatus(IsReady)) << testing::PrintToString(statuses);
+    EXPECT_EQ(player.Status, statuses.back());
+    std::vector<std::size_t> order;
+    for (const std::string& status : statuses) {
+      order.push_back(std::find(kStatusOrder.begin(), kStatusOrder.end(), status) - kStatusOrder.begin());
+    }
+    EXPECT_TRUE(std::adjacent_find(order.begin(), order.end(), std::greater_equal<>()) == order.end() &&
+                order.back() < kStatusOrder.size())
+        << testing::PrintToString(statuses);
+
+    const double before = VideoTime();
+    Pause(600);
+    EXPECT_GT(VideoTime(), before);
+    EXPECT_EQ(Evaluate(Page(), "document.querySelector('video').paused"), "false");
+  }
+}
+
+TEST_F(TVQTTest, StopHaltsThePlayingTrailer) {
+  Start();
+  player.URL = server->Url("/trailer.mp4");
+  player.Play();
+  ASSERT_TRUE(WaitUntil([&] { return VideoTime() > 0.3; }));
+
+  player.Stop();
+  ASSERT_TRUE(
+      WaitUntil([&] { return Evaluate(Page(), "document.querySelector('video').paused") == "true"; }));
+  const double stopped_at = VideoTime();
+  Pause(600);
+  EXPECT_EQ(VideoTime(), stopped_at);
+}
+
+TEST_F(TVQTTest, ReportsAnErrorForAFileThatDoesNotPlay) {
+  Start();
+  for (const char* file : {"/missing.mp4", "/garbage.mp4"}) {
+    SCOPED_TRACE(file);
+    player.URL = server->Url(file);
+    player.Play();
+    ASSERT_TRUE(WaitUntil([&] { return player.Status.starts_with("Error: "); }))
+        << testing::PrintToString(statuses);
+    EXPECT_EQ(player.Status, "Error: 4");
+  }
+}
+
+TEST_F(TVQTTest, AnAddressWithMarkupStaysInsideItsAttribute) {
+  Start();
+  const std::string path = R"(/x"><script>injected=1</script><b a="&amp;.mp4)";
+  player.URL = server->Url(path);
+  player.Play();
+
+  EXPECT_EQ(PageSource(Page()),
+            ExpectedPlayerPage(server->Url(
+                "/x&quot;&gt;&lt;script&gt;injected=1&lt;/script&gt;&lt;b a=&quot;&amp;amp;.mp4")));
+  EXPECT_EQ(
+      Evaluate(Page(), "document.scripts.length + ' ' + document.querySelectorAll('object > param').length"),
+      "1 6");
+  EXPECT_EQ(Evaluate(Page(), "typeof injected"), "undefined");
+  EXPECT_EQ(Evaluate(Page(), "document.querySelector('param[name=src]').getAttribute('value')"), player.URL);
+  ASSERT_TRUE(WaitUntil([&] { return player.Status.starts_with("Error: "); }))
+      << testing::PrintToString(statuses);
+}
+
+TEST_F(TVQTTest, EachPlayWritesAFreshPlayerPage) {
+  Start();
+  player.URL = server->Url("/trailer.webm");
+  player.Play();
+  ASSERT_TRUE(WaitForStatus(IsReady));
+  Page().execScript("marker=1", "javascript");
+  ASSERT_EQ(Evaluate(Page(), "marker"), "1");
+
+  statuses.clear();
+  player.Play();
+  EXPECT_EQ(Evaluate(Page(), "typeof marker"), "undefined");
+  EXPECT_EQ(PageSource(Page()), ExpectedPlayerPage(player.URL));
+  ASSERT_TRUE(WaitForStatus(IsReady));
+  EXPECT_EQ(statuses.front(), "stopped");
+}
+
+}  // namespace
