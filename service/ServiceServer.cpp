@@ -2,24 +2,30 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <exception>
 #include <stdexcept>
 #include <utility>
 
 #include "awc_build_config.h"
 #include "service/FeedbackDecoder.h"
+#include "service/FormFields.h"
 
 namespace awc::service {
 namespace {
 
 // What the handler of the current request did, for its log line. The logger runs on the worker
 // thread that ran the handler, right after it, so a thread-local slot pairs them.
-thread_local std::string requestNote;
+struct RequestNote {
+  std::string text;
+  std::size_t bodyBytes = 0;  // handlers that read the body themselves leave the request's empty
+};
+thread_local RequestNote requestNote;
 
 void Answer(httplib::Response& res, int status, const std::string& text, std::string note) {
   res.status = status;
   res.set_content(text + "\n", "text/plain; charset=utf-8");
-  requestNote = std::move(note);
+  requestNote.text = std::move(note);
 }
 
 }  // namespace
@@ -35,34 +41,54 @@ ServiceServer::ServiceServer(const ServiceConfig& config, FeedbackStore& store, 
 
 ServiceServer::~ServiceServer() = default;
 
+ServiceServer::BodyHandler ServiceServer::ReadingForm(FormHandler handle) {
+  // Worker thread of the server. The body is read here rather than by the server, whose own form
+  // reading refuses bodies over 8 KiB.
+  return [this, handle](const httplib::Request& req, httplib::Response& res,
+                        const httplib::ContentReader& read) {
+    std::string body;
+    bool tooLarge = false;
+    read([&](const char* data, std::size_t length) {
+      requestNote.bodyBytes += length;
+      tooLarge = tooLarge || body.size() + length > config_.maxBodyBytes;
+      if (!tooLarge) body.append(data, length);
+      return !tooLarge;
+    });
+    if (tooLarge) return Answer(res, 413, "request body too large", "");
+    handle(ParseFormFields(body), req, res);
+  };
+}
+
 void ServiceServer::Route() {
   const std::string init = std::string(kScriptDirectory) + "init.php";
   const std::string comment = std::string(kScriptDirectory) + "comment.php";
 
-  // Worker thread of the server.
-  http_->Post(init, [this](const httplib::Request& req, httplib::Response& res) {
-    if (!req.has_param("ver")) return Answer(res, 400, "missing field ver", "no ver");
-    res.set_content(replies_.For(req.get_param_value("ver")), "application/octet-stream");
-    requestNote = "ver=" + req.get_param_value("ver");
-  });
+  http_->Post(init,
+              ReadingForm([this](const Fields& fields, const httplib::Request&, httplib::Response& res) {
+                auto ver = fields.find("ver");
+                if (ver == fields.end()) return Answer(res, 400, "missing field ver", "no ver");
+                res.set_content(replies_.For(ver->second), "application/octet-stream");
+                requestNote.text = "ver=" + ver->second;
+              }));
 
-  // Worker thread of the server.
-  http_->Post(comment, [this](const httplib::Request& req, httplib::Response& res) {
-    if (!req.has_param("comment")) return Answer(res, 400, "missing field comment", "no comment");
-    std::optional<FeedbackMessage> message;
-    try {
-      message = DecodeFeedback(req.get_param_value("comment"));
-    } catch (const std::exception& error) {  // a length or count out of range
-      return Answer(res, 400, "comment holds no message", error.what());
-    }
-    if (!message) return Answer(res, 400, "comment holds no message", "no map");
-    try {
-      std::int64_t id = store_.Add(*message, req.remote_addr);
-      Answer(res, 200, "stored", "stored " + std::to_string(id));
-    } catch (const StoreError& error) {
-      Answer(res, 500, "could not store the message", error.what());
-    }
-  });
+  http_->Post(comment,
+              ReadingForm([this](const Fields& fields, const httplib::Request& req, httplib::Response& res) {
+                auto field = fields.find("comment");
+                if (field == fields.end()) return Answer(res, 400, "missing field comment", "no comment");
+                std::optional<FeedbackMessage> message;
+                try {
+                  message = DecodeFeedback(field->second);
+                } catch (const std::exception& error) {  // a length or count out of range
+                  return Answer(res, 400, "comment holds no message", error.what());
+                }
+                if (!message) return Answer(res, 400, "comment holds no message", "no map");
+                try {
+                  std::int64_t id = store_.Add(*message, req.remote_addr);
+                  Answer(res, 200, "stored", "stored " + std::to_string(id));
+                } catch (const StoreError& error) {
+                  Answer(res, 500, "could not store the message", error.what());
+                }
+              }));
 
   // Worker thread of the server.
   auto postOnly = [](const httplib::Request&, httplib::Response& res) {
@@ -78,8 +104,9 @@ void ServiceServer::Route() {
 
   // Worker thread of the server, after the handler (or after the server's own refusal).
   http_->set_logger([this](const httplib::Request& req, const httplib::Response& res) {
-    log_.Write({req.remote_addr, req.method, req.path, res.status, req.body.size(), res.body.size(),
-                std::exchange(requestNote, {})});
+    RequestNote note = std::exchange(requestNote, {});
+    log_.Write({req.remote_addr, req.method, req.path, res.status, std::max(note.bodyBytes, req.body.size()),
+                res.body.size(), std::move(note.text)});
   });
 }
 
@@ -93,6 +120,8 @@ int ServiceServer::Bind() {
 }
 
 void ServiceServer::Run() { http_->listen_after_bind(); }
+
+bool ServiceServer::IsRunning() const { return http_->is_running(); }
 
 void ServiceServer::Stop() { http_->stop(); }
 

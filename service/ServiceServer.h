@@ -2,6 +2,8 @@
 // comment.php stores feedback; both live under /airwaveconsole/e/.
 #pragma once
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -11,8 +13,11 @@
 #include "service/ServiceConfig.h"
 
 namespace httplib {
+class ContentReader;
+struct Request;
+struct Response;
 class Server;
-}
+}  // namespace httplib
 
 namespace awc::service {
 
@@ -30,11 +35,20 @@ class ServiceServer {
   int Bind();
   // Serves on the bound socket until Stop; blocks the calling thread.
   void Run();
-  // Any thread; Run returns soon after.
+  // Whether Run is accepting connections; any thread.
+  bool IsRunning() const;
+  // Any thread; Run returns soon after. Call it once IsRunning, or Run may not notice.
   void Stop();
 
  private:
+  using Fields = std::map<std::string, std::string>;
+  using FormHandler = std::function<void(const Fields&, const httplib::Request&, httplib::Response&)>;
+  using BodyHandler =
+      std::function<void(const httplib::Request&, httplib::Response&, const httplib::ContentReader&)>;
+
   void Route();
+  // A POST handler that reads the form body (up to the configured limit) and hands its fields on.
+  BodyHandler ReadingForm(FormHandler handle);
 
   ServiceConfig config_;
   FeedbackStore& store_;

@@ -1,0 +1,221 @@
+// awc-service as its own process: killed with SIGKILL under load it keeps every answered message;
+// it stops cleanly on SIGTERM; --list prints what is stored; --wait-ready waits for it.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "core/TVArrUnit3.h"
+#include "data/TVSerializeUnit.h"
+#include "service/FeedbackStore.h"
+#include "service/ServiceServer.h"
+#include "tests/service/ServiceTestClient.h"
+
+extern char** environ;
+
+namespace awc::service {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const std::string kComment = std::string(kScriptDirectory) + "comment.php";
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream file(path);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// Runs awc-service with args, standard error into a file; returns its exit code, or -signal.
+int RunToEnd(const std::vector<std::string>& args, std::string* output = nullptr);
+
+class ServiceProcess {
+ public:
+  explicit ServiceProcess(const fs::path& folder) : folder_(folder), log_(folder / "service.log") {
+    pid_ = Spawn({"--port", "0", "--database", Database().string()}, log_, nullptr);
+    auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (port_ == 0 && std::chrono::steady_clock::now() < deadline) {
+      std::string text = ReadFile(log_);
+      if (auto at = text.find("127.0.0.1:");
+          at != std::string::npos && text.find('\n', at) != std::string::npos) {
+        port_ = std::stoi(text.substr(at + 10));
+      } else {
+        std::this_thread::sleep_for(10ms);
+      }
+    }
+  }
+  ~ServiceProcess() {
+    if (pid_ > 0) Signal(SIGKILL);
+  }
+
+  // Sends signal and returns how the process ended: its exit code, or -signal.
+  int Signal(int signal) {
+    kill(pid_, signal);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = 0;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+  }
+
+  static pid_t Spawn(const std::vector<std::string>& args, const fs::path& errorFile,
+                     const fs::path* outFile) {
+    std::vector<std::string> all{AWC_SERVICE_EXE};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& arg : all) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (outFile)
+      posix_spawn_file_actions_addopen(&actions, 1, outFile->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return error == 0 ? pid : -1;
+  }
+
+  int Port() const { return port_; }
+  fs::path Database() const { return folder_ / "feedback.sqlite"; }
+  std::string Log() const { return ReadFile(log_); }
+
+ private:
+  fs::path folder_;
+  fs::path log_;
+  pid_t pid_ = 0;
+  int port_ = 0;
+};
+
+int RunToEnd(const std::vector<std::string>& args, std::string* output) {
+  fs::path folder = fs::temp_directory_path();
+  fs::path out = folder / ("awc-service-out-" + std::to_string(getpid()));
+  fs::path err = folder / ("awc-service-err-" + std::to_string(getpid()));
+  pid_t pid = ServiceProcess::Spawn(args, err, &out);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (output) *output = ReadFile(out);
+  fs::remove(out);
+  fs::remove(err);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+}
+
+// A port that was free a moment ago: bound by the system's choice, then closed.
+int FreePort() {
+  int sock = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t length = sizeof address;
+  getsockname(sock, reinterpret_cast<sockaddr*>(&address), &length);
+  close(sock);
+  return ntohs(address.sin_port);
+}
+
+std::string CommentBody(const std::string& name, const std::string& comment) {
+  TVArr3 table;
+  table.AddValue("name", name);
+  table.AddValue("email", "e@example.org");
+  table.AddValue("comment", comment);
+  table.AddValue("ver", "1.102");
+  return "comment=" + testing::FormEncode(TVSerialize().Serialize(table, "a"));
+}
+
+class ServiceProcessTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "awc-service-process-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    folder_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+  fs::path folder_;
+};
+
+TEST_F(ServiceProcessTest, KeepsEveryAnsweredMessageWhenKilledUnderLoad) {
+  ServiceProcess service(folder_);
+  ASSERT_GT(service.Port(), 0) << service.Log();
+
+  std::mutex lock;
+  std::vector<std::string> answered;  // names the service answered with 2xx
+  std::vector<std::thread> clients;
+  for (int c = 0; c < 20; ++c) {
+    clients.emplace_back([&, c] {
+      httplib::Client client("127.0.0.1", service.Port());
+      client.set_read_timeout(5s);
+      for (int i = 0;; ++i) {
+        std::string name = std::to_string(c) + "-" + std::to_string(i);
+        auto result = client.Post(kComment, CommentBody(name, "load"), "application/x-www-form-urlencoded");
+        if (!result) return;  // the service is gone
+        if (result->status / 100 == 2) {
+          std::lock_guard guard(lock);
+          answered.push_back(name);
+        }
+      }
+    });
+  }
+  while (true) {
+    std::this_thread::sleep_for(5ms);
+    std::lock_guard guard(lock);
+    if (answered.size() >= 400) break;
+  }
+  EXPECT_EQ(service.Signal(SIGKILL), -SIGKILL);
+  for (auto& client : clients) client.join();
+
+  FeedbackStore store(service.Database().string());
+  std::set<std::string> stored;
+  store.ForEach([&stored](const StoredFeedback& row) { stored.insert(row.message.name); });
+  std::size_t missing = 0;
+  for (const auto& name : answered) missing += stored.count(name) == 0;
+  EXPECT_EQ(missing, 0u) << "of " << answered.size() << " answered, " << stored.size() << " stored";
+}
+
+TEST_F(ServiceProcessTest, StopsOnSigtermAndListsWhatItStored) {
+  ServiceProcess service(folder_);
+  ASSERT_GT(service.Port(), 0) << service.Log();
+  EXPECT_EQ(RunToEnd({"--wait-ready", "--port", std::to_string(service.Port())}), 0);
+  ASSERT_EQ(testing::PostForm(service.Port(), kComment, CommentBody("guest", "Hi")).status, 200);
+  ASSERT_EQ(testing::PostForm(service.Port(), kComment, CommentBody("tab\there", "two\r\nlines")).status,
+            200);
+  EXPECT_EQ(service.Signal(SIGTERM), 0);
+  EXPECT_NE(service.Log().find("stopping on SIGTERM"), std::string::npos);
+
+  std::string listing;
+  ASSERT_EQ(RunToEnd({"--list", "--database", service.Database().string()}, &listing), 0);
+  std::vector<std::string> lines;
+  std::istringstream stream(listing);
+  for (std::string line; std::getline(stream, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 3u) << listing;
+  EXPECT_EQ(lines[0], "id\treceived\taddress\tver\tname\temail\tcomment");
+  EXPECT_TRUE(lines[1].starts_with("1\t")) << lines[1];
+  EXPECT_TRUE(lines[1].ends_with("\t127.0.0.1\t1.102\tguest\te@example.org\tHi")) << lines[1];
+  EXPECT_TRUE(lines[2].ends_with("\ttab\\there\te@example.org\ttwo\\r\\nlines")) << lines[2];
+}
+
+TEST_F(ServiceProcessTest, WaitReadyFailsWhenNothingAnswersAndListNeedsADatabase) {
+  int port = FreePort();
+  EXPECT_EQ(RunToEnd({"--wait-ready", "--port", std::to_string(port), "--wait-seconds", "0"}), 1);
+  EXPECT_EQ(RunToEnd({"--list", "--database", (folder_ / "none.sqlite").string()}), 1);
+  EXPECT_FALSE(fs::exists(folder_ / "none.sqlite"));
+  EXPECT_EQ(RunToEnd({"--port", "bad"}), 2);
+}
+
+}  // namespace
+}  // namespace awc::service
