@@ -77,11 +77,17 @@ void TVQT::Init() {
   Window = &Document->parentWindow();
   Document->write(BlankPage());
   // The timer belongs to the browser's window and ticks until that window goes; it stops calling
-  // once the browser is gone.
+  // once the browser is gone, and removes itself once this driver is gone.
   auto* timer = new QTimer(Browser->window());
   timer->setInterval(kPollIntervalMs);
   // Runs on the main thread, from the event loop.
-  QObject::connect(timer, &QTimer::timeout, Browser, [this] { PollStatus(); });
+  QObject::connect(timer, &QTimer::timeout, Browser, [this, alive = std::weak_ptr<bool>(Alive.token), timer] {
+    if (alive.expired()) {
+      timer->deleteLater();
+      return;
+    }
+    PollStatus();
+  });
   timer->start();
 }
 

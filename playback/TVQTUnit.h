@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 class TWebBrowser;
@@ -27,4 +28,14 @@ class TVQT {
   // The browser's current document and its script window, taken anew by Init and Play.
   THTMLDocument* Document = nullptr;
   THTMLWindow* Window = nullptr;
+
+  // Expires with this driver, so that the poll timer, which lives on in the window, stops calling
+  // a driver that is gone. A copy gets a token of its own.
+  struct Liveness {
+    std::shared_ptr<bool> token = std::make_shared<bool>(true);
+    Liveness() = default;
+    Liveness(const Liveness&) : Liveness() {}
+    Liveness& operator=(const Liveness&) { return *this; }
+  };
+  Liveness Alive;
 };

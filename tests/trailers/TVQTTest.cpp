@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QTimer>
 #include <QWidget>
 #include <algorithm>
 #include <vector>
@@ -83,6 +84,20 @@ TEST_F(TVQTTest, DoesNothingBeforeInitAndNothingVisibleOnTheBlankPage) {
   EXPECT_TRUE(statuses.empty());
   EXPECT_EQ(player.Status, "");
   EXPECT_EQ(Evaluate(Page(), "QTstatus"), "stopped");
+}
+
+TEST_F(TVQTTest, APollTimerOutlivingItsDriverRemovesItself) {
+  // A failed load of the trailers tab makes its driver again while the window lives on.
+  {
+    TVQT gone;
+    gone.SetBrowser(browser);
+    gone.Init();
+    gone.OnStatusChange = [this] { statuses.push_back("called"); };
+  }
+  ASSERT_EQ(window.findChildren<QTimer*>(Qt::FindDirectChildrenOnly).size(), 1);
+  Pause(700);
+  EXPECT_TRUE(window.findChildren<QTimer*>(Qt::FindDirectChildrenOnly).isEmpty());
+  EXPECT_TRUE(statuses.empty());
 }
 
 TEST_F(TVQTTest, PlaysTrailersAndReportsEachNewStatusOnce) {
