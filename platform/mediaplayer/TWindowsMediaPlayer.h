@@ -1,5 +1,11 @@
 // The media player control: plays an address in a widget, reports a readable status text and
 // queues readable errors. Members are named as the program uses them.
+//
+// Built on libmpv. With a window system the video is drawn through mpv's render API into an
+// OpenGL child widget; under the offscreen platform (no window system) the same player runs with
+// no video and no sound output, so its states and errors behave the same. Stored settings: no
+// controls or context menu of its own, starts playing as soon as an address is set, plays once,
+// volume 50, never shows an error dialog (errors go to the queue and OnError).
 #pragma once
 
 #include <QRect>
@@ -7,11 +13,32 @@
 #include <QWidget>
 #include <memory>
 
+class TWindowsMediaPlayer;
+
+// Play states passed with OnPlayStateChange.
+enum class TWMPPlayState {
+  Undefined = 0,
+  Stopped = 1,
+  Playing = 3,
+  Buffering = 6,
+  MediaEnded = 8,
+  Transitioning = 9,
+};
+
 class TWMPControls {
  public:
-  virtual ~TWMPControls() = default;
-  virtual void play() = 0;
-  virtual void stop() = 0;
+  explicit TWMPControls(TWindowsMediaPlayer& player) : player_(player) {}
+  // Plays the current address again when it is stopped or has ended; nothing while it opens or
+  // plays already, nor without an address.
+  void play();
+  // Stops playback and shows black; nothing when nothing plays. The state change to "Stopped"
+  // is signalled before this returns.
+  void stop();
+  // Seconds played of the current media.
+  double currentPosition() const;
+
+ private:
+  TWindowsMediaPlayer& player_;
 };
 
 class TWMPErrorItem {
@@ -19,34 +46,64 @@ class TWMPErrorItem {
   QString errorDescription;
 };
 
+// The errors of the current media, oldest first. Opening another address empties the queue.
 class TWMPError {
  public:
-  virtual ~TWMPError() = default;
-  virtual int errorCount() const = 0;
-  virtual TWMPErrorItem Item(int index) const = 0;
+  explicit TWMPError(const TWindowsMediaPlayer& player) : player_(player) {}
+  int errorCount() const;
+  // Throws std::out_of_range for an index outside the queue.
+  TWMPErrorItem Item(int index) const;
+
+ private:
+  const TWindowsMediaPlayer& player_;
 };
 
 class TWindowsMediaPlayer : public QWidget {
   Q_OBJECT
  public:
+  // A QApplication must exist. Sets the C numeric locale, which the player library needs.
   explicit TWindowsMediaPlayer(QWidget* parent = nullptr);
   ~TWindowsMediaPlayer() override;
 
-  // Dotted version; the major part is 9 or more when this control can play.
+  // Dotted version; the major part is 9 or more when this control can play (see
+  // MediaPlayerVersion.h for how it is derived).
   QString versionInfo() const;
   QString URL() const;
+  // Opens url and starts playing it; an empty url closes the current media. Throws
+  // std::runtime_error when the player cannot take the address.
   void setURL(const QString& url);
   TWMPControls* controls();
+  // "Opening...", "Buffering 45%", "Playing", "Stopped", "Media ended"; empty before any media.
   QString status() const;
+  TWMPPlayState playState() const;
   TWMPError* Error();
-  // Fits the video to position (within the parent), clipped to clip.
+  // Fits the video to position (within the parent), clipped to clip (also within the parent).
+  // Until the first call the video fills the control as it was first shown.
   void SetObjectRects(const QRect& position, const QRect& clip);
+  // The video area within this control.
+  QRect videoRect() const;
+  // Video frames drawn since the current media was opened (headless: frames decoded).
+  int framesShown() const;
+  // Whether this control draws video (a window system exists) or runs headless.
+  bool hasVideoOutput() const;
+  // Seconds without progress while opening, buffering or playing after which the stream counts
+  // as broken; 20 unless set.
+  void setStallTimeout(int seconds);
 
  signals:
+  // Main thread. newState is a TWMPPlayState value.
   void OnPlayStateChange(int newState);
+  // Main thread, after the state has become "Stopped": an error has been queued.
   void OnError();
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
+  friend class TWMPControls;
+  friend class TWMPError;
   struct Impl;
   std::unique_ptr<Impl> impl_;
+  TWMPControls controls_{*this};
+  TWMPError error_{*this};
 };

@@ -1,0 +1,104 @@
+#include "platform/mediaplayer/MpvVideoSurface.h"
+
+#include <mpv/render_gl.h>
+
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+
+namespace {
+
+// Runs on whichever thread libmpv initializes the renderer on (here: the main thread, inside
+// mpv_render_context_create).
+void* GetProcAddress(void*, const char* name) {
+  QOpenGLContext* context = QOpenGLContext::currentContext();
+  return context ? reinterpret_cast<void*>(context->getProcAddress(name)) : nullptr;
+}
+
+}  // namespace
+
+MpvVideoSurface::MpvVideoSurface(mpv_handle* player, QWidget* parent)
+    : QOpenGLWidget(parent), player_(player) {
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+MpvVideoSurface::~MpvVideoSurface() {
+  makeCurrent();
+  FreeRenderContext();
+  doneCurrent();
+}
+
+void MpvVideoSurface::setShowingVideo(bool showing) {
+  showing_video_ = showing;
+  frames_shown_ = 0;
+  frame_pending_ = false;
+  update();
+}
+
+void MpvVideoSurface::initializeGL() {
+  // A move to another top-level window replaces the GL context; the renderer must go with it.
+  connect(
+      context(), &QOpenGLContext::aboutToBeDestroyed, this,
+      [this] {
+        makeCurrent();
+        FreeRenderContext();
+        doneCurrent();
+      },
+      Qt::UniqueConnection);
+  if (render_) return;
+  mpv_opengl_init_params gl_init{&GetProcAddress, nullptr};
+  char api_type[] = MPV_RENDER_API_TYPE_OPENGL;
+  mpv_render_param params[] = {{MPV_RENDER_PARAM_API_TYPE, api_type},
+                               {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &gl_init},
+                               {MPV_RENDER_PARAM_INVALID, nullptr}};
+  if (mpv_render_context_create(&render_, player_, params) < 0) {
+    render_ = nullptr;
+    emit renderReady(true);
+    return;
+  }
+  // Runs on a libmpv thread: only queues the work for the main thread. Queued calls still
+  // pending when this surface is destroyed are dropped by Qt.
+  mpv_render_context_set_update_callback(
+      render_,
+      [](void* surface) {
+        QMetaObject::invokeMethod(static_cast<MpvVideoSurface*>(surface), &MpvVideoSurface::TakeRenderUpdate,
+                                  Qt::QueuedConnection);
+      },
+      this);
+  emit renderReady(false);
+}
+
+void MpvVideoSurface::paintGL() {
+  if (!render_ || !showing_video_) {
+    QOpenGLFunctions* gl = context()->functions();
+    gl->glClearColor(0, 0, 0, 1);
+    gl->glClear(GL_COLOR_BUFFER_BIT);
+    return;
+  }
+  const qreal ratio = devicePixelRatioF();
+  mpv_opengl_fbo fbo{static_cast<int>(defaultFramebufferObject()), static_cast<int>(width() * ratio),
+                     static_cast<int>(height() * ratio), 0};
+  int flip_y = 1;  // the widget's framebuffer is read bottom-up
+  mpv_render_param params[] = {{MPV_RENDER_PARAM_OPENGL_FBO, &fbo},
+                               {MPV_RENDER_PARAM_FLIP_Y, &flip_y},
+                               {MPV_RENDER_PARAM_INVALID, nullptr}};
+  mpv_render_context_render(render_, params);
+  if (frame_pending_) {
+    frame_pending_ = false;
+    ++frames_shown_;
+  }
+}
+
+void MpvVideoSurface::TakeRenderUpdate() {
+  if (!render_) return;
+  if (mpv_render_context_update(render_) & MPV_RENDER_UPDATE_FRAME) {
+    frame_pending_ = showing_video_;
+    update();
+  }
+}
+
+void MpvVideoSurface::FreeRenderContext() {
+  if (!render_) return;
+  mpv_render_context_set_update_callback(render_, nullptr, nullptr);
+  mpv_render_context_free(render_);
+  render_ = nullptr;
+}

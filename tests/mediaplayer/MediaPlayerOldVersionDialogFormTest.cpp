@@ -1,0 +1,69 @@
+#include <gtest/gtest.h>
+
+#include <QDesktopServices>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+#include <QUrl>
+
+#include "playback/MediaPlayerOldVersionDialogFormUnit.h"
+
+namespace {
+
+// Takes the addresses QDesktopServices would open, so that no browser starts.
+class OpenedUrls : public QObject {
+  Q_OBJECT
+ public:
+  OpenedUrls() {
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "Open");
+    QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "Open");
+  }
+  ~OpenedUrls() override {
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+  }
+  QList<QUrl> urls;
+
+ public slots:
+  void Open(const QUrl& url) { urls << url; }
+};
+
+TEST(TMediaPlayerOldVersionDialogForm, ShowsItsTextsWhereTheyBelong) {
+  TMediaPlayerOldVersionDialogForm dialog;
+  EXPECT_EQ(dialog.windowTitle(), QStringLiteral("AirwaveConsole Warning Message"));
+  EXPECT_EQ(dialog.size(), QSize(408, 169));
+  EXPECT_FALSE(dialog.windowFlags() & Qt::WindowCloseButtonHint);
+  EXPECT_EQ(dialog.spSkinRichEdit1->toPlainText(),
+            QStringLiteral("To play AirwaveConsole TV channels you must install latest \n"
+                           "version of Windows Media Player at the URL below:"));
+  EXPECT_TRUE(dialog.spSkinRichEdit1->isReadOnly());
+  EXPECT_EQ(dialog.spSkinRichEdit1->geometry(), QRect(32, 22, 348, 64));
+  EXPECT_EQ(dialog.spSkinLinkLabel1->text(), TMediaPlayerOldVersionDialogForm::kDownloadAddress);
+  EXPECT_EQ(dialog.spSkinLinkLabel1->geometry(), QRect(51, 92, 308, 14));
+  EXPECT_TRUE(dialog.spSkinLinkLabel1->font().underline());
+  EXPECT_EQ(dialog.spSkinLinkLabel1->cursor().shape(), Qt::PointingHandCursor);
+  EXPECT_EQ(dialog.spSkinButton1->text(), QStringLiteral("Close"));
+  EXPECT_EQ(dialog.spSkinButton1->geometry(), QRect(151, 127, 101, 32));
+}
+
+TEST(TMediaPlayerOldVersionDialogForm, TheLinkOpensTheDownloadPageAndCloseEndsTheModalLoop) {
+  OpenedUrls opened;
+  TMediaPlayerOldVersionDialogForm dialog;
+  bool clicked_while_shown = false;
+  QTimer::singleShot(0, &dialog, [&] {
+    clicked_while_shown = dialog.isVisible();
+    QTest::mouseClick(dialog.spSkinLinkLabel1, Qt::LeftButton);
+    QTest::mouseClick(dialog.spSkinButton1, Qt::LeftButton);
+  });
+  dialog.exec();
+  EXPECT_TRUE(clicked_while_shown);
+  EXPECT_FALSE(dialog.isVisible());
+  ASSERT_EQ(opened.urls.size(), 1);
+  EXPECT_EQ(opened.urls.front(), QUrl(TMediaPlayerOldVersionDialogForm::kDownloadAddress));
+}
+
+}  // namespace
+
+#include "MediaPlayerOldVersionDialogFormTest.moc"

@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+#include "platform/mediaplayer/TWindowsMediaPlayer.h"
+#include "playback/TVMediaPlayerUnit.h"
+#include "tests/mediaplayer/MediaTestSupport.h"
+
+namespace {
+
+TEST(TVMediaPlayerVersionRule, MajorVersionIsTheDigitsBeforeTheFirstPoint) {
+  const struct {
+    const char* version_info;
+    int major;
+  } cases[] = {
+      {"9.0.0.0", 9}, {"12.0.0.0", 12}, {"8.0.0.0", 8},  {"7.1.0.0", 7}, {"9.2.0.0", 9},
+      {"10", 0},      {".9.0", 0},      {"9a.0.0.0", 0}, {"", 0},        {"0.0.0.0", 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(TVMediaPlayer::MajorVersionOf(c.version_info), c.major) << c.version_info;
+  }
+}
+
+TEST(TVMediaPlayerVersionRule, InitJudgesTheControlOnce) {
+  TWindowsMediaPlayer control;
+  TVMediaPlayer player;
+  player.Init(&control);
+  EXPECT_EQ(player.Player, &control);
+  EXPECT_EQ(player.MajorVersion, 9);
+  EXPECT_TRUE(player.Supported);
+}
+
+// The main window's two handlers of the control, as it wires them: the status row gets the
+// control's status on every state change; an error stops all playback ("Stopped") and then shows
+// the first queued description.
+class TVMediaPlayerTest : public ::testing::Test {
+ protected:
+  TVMediaPlayerTest() {
+    player.Init(&control);
+    QObject::connect(&control, &TWindowsMediaPlayer::OnPlayStateChange,
+                     [this](int) { status_row << control.status(); });
+    QObject::connect(&control, &TWindowsMediaPlayer::OnError, [this] {
+      if (control.Error()->errorCount() <= 0) return;
+      const QString description = control.Error()->Item(0).errorDescription;
+      status_row << QStringLiteral("Stopped");  // StopButtonClick's own caption
+      player.Stop();
+      status_row << description;
+    });
+  }
+
+  void Play(const std::string& url) {
+    player.URL = url;
+    player.Play();
+  }
+
+  TWindowsMediaPlayer control;
+  TVMediaPlayer player;
+  QStringList status_row;
+};
+
+TEST_F(TVMediaPlayerTest, PlayAndStopDriveTheControl) {
+  Play(MediaServer::Get().ClipUrl());
+  EXPECT_EQ(control.URL().toStdString(), MediaServer::Get().ClipUrl());
+  ASSERT_TRUE(WaitUntil([&] { return control.status() == QStringLiteral("Playing"); }, 10000));
+  player.Stop();
+  EXPECT_EQ(status_row, (QStringList{"Opening...", "Playing", "Stopped"}));
+}
+
+TEST_F(TVMediaPlayerTest, AFailedChannelLeavesItsDescriptionInTheStatusRow) {
+  Play(MediaServer::Get().MissingUrl());
+  ASSERT_TRUE(WaitUntil([&] { return control.Error()->errorCount() > 0; }, 15000));
+  ProcessEventsFor(1000);  // nothing late may overwrite the description
+  EXPECT_EQ(status_row, (QStringList{"Opening...", "Stopped", "Stopped",
+                                     "Media not found at this address (HTTP 404 Not Found)."}));
+}
+
+TEST_F(TVMediaPlayerTest, WithoutSupportPlayAndStopLeaveTheControlUntouched) {
+  Play(MediaServer::Get().ClipUrl());
+  ASSERT_TRUE(WaitUntil([&] { return control.status() == QStringLiteral("Playing"); }, 10000));
+  player.Supported = false;
+  Play(MediaServer::Get().NotMediaUrl());
+  player.Stop();
+  ProcessEventsFor(300);
+  EXPECT_EQ(control.URL().toStdString(), MediaServer::Get().ClipUrl());
+  EXPECT_EQ(control.status(), QStringLiteral("Playing"));
+  EXPECT_EQ(status_row, (QStringList{"Opening...", "Playing"}));
+}
+
+}  // namespace

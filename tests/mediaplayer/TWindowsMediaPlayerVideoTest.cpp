@@ -1,0 +1,69 @@
+// The control's video path on a real display (Xvfb, Mesa): frames drawn through the render API,
+// black after Stop, and the video area fitted by SetObjectRects.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QWidget>
+#include <QWindow>
+
+#include "platform/mediaplayer/TWindowsMediaPlayer.h"
+#include "tests/mediaplayer/MediaTestSupport.h"
+
+namespace {
+
+bool IsRed(QRgb pixel) { return qRed(pixel) > 180 && qGreen(pixel) < 80 && qBlue(pixel) < 80; }
+bool IsBlue(QRgb pixel) { return qBlue(pixel) > 180 && qRed(pixel) < 80 && qGreen(pixel) < 80; }
+
+bool IsAllBlack(const QImage& image) {
+  for (int y = 0; y < image.height(); y += 7) {
+    for (int x = 0; x < image.width(); x += 7) {
+      const QRgb pixel = image.pixel(x, y);
+      if (qRed(pixel) > 16 || qGreen(pixel) > 16 || qBlue(pixel) > 16) return false;
+    }
+  }
+  return true;
+}
+
+class TWindowsMediaPlayerVideoTest : public ::testing::Test {
+ protected:
+  TWindowsMediaPlayerVideoTest() : player(new TWindowsMediaPlayer(&window)) {
+    window.resize(400, 300);
+    player->setGeometry(10, 10, 320, 240);
+    window.show();
+    WaitUntil([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }, 5000);
+  }
+
+  QWidget window;
+  TWindowsMediaPlayer* player;  // owned by window
+};
+
+TEST_F(TWindowsMediaPlayerVideoTest, DrawsTheFramesUprightAndBlackAfterStop) {
+  ASSERT_TRUE(player->hasVideoOutput());
+  player->setURL(QString::fromStdString(MediaServer::Get().ClipUrl()));
+  ASSERT_TRUE(WaitUntil([&] { return player->status() == QStringLiteral("Playing"); }, 10000));
+  ASSERT_TRUE(WaitUntil([&] { return player->framesShown() >= 5; }, 5000));
+  const QImage frame = player->grab().toImage();
+  EXPECT_TRUE(IsRed(frame.pixel(frame.width() / 2, frame.height() / 4)));
+  EXPECT_TRUE(IsBlue(frame.pixel(frame.width() / 2, frame.height() * 3 / 4)));
+
+  player->controls()->stop();
+  ProcessEventsFor(200);
+  EXPECT_TRUE(IsAllBlack(player->grab().toImage()));
+  EXPECT_EQ(player->framesShown(), 0);
+}
+
+TEST_F(TWindowsMediaPlayerVideoTest, SetObjectRectsFitsTheVideoAreaWithinTheParent) {
+  EXPECT_EQ(player->videoRect(), QRect(0, 0, 320, 240));
+  player->resize(300, 200);  // until the first fit the video follows the control
+  EXPECT_EQ(player->videoRect(), QRect(0, 0, 300, 200));
+
+  player->SetObjectRects(QRect(10, 10, 200, 150), QRect(0, 0, 32767, 32767));
+  EXPECT_EQ(player->videoRect(), QRect(0, 0, 200, 150));
+  player->resize(320, 240);  // now only the next fit moves it
+  EXPECT_EQ(player->videoRect(), QRect(0, 0, 200, 150));
+
+  player->SetObjectRects(QRect(10, 10, 320, 240), QRect(0, 0, 110, 90));
+  EXPECT_EQ(player->videoRect(), QRect(0, 0, 100, 80));
+}
+
+}  // namespace
