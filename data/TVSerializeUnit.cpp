@@ -84,6 +84,7 @@ TVSerialize::ReadResult TVSerialize::ReadEntries(std::string_view& text, TVArr* 
   const int passes = count == 0 ? 1 : count;
   // A pass over empty text does nothing, so the passes end with the text.
   for (int pass = 0; pass < passes && !text.empty(); ++pass) {
+    const std::size_t sizeBefore = text.size();
     const char type = text.front();
     // p: 1-based position of the first ";", 0 when there is none.
     const std::size_t semicolon = text.find(';');
@@ -94,8 +95,8 @@ TVSerialize::ReadResult TVSerialize::ReadEntries(std::string_view& text, TVArr* 
     if (!ReadNumber(digits, number)) platform::ShowMessage("fuck!");
     text.remove_prefix(p);
 
-    if (type == 'a') {
-      if (number == 0) continue;
+    // A map item of 0 entries creates no map.
+    if (type == 'a' && number > 0) {
       auto fresh = std::make_unique<TVArr>();
       TVArr* created = fresh.get();
       if (result.current) {
@@ -112,6 +113,9 @@ TVSerialize::ReadResult TVSerialize::ReadEntries(std::string_view& text, TVArr* 
       const std::string value = TakeBytes(text, number);
       if (!key.empty() && result.current) result.current->SetValue(key, value);
     }
+    // A header without ";" and of another type consumes nothing: every later pass would read the
+    // same bytes again (showing both messages each time), so the unreadable rest is dropped.
+    if (text.size() == sizeBefore) text = {};
   }
   return result;
 }
