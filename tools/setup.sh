@@ -12,6 +12,7 @@ packages=(
   libmpv-dev libavformat-dev libavcodec-dev libswresample-dev libavutil-dev libsdl2-dev
   icecast2 ffmpeg xvfb xauth dbus sox
   wrk nginx-light
+  fonts-liberation2 xdotool
 )
 missing=()
 for p in "${packages[@]}"; do
