@@ -1,0 +1,26 @@
+// A panel with a 20-pixel caption bar whose button rolls the panel's content up and down.
+#pragma once
+
+#include <QFrame>
+
+class QToolButton;
+class QLabel;
+
+class TRollUpPanel : public QFrame {
+  Q_OBJECT
+ public:
+  TRollUpPanel(const QString& caption, QWidget* parent);
+
+  QWidget* Content() const { return content_; }
+  bool RolledUp() const { return rolledUp_; }
+  void SetRolledUp(bool rolledUp);
+
+ signals:
+  void RollStateChanged(bool rolledUp);
+
+ private:
+  QWidget* content_;
+  QToolButton* rollButton_;
+  bool rolledUp_ = false;
+  int expandedHeight_ = 0;
+};

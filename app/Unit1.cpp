@@ -1,0 +1,196 @@
+#include "app/Unit1.h"
+
+#include <QDesktopServices>
+#include <QDialog>
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QSystemTrayIcon>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QUrl>
+#include <chrono>
+
+#include "app/DumpFormUnit.h"
+#include "app/HandlerGuard.h"
+#include "app/LogFormUnit.h"
+#include "app/MovieTrailersUnit.h"
+#include "app/Pictures.h"
+#include "app/TVTreeUnit.h"
+#include "app/initUnit.h"
+#include "awc_build_config.h"
+#include "platform/browser/TWebBrowser.h"
+#include "platform/mediaplayer/TWindowsMediaPlayer.h"
+#include "playback/TVAudioUnit.h"
+#include "playback/TVMediaPlayerUnit.h"
+#include "playback/TVQTUnit.h"
+#if AWC_HAVE_SERVICECHECK
+#include "app/ServiceCheckUnit.h"
+#endif
+
+namespace {
+
+bool IsServer() { return Settings().GetValue("isserver") == TVVariant(true).ToText(); }
+
+// Whole milliseconds as seconds in the shortest general form, with the user's decimal separator.
+QString StartUpSeconds(std::chrono::milliseconds elapsed) {
+  const double seconds = QString::number(elapsed.count()).toDouble() / 1000;
+  return QLocale().toString(seconds, 'g', QLocale::FloatingPointShortest);
+}
+
+}  // namespace
+
+TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+  BuildLayout();
+  ConnectHandlers();
+  SetUpTray();
+  // Main thread: the engine's worker sends through this window and waits for WndProc.
+  MessageWindow =
+      platform::CreateMessageWindow([this](unsigned msg, platform::WPARAM wParam, platform::LPARAM lParam) {
+        return WndProc(msg, wParam, lParam);
+      });
+}
+
+TForm1::~TForm1() {
+  platform::DestroyMessageWindow(MessageWindow);
+  if (GlobalAudio == Audio.get()) {
+    GlobalAudio = nullptr;
+  }
+  // The trailer unit points at this window's tree and browser; both go with the window.
+  if (TrailersTreeView == MovieTrailersTreeView) {
+    MovieTrailersRelease();
+  }
+}
+
+void TForm1::LinkSkins(const TDumpForm& skins) {
+  setStyleSheet(skins.spSkinData1);
+  for (QWidget* control : {static_cast<QWidget*>(spSkinPanel2), static_cast<QWidget*>(TreeView1),
+                           static_cast<QWidget*>(TVsTreeView), static_cast<QWidget*>(spSkinButton1)}) {
+    control->setStyleSheet(skins.spSkinDataXP);
+  }
+}
+
+void TForm1::Init() {
+  const auto start = std::chrono::steady_clock::now();
+  TrailersTreeView = MovieTrailersTreeView;
+  TrailersBrowser = MovieTrailersWebBrowser1;
+  StatusSink = [this](const std::string& text) { ControlStatusCaption(text); };
+
+  setWindowTitle(QString::fromStdString("AirwaveConsole " + Settings().GetValue("ver")));
+  AudioInit();
+  MediaPlayer = std::make_unique<TVMediaPlayer>();
+  MediaPlayer->Init(WindowsMediaPlayer1);
+
+  LoadRadioGenres();
+  ListView1Init();
+  RadioReady = true;
+  LoadRadioStations();
+
+  if (IsServer()) {
+#if AWC_HAVE_SERVICECHECK
+    ServiceCheck();
+#endif
+    LogForm->hide();
+  }
+  LogForm->Edit1->setText(StartUpSeconds(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)));
+}
+
+void TForm1::FormActivate() {
+  if (Activated) {
+    return;
+  }
+  RadioCaption = spSkinPageControl1->tabText(0);
+  TVCaption = spSkinPageControl1->tabText(1);
+  TrailersCaption = spSkinPageControl1->tabText(2);
+  {
+    // The change handler runs once below whether or not the page actually changes.
+    const QSignalBlocker quiet(spSkinPageControl1);
+    spSkinPageControl1->setCurrentIndex(0);
+  }
+  spSkinPageControl1Change();
+  if (!IsServer()) {
+    const QRect main = frameGeometry();
+    const QRect log = LogForm->frameGeometry();
+    LogForm->move(main.left() + main.width() / 2 - log.width() / 2, main.top() - log.height() + 2);
+    LogForm->show();
+    activateWindow();
+  }
+  Activated = true;
+}
+
+bool TForm1::IsActiveTab(const QString& caption) const {
+  return spSkinPageControl1->tabText(spSkinPageControl1->currentIndex()) == caption;
+}
+
+void TForm1::spSkinPageControl1Change() {
+  ControlListView1->setFixedHeight(IsActiveTab(RadioCaption) ? 30 : 15);
+  if (IsActiveTab(TrailersCaption)) {
+    MovieTrailersInit();
+  }
+  if (IsActiveTab(TVCaption)) {
+    TVInit();
+    WindowsMediaPlayer1->show();
+  } else {
+    WindowsMediaPlayer1->hide();
+  }
+}
+
+void TForm1::spSkinButton1Click() { LeaveFeedbackForm->exec(); }
+
+void TForm1::TunehavenLabelClick() { QDesktopServices::openUrl(QUrl(awc::build::kSiteUrl)); }
+
+void TForm1::ControlListView1CustomDrawSubItem(int subItem, QStyleOptionViewItem& option) {
+  const QColor listBackground(244, 244, 244);
+  option.backgroundBrush = listBackground;
+  option.palette.setColor(QPalette::Base, listBackground);
+  if (subItem >= 2) {
+    option.font.setBold(true);
+  }
+}
+
+bool TForm1::event(QEvent* event) {
+  const bool handled = QWidget::event(event);
+  if (event->type() == QEvent::WindowActivate) {
+    RunHandler([this] { FormActivate(); });
+  }
+  return handled;
+}
+
+void TForm1::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  // Minimizing goes to the tray where there is one; without a tray it stays a normal minimize.
+  if (event->type() == QEvent::WindowStateChange && isMinimized() && spTrayIcon1->isVisible()) {
+    QTimer::singleShot(0, this, &QWidget::hide);
+  }
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == TunehavenLabel && event->type() == QEvent::MouseButtonRelease) {
+    TunehavenLabelClick();
+  } else if (event->type() == QEvent::Resize) {
+    if (watched == spSkinPanel7) {
+      RunHandler([this] { spSkinPanel7Resize(); });
+    } else if (watched == spSkinPanel10) {
+      RunHandler([this] { spSkinPanel10Resize(); });
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void TForm1::SetUpTray() {
+  spTrayIcon1 = new QSystemTrayIcon(AppIcon(), this);
+  spTrayIcon1->setToolTip(QStringLiteral("AirwaveConsole"));
+  connect(spTrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+    if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) {
+      showNormal();
+      activateWindow();
+    }
+  });
+  if (QSystemTrayIcon::isSystemTrayAvailable()) {
+    spTrayIcon1->show();
+  }
+}

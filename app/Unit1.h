@@ -1,0 +1,167 @@
+// TForm1: the main window. Three tabs (Radio, TV, Movie Trailers) above a bottom bar with the
+// feedback button, the site link, the two-row status list and the transport panel; a tray icon.
+// The Radio tab lives in Unit1Radio.cpp, the TV tab in Unit1TV.cpp, the trailers tab in
+// Unit1Trailers.cpp, the window's layout in Unit1Layout.cpp.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <memory>
+#include <string>
+
+#include "core/TVArrUnit3.h"
+#include "platform/messages/PlatformMessages.h"
+
+class QDialog;
+class QFrame;
+class QLabel;
+class QPushButton;
+class QSlider;
+class QSplitter;
+class QStyleOptionViewItem;
+class QSystemTrayIcon;
+class QTabWidget;
+class QTimer;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TDumpForm;
+class TImageButton;
+class TLogForm;
+class TRollUpPanel;
+class TVAudio;
+class TVMediaPlayer;
+class TWebBrowser;
+class TWindowsMediaPlayer;
+
+class TForm1 : public QWidget {
+ public:
+  explicit TForm1(QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  // The other windows of the program, made by the program entry; not owned.
+  TLogForm* LogForm = nullptr;
+  QDialog* LeaveFeedbackForm = nullptr;
+  QDialog* MediaPlayerOldVersionDialogForm = nullptr;
+  // Gives the window's controls the skin holder's skins.
+  void LinkSkins(const TDumpForm& skins);
+
+  // Components.
+  QTabWidget* spSkinPageControl1;
+  QWidget* Listen;
+  QWidget* spSkinTabSheet2;
+  QWidget* spSkinTabSheet1;
+  // Radio page.
+  QFrame* spSkinPanel2;
+  QTreeWidget* TreeView1;
+  QFrame* spSkinPanel1;
+  QTreeWidget* ListView1;
+  // TV page.
+  QFrame* spSkinPanel4;
+  QTreeWidget* TVsTreeView;
+  QFrame* spSkinPanel5;
+  QSplitter* Splitter1;
+  TRollUpPanel* spSkinExPanel1;
+  QTreeWidget* TVsSkinListView;
+  QFrame* spSkinPanel7;
+  TWindowsMediaPlayer* WindowsMediaPlayer1;
+  // Movie Trailers page.
+  QFrame* spSkinPanel3;
+  QLabel* spSkinStdLabel1;
+  QLabel* spSkinLinkLabel1;
+  QFrame* spSkinPanel8;
+  QTreeWidget* MovieTrailersTreeView;
+  QFrame* spSkinPanel11;
+  QSplitter* Splitter2;
+  TRollUpPanel* spSkinExPanel2;
+  QTreeWidget* MovieTrailersListView;
+  QFrame* spSkinPanel10;
+  TWebBrowser* MovieTrailersWebBrowser1;
+  // Bottom bar.
+  QFrame* spSkinPanel9;
+  QFrame* spSkinPanel13;
+  QPushButton* spSkinButton1;
+  QLabel* TunehavenLabel;
+  QFrame* spSkinPanel14;
+  QTreeWidget* ControlListView1;
+  QFrame* spSkinPanel12;
+  QLabel* Label7;
+  QLabel* Label8;
+  QLabel* Label6;
+  QLabel* VolumeStatic;
+  TImageButton* PlayButton;
+  TImageButton* StopButton;
+  QSlider* spSkinSlider1;
+  QSystemTrayIcon* spTrayIcon1;
+
+  // State.
+  bool Activated = false;
+  bool RadioReady = false;
+  TVArr3Ptr GenreStations;
+  std::unique_ptr<TVAudio> Audio;
+  TVArr3Ptr RadioStations;
+  TVArr3Ptr RadioStationIds;
+  bool TVLoaded = false;
+  TVArr3Ptr TVGenres;
+  TVArr3Ptr TVStations;
+  TVArr3Ptr TVGenreStations;
+  QString TVCaption;
+  QString RadioCaption;
+  QString TrailersCaption;
+  std::unique_ptr<TVMediaPlayer> MediaPlayer;
+  // Receives WM_AUDIO_NOTIFY; its handle is the engine's WindowHandle.
+  platform::HWND MessageWindow = nullptr;
+
+  // Start-up and shell.
+  void Init();
+  void FormActivate();
+  void spSkinPageControl1Change();
+  void spSkinButton1Click();
+  void TunehavenLabelClick();
+  // Sets the colours (and for the value column the weight) of one status cell before it is drawn.
+  void ControlListView1CustomDrawSubItem(int subItem, QStyleOptionViewItem& option);
+
+  // Radio tab and the shared transport.
+  void AudioInit();
+  void ListView1Init();
+  void TreeView1Change(QTreeWidgetItem* node);
+  void PlayButtonClick();
+  void StopButtonClick();
+  void spSkinSlider1Change();
+  void ControlStatusCaption(const std::string& text);
+  void ControlSongCaption(const std::string& text);
+  void ControlStationCaption(const std::string& text);
+  platform::LRESULT WndProc(unsigned msg, platform::WPARAM wParam, platform::LPARAM lParam);
+
+  // TV tab.
+  void TVInit();
+  void TVsTreeViewChange(QTreeWidgetItem* node);
+  void spSkinPanel7Resize();
+  void OnTimeEvent(QTimer* sender);
+  void WindowsMediaPlayer1PlayStateChange(int newState);
+  void WindowsMediaPlayer1Error();
+
+  // Movie Trailers tab.
+  void MovieTrailersTreeViewChange(QTreeWidgetItem* node);
+  void spSkinPanel10Resize();
+
+ protected:
+  bool event(QEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void BuildLayout();
+  QWidget* BuildRadioPage();
+  QWidget* BuildTVPage();
+  QWidget* BuildTrailersPage();
+  QFrame* BuildBottomBar();
+  void ConnectHandlers();
+  void SetUpTray();
+  void LoadRadioGenres();
+  void LoadRadioStations();
+  bool IsActiveTab(const QString& caption) const;
+  QTreeWidgetItem* StatusRow(int row) const;
+
+  // The status row's text as bytes, so that a repeated text is recognised exactly.
+  std::string statusText_;
+};

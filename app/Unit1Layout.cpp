@@ -1,0 +1,376 @@
+// The main window's component tree and the wiring of its handlers.
+#include <QDialog>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QSlider>
+#include <QSplitter>
+#include <QStyledItemDelegate>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "app/HandlerGuard.h"
+#include "app/ImageButton.h"
+#include "app/Pictures.h"
+#include "app/RollUpPanel.h"
+#include "app/Unit1.h"
+#include "awc_build_config.h"
+#include "platform/browser/TWebBrowser.h"
+#include "platform/mediaplayer/TWindowsMediaPlayer.h"
+
+namespace {
+
+constexpr int kClientWidth = 608;
+constexpr int kClientHeight = 511;
+constexpr int kPageControlHeight = 402;
+constexpr int kBottomBarHeight = 109;
+constexpr int kTreePanelWidth = 180;
+constexpr int kRollUpPanelHeight = 159;
+constexpr int kStatusRowHeight = 15;
+constexpr char kQuickTimeDownloadUrl[] = "https://support.apple.com/downloads/quicktime";
+
+QFont ControlFont() {
+  QFont font(QStringLiteral("Arial"));
+  font.setPixelSize(12);
+  return font;
+}
+
+QFrame* NewPanel(QWidget* parent, const char* name, QFrame::Shape shape = QFrame::NoFrame) {
+  auto* panel = new QFrame(parent);
+  panel->setObjectName(QLatin1String(name));
+  panel->setFrameShape(shape);
+  return panel;
+}
+
+// A tree of genres: read-only, whole rows, the selection kept visible without focus.
+QTreeWidget* NewCatalogTree(QWidget* parent, const char* name) {
+  auto* tree = new QTreeWidget(parent);
+  tree->setObjectName(QLatin1String(name));
+  tree->setHeaderHidden(true);
+  tree->setIndentation(19);
+  tree->setFont(ControlFont());
+  tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  tree->setSelectionBehavior(QAbstractItemView::SelectRows);
+  tree->setFrameShape(QFrame::NoFrame);
+  return tree;
+}
+
+// A report-style list with column captions; its columns are made by ListView1Init.
+QTreeWidget* NewCatalogList(QWidget* parent, const char* name) {
+  auto* list = new QTreeWidget(parent);
+  list->setObjectName(QLatin1String(name));
+  list->setRootIsDecorated(false);
+  list->setUniformRowHeights(true);
+  list->setAllColumnsShowFocus(true);
+  list->setAlternatingRowColors(true);
+  list->setFont(ControlFont());
+  list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  list->setSelectionMode(QAbstractItemView::SingleSelection);
+  list->setSelectionBehavior(QAbstractItemView::SelectRows);
+  list->setColumnCount(0);
+  list->header()->setSectionsClickable(false);
+  list->header()->setStretchLastSection(true);
+  list->setFrameShape(QFrame::NoFrame);
+  return list;
+}
+
+QHBoxLayout* RowLayout(QWidget* owner) {
+  auto* layout = new QHBoxLayout(owner);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  return layout;
+}
+
+QVBoxLayout* ColumnLayout(QWidget* owner) {
+  auto* layout = new QVBoxLayout(owner);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  return layout;
+}
+
+QSplitter* NewListAndPlayerSplitter(QWidget* parent, TRollUpPanel* list, QWidget* player) {
+  auto* splitter = new QSplitter(Qt::Vertical, parent);
+  splitter->setHandleWidth(2);
+  splitter->setChildrenCollapsible(false);
+  splitter->addWidget(list);
+  splitter->addWidget(player);
+  splitter->setStretchFactor(1, 1);
+  splitter->setSizes({kRollUpPanelHeight, kPageControlHeight});
+  // Rolling the list down gives it its height back from the player.
+  QObject::connect(list, &TRollUpPanel::RollStateChanged, splitter, [splitter](bool rolledUp) {
+    if (!rolledUp) {
+      const int total = splitter->sizes().value(0) + splitter->sizes().value(1);
+      splitter->setSizes({kRollUpPanelHeight, total - kRollUpPanelHeight});
+    }
+  });
+  return splitter;
+}
+
+// Status cells: the form chooses each cell's colours before it is drawn; rows are 15 high.
+class StatusCellDelegate : public QStyledItemDelegate {
+ public:
+  StatusCellDelegate(TForm1* form) : QStyledItemDelegate(form->ControlListView1), form_(form) {}
+
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    return {QStyledItemDelegate::sizeHint(option, index).width(), kStatusRowHeight};
+  }
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    form_->ControlListView1CustomDrawSubItem(index.column(), *option);
+  }
+
+ private:
+  TForm1* form_;
+};
+
+// The transport panel draws its light-grey rounded shape behind its controls.
+class TransportPanel : public QFrame {
+ public:
+  using QFrame::QFrame;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    QFrame::paintEvent(event);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QColor(172, 172, 172));
+    painter.setBrush(QColor(240, 240, 240));
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 9, 9);
+  }
+};
+
+QLabel* NewTransportLabel(QWidget* parent, const char* name, const QString& caption) {
+  auto* label = new QLabel(caption, parent);
+  label->setObjectName(QLatin1String(name));
+  QFont font = ControlFont();
+  font.setBold(true);
+  label->setFont(font);
+  label->setStyleSheet(QStringLiteral("color: #3b4a5c;"));
+  return label;
+}
+
+}  // namespace
+
+void TForm1::BuildLayout() {
+  setObjectName(QStringLiteral("Form1"));
+  setWindowIcon(AppIcon());
+  setFixedSize(kClientWidth, kClientHeight);
+  setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+  QFont windowFont(QStringLiteral("MS Sans Serif"));
+  windowFont.setPixelSize(11);
+  setFont(windowFont);
+
+  spSkinPageControl1 = new QTabWidget(this);
+  spSkinPageControl1->setObjectName(QStringLiteral("spSkinPageControl1"));
+  spSkinPageControl1->setGeometry(0, 0, kClientWidth, kPageControlHeight);
+  spSkinPageControl1->setDocumentMode(false);
+  spSkinPageControl1->tabBar()->setExpanding(false);
+  spSkinPageControl1->tabBar()->setUsesScrollButtons(false);
+  Listen = BuildRadioPage();
+  spSkinTabSheet2 = BuildTVPage();
+  spSkinTabSheet1 = BuildTrailersPage();
+  spSkinPageControl1->addTab(Listen, QStringLiteral("Radio"));
+  spSkinPageControl1->addTab(spSkinTabSheet2, QStringLiteral("TV"));
+  spSkinPageControl1->addTab(spSkinTabSheet1, QStringLiteral("Movie Trailers"));
+  spSkinPageControl1->setCurrentIndex(1);
+
+  spSkinPanel9 = BuildBottomBar();
+  spSkinPanel9->setGeometry(0, kPageControlHeight, kClientWidth, kBottomBarHeight);
+}
+
+QWidget* TForm1::BuildRadioPage() {
+  auto* page = new QWidget;
+  page->setObjectName(QStringLiteral("Listen"));
+  spSkinPanel2 = NewPanel(page, "spSkinPanel2");
+  spSkinPanel2->setFixedWidth(kTreePanelWidth);
+  TreeView1 = NewCatalogTree(spSkinPanel2, "TreeView1");
+  RowLayout(spSkinPanel2)->addWidget(TreeView1);
+  spSkinPanel1 = NewPanel(page, "spSkinPanel1", QFrame::StyledPanel);
+  ListView1 = NewCatalogList(spSkinPanel1, "ListView1");
+  RowLayout(spSkinPanel1)->addWidget(ListView1);
+  QHBoxLayout* layout = RowLayout(page);
+  layout->addWidget(spSkinPanel2);
+  layout->addWidget(spSkinPanel1, 1);
+  return page;
+}
+
+QWidget* TForm1::BuildTVPage() {
+  auto* page = new QWidget;
+  page->setObjectName(QStringLiteral("spSkinTabSheet2"));
+  spSkinPanel4 = NewPanel(page, "spSkinPanel4");
+  spSkinPanel4->setFixedWidth(kTreePanelWidth);
+  TVsTreeView = NewCatalogTree(spSkinPanel4, "TVsTreeView");
+  RowLayout(spSkinPanel4)->addWidget(TVsTreeView);
+
+  spSkinPanel5 = NewPanel(page, "spSkinPanel5");
+  spSkinExPanel1 = new TRollUpPanel(QStringLiteral("Channels"), spSkinPanel5);
+  spSkinExPanel1->setObjectName(QStringLiteral("spSkinExPanel1"));
+  TVsSkinListView = NewCatalogList(spSkinExPanel1->Content(), "TVsSkinListView");
+  RowLayout(spSkinExPanel1->Content())->addWidget(TVsSkinListView);
+  spSkinPanel7 = NewPanel(spSkinPanel5, "spSkinPanel7");
+  spSkinPanel7->setStyleSheet(QStringLiteral("QFrame#spSkinPanel7 { background: black; }"));
+  WindowsMediaPlayer1 = new TWindowsMediaPlayer(spSkinPanel7);
+  WindowsMediaPlayer1->setObjectName(QStringLiteral("WindowsMediaPlayer1"));
+  RowLayout(spSkinPanel7)->addWidget(WindowsMediaPlayer1);
+  Splitter1 = NewListAndPlayerSplitter(spSkinPanel5, spSkinExPanel1, spSkinPanel7);
+  ColumnLayout(spSkinPanel5)->addWidget(Splitter1);
+
+  QHBoxLayout* layout = RowLayout(page);
+  layout->addWidget(spSkinPanel4);
+  layout->addWidget(spSkinPanel5, 1);
+  return page;
+}
+
+QWidget* TForm1::BuildTrailersPage() {
+  auto* page = new QWidget;
+  page->setObjectName(QStringLiteral("spSkinTabSheet1"));
+  spSkinPanel3 = NewPanel(page, "spSkinPanel3");
+  spSkinPanel3->setFixedHeight(20);
+  spSkinStdLabel1 = new QLabel(
+      QStringLiteral("Broken Movie icons? Apple QuickTime is required to view MovieTrailers"), spSkinPanel3);
+  spSkinStdLabel1->setObjectName(QStringLiteral("spSkinStdLabel1"));
+  QFont noticeFont(QStringLiteral("MS Sans Serif"));
+  noticeFont.setPixelSize(11);
+  spSkinStdLabel1->setFont(noticeFont);
+  spSkinStdLabel1->move(82, 3);
+  spSkinLinkLabel1 = new QLabel(spSkinPanel3);
+  spSkinLinkLabel1->setObjectName(QStringLiteral("spSkinLinkLabel1"));
+  spSkinLinkLabel1->setText(QStringLiteral("<a href=\"%1\" style=\"color:#1a5fb4;\">Download Here!</a>")
+                                .arg(QLatin1String(kQuickTimeDownloadUrl)));
+  spSkinLinkLabel1->setFont(ControlFont());
+  spSkinLinkLabel1->setCursor(Qt::PointingHandCursor);
+  spSkinLinkLabel1->setOpenExternalLinks(true);
+  spSkinLinkLabel1->move(425, 2);
+
+  auto* body = new QWidget(page);
+  spSkinPanel8 = NewPanel(body, "spSkinPanel8");
+  spSkinPanel8->setFixedWidth(kTreePanelWidth);
+  MovieTrailersTreeView = NewCatalogTree(spSkinPanel8, "MovieTrailersTreeView");
+  RowLayout(spSkinPanel8)->addWidget(MovieTrailersTreeView);
+
+  spSkinPanel11 = NewPanel(body, "spSkinPanel11");
+  spSkinExPanel2 = new TRollUpPanel(QStringLiteral("Trailers"), spSkinPanel11);
+  spSkinExPanel2->setObjectName(QStringLiteral("spSkinExPanel2"));
+  MovieTrailersListView = NewCatalogList(spSkinExPanel2->Content(), "MovieTrailersListView");
+  RowLayout(spSkinExPanel2->Content())->addWidget(MovieTrailersListView);
+  spSkinPanel10 = NewPanel(spSkinPanel11, "spSkinPanel10");
+  spSkinPanel10->setStyleSheet(QStringLiteral("QFrame#spSkinPanel10 { background: black; }"));
+  MovieTrailersWebBrowser1 = new TWebBrowser(spSkinPanel10);
+  MovieTrailersWebBrowser1->setObjectName(QStringLiteral("MovieTrailersWebBrowser1"));
+  RowLayout(spSkinPanel10)->addWidget(MovieTrailersWebBrowser1);
+  Splitter2 = NewListAndPlayerSplitter(spSkinPanel11, spSkinExPanel2, spSkinPanel10);
+  ColumnLayout(spSkinPanel11)->addWidget(Splitter2);
+
+  QHBoxLayout* bodyLayout = RowLayout(body);
+  bodyLayout->addWidget(spSkinPanel8);
+  bodyLayout->addWidget(spSkinPanel11, 1);
+  QVBoxLayout* layout = ColumnLayout(page);
+  layout->addWidget(spSkinPanel3);
+  layout->addWidget(body, 1);
+  return page;
+}
+
+QFrame* TForm1::BuildBottomBar() {
+  QFrame* bar = NewPanel(this, "spSkinPanel9");
+
+  spSkinPanel13 = NewPanel(bar, "spSkinPanel13");
+  spSkinPanel13->setGeometry(0, 0, 182, kBottomBarHeight);
+  spSkinButton1 = new QPushButton(FeedbackPicture(), QStringLiteral("Leave Your Feedback"), spSkinPanel13);
+  spSkinButton1->setObjectName(QStringLiteral("spSkinButton1"));
+  spSkinButton1->setIconSize(QSize(16, 16));
+  spSkinButton1->setCursor(Qt::PointingHandCursor);
+  spSkinButton1->setGeometry(12, 26, 160, 30);
+  TunehavenLabel = new QLabel(QString::fromLatin1(awc::build::kSiteUrl), spSkinPanel13);
+  TunehavenLabel->setObjectName(QStringLiteral("TunehavenLabel"));
+  QFont linkFont(QStringLiteral("MS Sans Serif"));
+  linkFont.setPixelSize(9);
+  linkFont.setUnderline(true);
+  TunehavenLabel->setFont(linkFont);
+  TunehavenLabel->setStyleSheet(QStringLiteral("color: palette(highlight); background: transparent;"));
+  TunehavenLabel->setCursor(Qt::PointingHandCursor);
+  TunehavenLabel->setToolTip(QStringLiteral("visit official site."));
+  TunehavenLabel->setAlignment(Qt::AlignHCenter);
+  TunehavenLabel->setGeometry(6, 64, 172, 16);
+
+  spSkinPanel14 = NewPanel(bar, "spSkinPanel14");
+  spSkinPanel14->setGeometry(182, 0, kClientWidth - 182, kBottomBarHeight);
+  ControlListView1 = new QTreeWidget(spSkinPanel14);
+  ControlListView1->setObjectName(QStringLiteral("ControlListView1"));
+  ControlListView1->setHeaderHidden(true);
+  ControlListView1->setRootIsDecorated(false);
+  ControlListView1->setUniformRowHeights(true);
+  ControlListView1->setSelectionMode(QAbstractItemView::NoSelection);
+  ControlListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  ControlListView1->setFocusPolicy(Qt::NoFocus);
+  ControlListView1->setFrameShape(QFrame::NoFrame);
+  ControlListView1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  ControlListView1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  ControlListView1->setFont(ControlFont());
+  ControlListView1->setStyleSheet(
+      QStringLiteral("QTreeWidget#ControlListView1 { background: rgb(244, 244, 244); border: none;"
+                     " color: #1e2a3a; }"
+                     "QTreeWidget#ControlListView1::item { border: none; padding: 0; height: 15px; }"));
+  ControlListView1->setItemDelegate(new StatusCellDelegate(this));
+  ControlListView1->setColumnCount(0);
+  ControlListView1->setGeometry(8, 8, kClientWidth - 182 - 16, 30);
+
+  spSkinPanel12 = new TransportPanel(spSkinPanel14);
+  spSkinPanel12->setObjectName(QStringLiteral("spSkinPanel12"));
+  spSkinPanel12->setGeometry(8, 46, kClientWidth - 182 - 16, 54);
+  Label7 = NewTransportLabel(spSkinPanel12, "Label7", QStringLiteral("Play :"));
+  Label7->setGeometry(12, 12, 38, 30);
+  PlayButton = new TImageButton(TImageButton::Glyph::Play, spSkinPanel12);
+  PlayButton->setObjectName(QStringLiteral("PlayButton"));
+  PlayButton->move(50, 12);
+  Label8 = NewTransportLabel(spSkinPanel12, "Label8", QStringLiteral("Stop :"));
+  Label8->setGeometry(134, 12, 38, 30);
+  StopButton = new TImageButton(TImageButton::Glyph::Stop, spSkinPanel12);
+  StopButton->setObjectName(QStringLiteral("StopButton"));
+  StopButton->move(172, 12);
+  Label6 = NewTransportLabel(spSkinPanel12, "Label6", QStringLiteral("Volume :"));
+  Label6->setGeometry(256, 12, 54, 30);
+  spSkinSlider1 = new QSlider(Qt::Horizontal, spSkinPanel12);
+  spSkinSlider1->setObjectName(QStringLiteral("spSkinSlider1"));
+  spSkinSlider1->setRange(0, 100);
+  spSkinSlider1->setSingleStep(10);
+  spSkinSlider1->setPageStep(10);
+  spSkinSlider1->setTickInterval(10);
+  spSkinSlider1->setTickPosition(QSlider::NoTicks);
+  spSkinSlider1->setGeometry(310, 18, 56, 20);
+  VolumeStatic = NewTransportLabel(spSkinPanel12, "VolumeStatic", QString());
+  VolumeStatic->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  VolumeStatic->setGeometry(364, 12, 38, 30);
+  return bar;
+}
+
+void TForm1::ConnectHandlers() {
+  connect(spSkinPageControl1, &QTabWidget::currentChanged, this,
+          [this] { RunHandler([this] { spSkinPageControl1Change(); }); });
+  connect(TreeView1, &QTreeWidget::currentItemChanged, this,
+          [this](QTreeWidgetItem* node) { RunHandler([this, node] { TreeView1Change(node); }); });
+  connect(TVsTreeView, &QTreeWidget::currentItemChanged, this,
+          [this](QTreeWidgetItem* node) { RunHandler([this, node] { TVsTreeViewChange(node); }); });
+  connect(MovieTrailersTreeView, &QTreeWidget::currentItemChanged, this,
+          [this](QTreeWidgetItem* node) { RunHandler([this, node] { MovieTrailersTreeViewChange(node); }); });
+  connect(PlayButton, &QAbstractButton::clicked, this, [this] { RunHandler([this] { PlayButtonClick(); }); });
+  connect(StopButton, &QAbstractButton::clicked, this, [this] { RunHandler([this] { StopButtonClick(); }); });
+  connect(spSkinSlider1, &QSlider::valueChanged, this,
+          [this] { RunHandler([this] { spSkinSlider1Change(); }); });
+  connect(spSkinButton1, &QPushButton::clicked, this,
+          [this] { RunHandler([this] { spSkinButton1Click(); }); });
+  TunehavenLabel->installEventFilter(this);
+  connect(WindowsMediaPlayer1, &TWindowsMediaPlayer::OnPlayStateChange, this, [this](int newState) {
+    RunHandler([this, newState] { WindowsMediaPlayer1PlayStateChange(newState); });
+  });
+  connect(WindowsMediaPlayer1, &TWindowsMediaPlayer::OnError, this,
+          [this] { RunHandler([this] { WindowsMediaPlayer1Error(); }); });
+  spSkinPanel7->installEventFilter(this);
+  spSkinPanel10->installEventFilter(this);
+}

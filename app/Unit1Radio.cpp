@@ -1,0 +1,238 @@
+// The Radio tab, and what the three tabs share: Play, Stop, volume and the status list.
+#include <QDialog>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QSlider>
+#include <QTreeWidget>
+#include <cstdint>
+
+#include "app/DisplayText.h"
+#include "app/HandlerGuard.h"
+#include "app/LogFormUnit.h"
+#include "app/MovieTrailersUnit.h"
+#include "app/PackedCatalog.h"
+#include "app/RowData.h"
+#include "app/TVTreeUnit.h"
+#include "app/Unit1.h"
+#include "data/TVDataUnit.h"
+#include "data/TVTransferUnit.h"
+#include "playback/TVAudioUnit.h"
+#include "playback/TVMediaPlayerUnit.h"
+#include "playback/TVQTUnit.h"
+
+namespace {
+
+constexpr int kStatusValueColumn = 2;
+
+QTreeWidgetItem* SelectedRow(const QTreeWidget* list) {
+  const QList<QTreeWidgetItem*> selected = list->selectedItems();
+  return selected.isEmpty() ? nullptr : selected.first();
+}
+
+void AddColumns(QTreeWidget* list, std::initializer_list<std::pair<const char*, int>> columns) {
+  QStringList captions;
+  for (const auto& column : columns) {
+    captions.append(QString::fromLatin1(column.first));
+  }
+  list->setColumnCount(static_cast<int>(captions.size()));
+  list->setHeaderLabels(captions);
+  int index = 0;
+  for (const auto& column : columns) {
+    list->setColumnWidth(index++, column.second);
+  }
+}
+
+void WriteLogEntry(TLogForm& log, const TVArr3& record) {
+  log.Memo1->setPlainText(DisplayText(record.GetValue("station")) + QLatin1Char('\n') +
+                          DisplayText(record.GetValue("url")));
+}
+
+}  // namespace
+
+void TForm1::AudioInit() {
+  Audio = std::make_unique<TVAudio>();
+  Audio->WindowHandle = MessageWindow;
+  Audio->Init();
+  GlobalAudio = Audio.get();
+  {
+    // The change handler runs once below even when the slider already stands at 50.
+    const QSignalBlocker quiet(spSkinSlider1);
+    spSkinSlider1->setValue(50);
+  }
+  spSkinSlider1Change();
+}
+
+void TForm1::ListView1Init() {
+  AddColumns(ListView1, {{"Station :", 190}, {"Genres :", 160}, {"BitRate :", 60}});
+  AddColumns(TVsSkinListView, {{"Station :", 110}, {"Desctiption :", 270}});
+  AddColumns(MovieTrailersListView, {{"Trailer :", 350}});
+  ControlListView1->setColumnCount(3);
+  ControlListView1->setColumnWidth(0, 0);
+  ControlListView1->setColumnWidth(1, 50);
+  ControlListView1->setColumnWidth(2, 500);
+  new QTreeWidgetItem(ControlListView1, {QString(), QStringLiteral("Status :"), QString()});
+  new QTreeWidgetItem(ControlListView1, {QString(), QStringLiteral("Song :"), QString()});
+}
+
+void TForm1::LoadRadioGenres() {
+  TVTreeView tree;
+  const TVArr3Ptr genres = TVDataMng().ReadResource("RADIO_GETGENRES");
+  tree.SetTreeView(TreeView1);
+  for (int i = 0; i < genres->GroupCount(); ++i) {
+    const std::string category = genres->GroupNameAt(i);
+    TVTreeNode categoryNode = tree.AddRoot(category);
+    const TVArr3Ptr genreNames = genres->GetGroup(category);
+    for (int j = 0; j < genreNames->ValueCount(); ++j) {
+      categoryNode.AddChild(genreNames->ValueAt(j));
+    }
+  }
+}
+
+void TForm1::LoadRadioStations() {
+  TVTransfer transfer;
+  RadioStations = ReadPackedCatalog(transfer, "RADIO_GETALLSTATIONS");
+  RadioStationIds = TVDataMng().ReadResource("RADIO_GETALLSTATIONSIDS");
+}
+
+void TForm1::TreeView1Change(QTreeWidgetItem* node) {
+  if (!RadioReady || node == nullptr) {
+    return;
+  }
+  ListView1->clear();
+  const TVArr3Ptr ids = RadioStationIds->GetGroup(NodeCaption(node));
+  if (!ids) {
+    return;
+  }
+  GenreStations = std::make_shared<TVArr3>();
+  for (int i = 0; i < ids->ValueCount(); ++i) {
+    // An id that names no station would give a row without a record: it is left out.
+    if (const TVArr3Ptr record = RadioStations->GetGroup("id_" + ids->GetValue(i))) {
+      GenreStations->AppendGroup(record);
+    }
+  }
+  QList<QTreeWidgetItem*> rows;
+  for (int i = 0; i < GenreStations->GroupCount(); ++i) {
+    const TVArr3Ptr record = GenreStations->GetGroup(i);
+    auto* row = new QTreeWidgetItem({DisplayText(record->GetValue("station")),
+                                     DisplayText(record->GetValue("genres")),
+                                     DisplayText(record->GetValue("bitrate"))});
+    SetRowRecord(row, record.get());
+    rows.append(row);
+  }
+  ListView1->addTopLevelItems(rows);
+}
+
+void TForm1::PlayButtonClick() {
+  const bool onTrailers = IsActiveTab(TrailersCaption);
+  const bool onTV = IsActiveTab(TVCaption);
+  const bool onRadio = IsActiveTab(RadioCaption);
+  StopButtonClick();
+  bool played = false;
+  if (onTrailers) {
+    if (QTreeWidgetItem* row = SelectedRow(MovieTrailersListView); row && TrailerPlayer) {
+      TrailerPlayer->URL = RowRecord(row)->GetValue("url");
+      TrailerPlayer->Play();
+      played = true;
+    }
+  }
+  if (onTV) {
+    if (QTreeWidgetItem* row = SelectedRow(TVsSkinListView)) {
+      const TVArr3& record = *RowRecord(row);
+      WriteLogEntry(*LogForm, record);
+      if (!MediaPlayer->Supported) {
+        MediaPlayerOldVersionDialogForm->exec();
+      }
+      MediaPlayer->URL = record.GetValue("url");
+      MediaPlayer->Play();
+      played = true;
+    }
+  }
+  if (onRadio) {
+    if (QTreeWidgetItem* row = SelectedRow(ListView1)) {
+      const TVArr3& record = *RowRecord(row);
+      WriteLogEntry(*LogForm, record);
+      Audio->Play(record.GetValue("url"));
+      played = true;
+    }
+  }
+  if (!played) {
+    ControlStatusCaption("Stopped. Please choose station/track from the list above.");
+  }
+}
+
+void TForm1::StopButtonClick() {
+  ControlStatusCaption("Stopped");
+  ControlStationCaption("");
+  ControlSongCaption("");
+  Audio->Stop();
+  MediaPlayer->Stop();
+  if (TrailerPlayer) {
+    TrailerPlayer->Stop();
+  }
+}
+
+void TForm1::spSkinSlider1Change() {
+  const int position = spSkinSlider1->value();
+  Audio->SetVolume(position);
+  VolumeStatic->setText(QString::number(position) + QLatin1Char('%'));
+}
+
+QTreeWidgetItem* TForm1::StatusRow(int row) const { return ControlListView1->topLevelItem(row); }
+
+void TForm1::ControlStatusCaption(const std::string& text) {
+  QTreeWidgetItem* row = StatusRow(0);
+  if (row == nullptr || text == statusText_) {
+    return;
+  }
+  statusText_ = text;
+  row->setText(kStatusValueColumn, DisplayText(text));
+}
+
+void TForm1::ControlSongCaption(const std::string& text) {
+  if (QTreeWidgetItem* row = StatusRow(1)) {
+    row->setText(kStatusValueColumn, DisplayText(text));
+  }
+}
+
+void TForm1::ControlStationCaption(const std::string&) {}
+
+platform::LRESULT TForm1::WndProc(unsigned msg, platform::WPARAM wParam, platform::LPARAM lParam) {
+  if (msg != WM_AUDIO_NOTIFY) {
+    return 0;
+  }
+  // The sender frees the text as soon as this returns: it is copied before anything else.
+  const auto text = [lParam] {
+    const char* bytes = reinterpret_cast<const char*>(lParam);
+    return bytes == nullptr ? std::string() : std::string(bytes);
+  };
+  RunHandler([&] {
+    switch (wParam) {
+      case 0:
+        ControlStatusCaption("connecting...");
+        ControlSongCaption("");
+        ControlStationCaption("");
+        break;
+      case 1:
+        ControlStatusCaption("temporary unavailable");
+        break;
+      case 2:
+        ControlStatusCaption("buffering... " + std::to_string(static_cast<std::int32_t>(lParam)) + "%");
+        break;
+      case 3:
+        ControlStatusCaption(text());
+        break;
+      case 4:
+      case 5:
+      case 8:
+        ControlStationCaption(text());
+        break;
+      case 6:
+      case 7:
+        ControlSongCaption(text());
+        break;
+      default:
+        break;
+    }
+  });
+  return 0;
+}

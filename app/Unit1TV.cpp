@@ -1,0 +1,97 @@
+// The TV tab: its catalog, the channel list, the media player control and its events.
+#include <QTimer>
+#include <QTreeWidget>
+
+#include "app/DisplayText.h"
+#include "app/PackedCatalog.h"
+#include "app/RowData.h"
+#include "app/TVTreeUnit.h"
+#include "app/Unit1.h"
+#include "core/TVCommonUnit.h"
+#include "data/TVTransferUnit.h"
+#include "platform/mediaplayer/TWindowsMediaPlayer.h"
+
+namespace {
+
+constexpr int kRefitDelayMs = 100;
+const QRect kNoClip(0, 0, 32767, 32767);
+
+}  // namespace
+
+void TForm1::TVInit() {
+  if (TVLoaded) {
+    return;
+  }
+  TVTreeView tree;
+  TVTransfer transfer;
+  TVGenres = ReadPackedCatalog(transfer, "TV_GETGENRES");
+  // Both tables are read before the tree is filled, so a load that fails and is tried again on
+  // the next visit cannot leave the genres in the tree twice.
+  TVStations = ReadPackedCatalog(transfer, "TV_GETALLSTATIONS");
+  tree.SetTreeView(TVsTreeView);
+  for (int i = 0; i < TVGenres->ValueCount(); ++i) {
+    tree.AddRoot(TVGenres->GetValue(i));
+  }
+  TVGenreStations = std::make_shared<TVArr3>();
+  for (int i = 0; i < TVGenres->ValueCount(); ++i) {
+    TVGenreStations->AddGroup(TVGenres->GetValue(i), std::make_shared<TVArr3>());
+  }
+  for (int i = 0; i < TVStations->GroupCount(); ++i) {
+    const TVArr3Ptr record = TVStations->GetGroup(i);
+    if (const TVArr3Ptr genre = TVGenreStations->GetGroup(record->GetValue("genre"))) {
+      genre->AppendGroup(record);
+    }
+  }
+  TVLoaded = true;
+}
+
+void TForm1::TVsTreeViewChange(QTreeWidgetItem* node) {
+  if (node == nullptr || !TVGenreStations) {
+    return;
+  }
+  const TVArr3Ptr genre = TVGenreStations->GetGroup(NodeCaption(node));
+  if (!genre) {
+    return;
+  }
+  TVsSkinListView->clear();
+  QList<QTreeWidgetItem*> rows;
+  for (int i = 0; i < genre->GroupCount(); ++i) {
+    const TVArr3Ptr record = genre->GetGroup(i);
+    auto* row = new QTreeWidgetItem(
+        {DisplayText(record->GetValue("station")), DisplayText(record->GetValue("descr"))});
+    SetRowRecord(row, record.get());
+    rows.append(row);
+  }
+  TVsSkinListView->addTopLevelItems(rows);
+}
+
+void TForm1::spSkinPanel7Resize() {
+  if (WindowsMediaPlayer1->isHidden()) {
+    return;
+  }
+  // Each resize gets its own one-shot timer, which goes once it has refitted the control.
+  auto* timer = new QTimer(this);
+  timer->setInterval(kRefitDelayMs);
+  connect(timer, &QTimer::timeout, this, [this, timer] { OnTimeEvent(timer); });
+  timer->start();
+}
+
+void TForm1::OnTimeEvent(QTimer* sender) {
+  WindowsMediaPlayer1->SetObjectRects(WindowsMediaPlayer1->geometry(), kNoClip);
+  sender->stop();
+  sender->deleteLater();
+}
+
+void TForm1::WindowsMediaPlayer1PlayStateChange(int) {
+  ControlStatusCaption(WindowsMediaPlayer1->status().toStdString());
+}
+
+void TForm1::WindowsMediaPlayer1Error() {
+  TWMPError* errors = WindowsMediaPlayer1->Error();
+  if (errors->errorCount() <= 0) {
+    return;
+  }
+  const std::string description = errors->Item(0).errorDescription.toStdString();
+  StopButtonClick();
+  ControlStatusCaption(description);
+}

@@ -1,0 +1,32 @@
+// The Movie Trailers tab's handlers; its catalog and player live in MovieTrailersUnit.
+#include <QTreeWidget>
+
+#include "app/DisplayText.h"
+#include "app/RowData.h"
+#include "app/Unit1.h"
+#include "platform/browser/TWebBrowser.h"
+
+void TForm1::MovieTrailersTreeViewChange(QTreeWidgetItem* node) {
+  const TVArr3* record = node == nullptr ? nullptr : RowRecord(node);
+  if (record == nullptr) {
+    return;
+  }
+  const TVArr3Ptr urls = record->GetGroup("urls");
+  MovieTrailersListView->clear();
+  if (!urls) {
+    return;
+  }
+  QList<QTreeWidgetItem*> rows;
+  for (int i = 0; i < urls->GroupCount(); ++i) {
+    const TVArr3Ptr entry = urls->GetGroup(i);
+    auto* row = new QTreeWidgetItem(
+        {DisplayText(record->GetValue("title") + " Trailer (" + entry->GetValue("res") + ")")});
+    SetRowRecord(row, entry.get());
+    rows.append(row);
+  }
+  MovieTrailersListView->addTopLevelItems(rows);
+}
+
+void TForm1::spSkinPanel10Resize() {
+  MovieTrailersWebBrowser1->SetObjectRects(MovieTrailersWebBrowser1->geometry(), QRect(0, 0, 32767, 32767));
+}

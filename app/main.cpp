@@ -1,0 +1,73 @@
+// Program entry: the windows in their order, the start-up sequence, then the message loop.
+#include <QApplication>
+#include <QDialog>
+#include <QMessageBox>
+#include <cstdio>
+#include <exception>
+
+#include "app/DumpFormUnit.h"
+#include "app/LogFormUnit.h"
+#include "app/Unit1.h"
+#include "platform/browser/PlatformBrowser.h"
+#include "platform/dialogs/PlatformDialogs.h"
+#include "platform/resources/BuiltinResources.h"
+#include "playback/MediaPlayerOldVersionDialogFormUnit.h"
+#if AWC_HAVE_FEEDBACK_FORM
+#include "forms/LeaveFeedbackFormUnit.h"
+#endif
+
+namespace {
+
+// Main thread: the libraries below the windows show their messages through this sink.
+void ShowMessageBox(platform::MessageBoxKind kind, const std::string& text) {
+  const QString message = QString::fromStdString(text);
+  switch (kind) {
+    case platform::MessageBoxKind::Plain:
+      QMessageBox::information(QApplication::activeWindow(), QApplication::applicationDisplayName(), message);
+      break;
+    case platform::MessageBoxKind::SystemError:
+      QMessageBox::critical(nullptr, QStringLiteral("Error"), message);
+      break;
+    case platform::MessageBoxKind::OwnedNoTitle:
+      QMessageBox::warning(QApplication::activeWindow(), QString(), message);
+      break;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  platform::PrepareBrowserEngine();
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("AirwaveConsole"));
+  QApplication::setApplicationDisplayName(QStringLiteral("AirwaveConsole"));
+  platform::SetMessageSink(ShowMessageBox);
+  platform::RegisterBuiltinResources();
+
+  TForm1 form;
+#if AWC_HAVE_FEEDBACK_FORM
+  TLeaveFeedbackForm feedback(&form);
+  LeaveFeedbackForm = &feedback;
+#else
+  QDialog feedback(&form);
+  feedback.setWindowTitle(QStringLiteral("Leave Your Feedback"));
+#endif
+  TMediaPlayerOldVersionDialogForm oldVersionDialog(&form);
+  TDumpForm skins;
+  form.LinkSkins(skins);
+  TLogForm log;
+  form.LeaveFeedbackForm = &feedback;
+  form.MediaPlayerOldVersionDialogForm = &oldVersionDialog;
+  form.LogForm = &log;
+
+  try {
+    form.Init();
+  } catch (const std::exception& error) {
+    // A start-up step that cannot complete leaves no usable window behind.
+    platform::ShowMessage(error.what(), platform::MessageBoxKind::OwnedNoTitle);
+    return 1;
+  }
+  form.show();
+  form.activateWindow();
+  return app.exec();
+}
