@@ -115,7 +115,8 @@ void CheckRadio(const Catalog& catalog, Checker& check) {
     std::set<std::string> inGroup;
     for (const auto& id : group.ids) {
       if (!ids.count(id.name)) check.Add(id.where, "id " + Quoted(id.name) + " names no station record");
-      if (!inGroup.insert(id.name).second) {
+      // The sources derive the groups and file a station once per caption.
+      if (!catalog.fromSources && !inGroup.insert(id.name).second) {
         check.Add(id.where, "id " + Quoted(id.name) + " stands twice in group " + Quoted(group.caption));
       }
       grouped.insert(id.name);

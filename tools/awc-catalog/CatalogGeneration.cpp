@@ -25,7 +25,8 @@ bool WriteIfChanged(const std::filesystem::path& path, const std::string& bytes)
   return static_cast<bool>(out);
 }
 
-bool Report(const Faults& faults, std::ostream& err) {
+bool Report(Faults& faults, std::ostream& err) {
+  SortFaults(faults);
   for (const auto& fault : faults) err << FormatFault(fault) << "\n";
   return faults.empty();
 }

@@ -21,6 +21,8 @@ using Faults = std::vector<Fault>;
 
 // "file:line: message"
 std::string FormatFault(const Fault& fault);
+// Orders faults by file, then line, keeping the order of faults on the same line.
+void SortFaults(Faults& faults);
 
 struct NamedEntry {
   std::string name;

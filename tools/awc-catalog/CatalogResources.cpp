@@ -20,9 +20,15 @@ struct LoadedResource {
     const auto it = beginLines.find(&group);
     return {name, it == beginLines.end() ? 0 : it->second};
   }
-  Where ValueWhere(const TVArr3& table, int index) const {
+  // The line of the pair's name; its value is on the next line.
+  Where NameWhere(const TVArr3& table, int index) const {
     Where where = GroupWhere(table);
     where.line += 1 + 2 * index;
+    return where;
+  }
+  Where ValueWhere(const TVArr3& table, int index) const {
+    Where where = NameWhere(table, index);
+    ++where.line;
     return where;
   }
 };
@@ -60,9 +66,8 @@ std::optional<LoadedResource> Load(const std::string& name, const ResourceLoader
 void CheckPositionalValues(const LoadedResource& resource, const TVArr3& table, Faults& faults) {
   for (int i = 0; i < table.ValueCount(); ++i) {
     if (table.ValueNameAt(i) != std::to_string(i)) {
-      faults.push_back(
-          {resource.ValueWhere(table, i),
-           "pair named \"" + table.ValueNameAt(i) + "\" where \"" + std::to_string(i) + "\" is expected"});
+      faults.push_back({resource.NameWhere(table, i), "pair named \"" + table.ValueNameAt(i) + "\" where \"" +
+                                                          std::to_string(i) + "\" is expected"});
     }
   }
 }

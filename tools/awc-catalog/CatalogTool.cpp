@@ -67,9 +67,9 @@ std::string UnpackOrThrow(const std::string& bytes) {
 int RunPack(const std::vector<std::string>& args, std::istream& in, std::ostream& out) {
   const std::string text = ReadInput(args, in);
   if (text.empty()) throw UsageError("nothing to pack: the input is empty");
+  if (LooksPacked(text)) throw UsageError("the input is packed already");
   if (text.find('\0') != std::string::npos)
     throw UsageError("the input holds a zero byte, which block text cannot");
-  if (LooksPacked(text)) throw UsageError("the input is packed already");
   out << Pack(text, kKey);
   return 0;
 }
@@ -147,6 +147,7 @@ int RunCheck(const std::vector<std::string>& args, std::ostream& out) {
   CatalogRead read;
   if (ReadCatalog(args, read) != args.size()) throw UsageError("check takes no further arguments");
   for (auto& fault : CheckCatalog(read.catalog)) read.faults.push_back(std::move(fault));
+  SortFaults(read.faults);
   for (const auto& fault : read.faults) out << FormatFault(fault) << "\n";
   const Catalog& c = read.catalog;
   std::size_t files = 0;
