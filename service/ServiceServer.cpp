@@ -99,6 +99,10 @@ void ServiceServer::Route() {
   http_->Get(comment, postOnly);
 
   http_->set_payload_max_length(config_.maxBodyBytes);
+  // Replies are small and sent in two writes (head, body); without this the second waits for the
+  // client's delayed acknowledgement, some 40 ms.
+  http_->set_tcp_nodelay(true);
+  http_->set_keep_alive_max_count(100);
   int threads = config_.threads;
   http_->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
 

@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# init_vs_nginx.sh AWC_SERVICE [SECONDS]: requests per second and p99 latency of POST init.php on
+# awc-service, measured with wrk, against nginx serving a static file of the same size in the same run.
+set -euo pipefail
+service_exe=$1
+seconds=${2:-5}
+connections=${CONNECTIONS:-32}
+wrk_threads=${WRK_THREADS:-4}
+
+work=$(mktemp -d /tmp/awc-bench-service.XXXXXX)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
+
+# The service, on a free port, logging every request to a file as it does in use.
+service_port=$(free_port)
+"$service_exe" --port "$service_port" --database "$work/feedback.sqlite" --threads "$connections" \
+  --message "Welcome to AirwaveConsole" 2>"$work/service.log" &
+pids+=($!)
+"$service_exe" --wait-ready --port "$service_port"
+url=http://127.0.0.1:$service_port/airwaveconsole/e/init.php
+reply_bytes=$(curl -s --data 'ver=1%2E102' "$url" | wc -c)
+
+# nginx with a static file of the reply's size, access log on like the service's log.
+nginx_port=$(free_port)
+mkdir -p "$work/www"
+head -c "$reply_bytes" /dev/urandom >"$work/www/reply.bin"
+cat >"$work/nginx.conf" <<CONF
+daemon off;
+worker_processes 4;
+pid $work/nginx.pid;
+error_log $work/nginx-error.log;
+events { worker_connections 1024; }
+http {
+  access_log $work/nginx-access.log;
+  client_body_temp_path $work; proxy_temp_path $work; fastcgi_temp_path $work;
+  uwsgi_temp_path $work; scgi_temp_path $work;
+  server { listen 127.0.0.1:$nginx_port; root $work/www; }
+}
+CONF
+nginx -c "$work/nginx.conf" -p "$work" &
+pids+=($!)
+"$service_exe" --wait-ready --port "$nginx_port"
+
+cat >"$work/post.lua" <<'LUA'
+wrk.method = "POST"
+wrk.body = "ver=1%2E102"
+wrk.headers["Content-Type"] = "application/x-www-form-urlencoded"
+LUA
+
+# Prints "<requests per second> <p99 in ms>" from wrk's report.
+measure() {
+  wrk -t"$wrk_threads" -c"$connections" -d"${seconds}s" --latency "$@" | awk '
+    /Requests\/sec:/ { rps = $2 }
+    $1 == "99%" { v = $2; if (v ~ /us$/) { sub(/us$/, "", v); v /= 1000 } else if (v ~ /ms$/) { sub(/ms$/, "", v) }
+                  else if (v ~ /s$/) { sub(/s$/, "", v); v *= 1000 } p99 = v }
+    END { printf "%s %.3f\n", rps, p99 }'
+}
+
+read -r service_rps service_p99 < <(measure -s "$work/post.lua" "$url")
+read -r nginx_rps nginx_p99 < <(measure "http://127.0.0.1:$nginx_port/reply.bin")
+
+echo "reply size: $reply_bytes bytes; wrk: $wrk_threads threads, $connections connections, ${seconds}s each"
+printf '%-28s %12s %12s\n' "" "requests/s" "p99 ms"
+printf '%-28s %12.0f %12.3f\n' "awc-service POST init.php" "$service_rps" "$service_p99"
+printf '%-28s %12.0f %12.3f\n' "nginx GET static file" "$nginx_rps" "$nginx_p99"
+awk -v a="$service_rps" -v b="$nginx_rps" -v c="$service_p99" -v d="$nginx_p99" \
+  'BEGIN { printf "ratio service/nginx: throughput %.2f, p99 latency %.2f\n", a / b, c / d }'

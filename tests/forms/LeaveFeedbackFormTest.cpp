@@ -1,0 +1,145 @@
+// The feedback window on real widgets: what "Send Feedback" stores in the real service, the thank-you
+// message (read from the message sink), the service being down, and Cancel.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <memory>
+#include <vector>
+
+#include "app/initUnit.h"
+#include "forms/LeaveFeedbackFormUnit.h"
+#include "platform/dialogs/PlatformDialogs.h"
+#include "tests/service/InProcessService.h"
+
+namespace {
+
+using awc::service::StoredFeedback;
+using awc::service::testing::InProcessService;
+using Messages = std::vector<std::string>;
+
+const std::string kThanks = "Message sent, Thank You For Feedback!";
+
+class QtApplication : public ::testing::Environment {
+ public:
+  void SetUp() override { app_ = std::make_unique<QApplication>(argc_, argv_); }
+  void TearDown() override { app_.reset(); }
+
+ private:
+  int argc_ = 1;
+  char name_[16] = "forms_test";
+  char* argv_[2] = {name_, nullptr};
+  std::unique_ptr<QApplication> app_;
+};
+const auto* const kQt = ::testing::AddGlobalTestEnvironment(new QtApplication);
+
+std::vector<StoredFeedback> Rows(InProcessService& service) {
+  std::vector<StoredFeedback> rows;
+  service.Store().ForEach([&rows](const StoredFeedback& row) { rows.push_back(row); });
+  return rows;
+}
+
+class LeaveFeedbackFormTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    savedScriptPath_ = Settings().GetValue("scriptPath");
+    platform::SetMessageSink(
+        [this](platform::MessageBoxKind, const std::string& text) { shown_.push_back(text); });
+    form_ = std::make_unique<TLeaveFeedbackForm>();
+  }
+  void TearDown() override {
+    form_.reset();
+    platform::SetMessageSink({});
+    Settings().SetValue("scriptPath", savedScriptPath_);
+  }
+
+  void Type(const QString& name, const QString& email, const QString& comment) {
+    form_->YourNameEdit->setText(name);
+    form_->YourEmailEdit->setText(email);
+    form_->CommentMemo->setPlainText(comment);
+  }
+
+  // Opens the window modally, as the main window does, and presses button once it shows.
+  int ExecAndPress(QPushButton* button) {
+    QTimer::singleShot(0, button, [button] { button->click(); });
+    return form_->exec();
+  }
+
+  std::unique_ptr<TLeaveFeedbackForm> form_;
+  Messages shown_;
+  std::string savedScriptPath_;
+};
+
+TEST_F(LeaveFeedbackFormTest, SendStoresExactlyWhatWasTypedThenThanksAndCloses) {
+  struct Case {
+    QString name, email, comment;
+    std::string storedName, storedEmail, storedComment;
+  };
+  const Case cases[] = {
+      {"guest", "", "Hi", "guest", "", "Hi"},
+      {"a;b&c=d%20", "x@y.example", "line one\nline two", "a;b&c=d%20", "x@y.example",
+       "line one\r\nline two"},
+      {QString::fromUtf8("J\xc3\xbcrgen \xc3\x86r\xc3\xb8"), QString::fromUtf8("\xc3\xbc@example.org"),
+       QString::fromUtf8("\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82, \xe4\xb8\x96\xe7\x95\x8c"),
+       "J\xc3\xbcrgen \xc3\x86r\xc3\xb8", "\xc3\xbc@example.org",
+       "\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82, \xe4\xb8\x96\xe7\x95\x8c"},
+      {"", "", "", "", "", ""},
+  };
+  InProcessService service;
+  Settings().SetValue("scriptPath", service.ScriptPath());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.storedName);
+    shown_.clear();
+    Type(c.name, c.email, c.comment);
+    EXPECT_EQ(ExecAndPress(form_->spSkinButton1), QDialog::Accepted);
+    EXPECT_FALSE(form_->isVisible());
+    EXPECT_EQ(shown_, Messages{kThanks});
+    auto rows = Rows(service);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.back().message.name, c.storedName);
+    EXPECT_EQ(rows.back().message.email, c.storedEmail);
+    EXPECT_EQ(rows.back().message.comment, c.storedComment);
+    EXPECT_EQ(rows.back().message.ver, "1.102");
+  }
+  EXPECT_EQ(Rows(service).size(), std::size(cases));
+}
+
+TEST_F(LeaveFeedbackFormTest, ThanksAndClosesEvenWhenTheServiceIsDown) {
+  std::string unreachable;
+  {
+    InProcessService gone;
+    unreachable = gone.ScriptPath();
+  }
+  Settings().SetValue("scriptPath", unreachable);
+  Type("guest", "", "Hi");
+  EXPECT_EQ(ExecAndPress(form_->spSkinButton1), QDialog::Accepted);
+  EXPECT_EQ(shown_, Messages{kThanks});
+}
+
+TEST_F(LeaveFeedbackFormTest, CancelSendsNothingAndKeepsTheTextsForTheNextOpening) {
+  InProcessService service;
+  Settings().SetValue("scriptPath", service.ScriptPath());
+  Type("guest", "g@example.org", "draft");
+  EXPECT_EQ(ExecAndPress(form_->spSkinButton2), QDialog::Rejected);
+  EXPECT_TRUE(shown_.empty());
+  EXPECT_EQ(service.Store().Count(), 0);
+  form_->show();
+  EXPECT_EQ(form_->YourNameEdit->text(), "guest");
+  EXPECT_EQ(form_->YourEmailEdit->text(), "g@example.org");
+  EXPECT_EQ(form_->CommentMemo->toPlainText(), "draft");
+}
+
+TEST_F(LeaveFeedbackFormTest, OpensAsAFixedDialogCaptionedLeaveFeedback) {
+  form_->show();
+  EXPECT_EQ(form_->windowTitle(), "Leave Feedback");
+  EXPECT_EQ(form_->size(), QSize(391, 257));
+  EXPECT_EQ(form_->minimumSize(), form_->maximumSize());
+  EXPECT_EQ(form_->spSkinButton1->text(), "Send Feedback");
+  EXPECT_EQ(form_->spSkinButton2->text(), "Cancel");
+  EXPECT_FALSE(form_->windowFlags() & Qt::WindowCloseButtonHint);
+}
+
+}  // namespace
