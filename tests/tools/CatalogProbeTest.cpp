@@ -10,9 +10,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <sstream>
 #include <thread>
 
+#include "tests/tools/TempDir.h"
 #include "tools/awc-catalog/CatalogProbe.h"
+#include "tools/awc-catalog/CatalogTool.h"
 
 namespace {
 
@@ -231,6 +234,39 @@ TEST_F(CatalogProbe, KeepsToThePerHostLimit) {
   EXPECT_TRUE(std::all_of(results.begin(), results.end(),
                           [](const auto& r) { return r.verdict == ProbeVerdict::Live; }));
   EXPECT_EQ(maxInFlight_.load(), 2);
+}
+
+TEST_F(CatalogProbe, ProbesTheAddressesOfACatalogFromTheCommandLine) {
+  TempDir sources;
+  WriteFile(sources.path() / "radio_genres.tsv", "category\tgenres\nNews\t\n");
+  WriteFile(sources.path() / "radio.tsv",
+            "id\tstation\tgenres\tbitrate\turl\tcategory\ttree_genres\tsource\n"
+            "1\tLocal FM\tNews\t128\t" +
+                Url("/good.mp3") + "\tNews\t\ttest\n");
+  WriteFile(sources.path() / "tv_genres.tsv", "genre\nNews\n");
+  WriteFile(sources.path() / "tv.tsv",
+            "station\tdescr\tgenre\turl\tsource\nLocal TV\tnews\tNews\t" + Url("/live.m3u8") + "\ttest\n");
+  WriteFile(sources.path() / "trailer_genres.tsv", "genre\nComedy\n");
+  WriteFile(sources.path() / "trailers.tsv",
+            "genre\ttitle\trdate\tres\turl\tcredit\tsource\nComedy\tGone\t2001-01-01\t480p\t" +
+                Url("/gone.mp4") + "\tc\ttest\n");
+
+  auto run = [](const std::vector<std::string>& args, std::string& out) {
+    std::istringstream in;
+    std::ostringstream outStream, err;
+    const int code = awc::catalog::RunCatalogTool(args, in, outStream, err);
+    out = outStream.str();
+    return code;
+  };
+  const std::string dir = sources.path().string();
+  std::string out;
+  EXPECT_EQ(run({"probe", "--sources", dir, "--timeout", "2000"}, out), 1);
+  EXPECT_NE(out.find("\ndead\ttrailer\t404\t"), std::string::npos) << out;
+  EXPECT_NE(out.find("\nprobed 3 addresses: 2 live, 1 dead, 0 doubtful\n"), std::string::npos) << out;
+
+  EXPECT_EQ(run({"probe", "--sources", dir, "--only", "tv", "--per-host", "1", "--jobs", "1"}, out), 0);
+  EXPECT_NE(out.find("\nlive\ttv\t200\t"), std::string::npos) << out;
+  EXPECT_NE(out.find("\nprobed 1 addresses: 1 live, 0 dead, 0 doubtful\n"), std::string::npos) << out;
 }
 
 }  // namespace
