@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,11 @@ TLeaveFeedbackForm::TLeaveFeedbackForm(QWidget* parent)
                                        spSkinStdLabel3, CommentMemo, spSkinButton1, spSkinButton2}) {
     platform::ApplySkin(control, platform::Skin::WinXPBlue);
   }
+  // The skin's button padding leaves "Send Feedback" no room in its fixed 104 pixels.
+  for (QPushButton* button : {spSkinButton1, spSkinButton2}) {
+    button->setStyleSheet(button->styleSheet() +
+                          "QPushButton { padding: 2px 2px; } QPushButton:hover { padding: 1px 1px; }");
+  }
 
   // Main thread, on a click: the send runs first, then the window closes with OK.
   connect(spSkinButton1, &QPushButton::clicked, this, [this] {
@@ -102,3 +108,12 @@ void TLeaveFeedbackForm::spSkinButton1Click() {
 }
 
 void TLeaveFeedbackForm::spSkinButton2Click() { reject(); }
+
+void TLeaveFeedbackForm::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (QScreen* shown = screen()) {
+    QRect frame = frameGeometry();
+    frame.moveCenter(shown->availableGeometry().center());
+    move(frame.topLeft());
+  }
+}

@@ -28,6 +28,10 @@ class TLeaveFeedbackForm : public QDialog {
   QPlainTextEdit* CommentMemo;
   QPushButton* spSkinButton1;
   QPushButton* spSkinButton2;
+
+ protected:
+  // Every opening is centred on the screen, whatever the owner window's place.
+  void showEvent(QShowEvent* event) override;
 };
 
 // The window created once at start-up.

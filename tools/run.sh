@@ -12,7 +12,7 @@ fi
 
 data_dir=${AWC_DATA_DIR:-${XDG_DATA_HOME:-$HOME/.local/share}/airwaveconsole}
 mkdir -p "$data_dir"
-build/service/awc-service --database "$data_dir/feedback.sqlite" >"$data_dir/service.log" 2>&1 &
+build/service/awc-service --database "$data_dir/feedback.sqlite" >>"$data_dir/service.log" 2>&1 &
 service_pid=$!
 trap 'kill "$service_pid" 2>/dev/null; wait "$service_pid" 2>/dev/null' EXIT
 build/service/awc-service --wait-ready

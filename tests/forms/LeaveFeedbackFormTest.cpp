@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <memory>
 #include <vector>
@@ -140,6 +141,8 @@ TEST_F(LeaveFeedbackFormTest, OpensAsAFixedDialogCaptionedLeaveFeedback) {
   EXPECT_EQ(form_->spSkinButton1->text(), "Send Feedback");
   EXPECT_EQ(form_->spSkinButton2->text(), "Cancel");
   EXPECT_FALSE(form_->windowFlags() & Qt::WindowCloseButtonHint);
+  QRect screen = form_->screen()->availableGeometry();
+  EXPECT_LE((form_->frameGeometry().center() - screen.center()).manhattanLength(), 2);
 }
 
 }  // namespace
