@@ -1,10 +1,10 @@
 #include "data/TVDataUnit.h"
 
 #include <array>
-#include <cstring>
 #include <iterator>
 #include <string_view>
 
+#include "data/TVLineCursorUnit.h"
 #include "platform/resources/PlatformResources.h"
 
 namespace {
@@ -13,31 +13,6 @@ constexpr std::string_view kBeginMarker = "___begin_";
 constexpr std::string_view kEndMarker = "___end";
 // The root and at most this many nested groups above it.
 constexpr int kMaxNesting = 10;
-
-// Hands out the lines of a catalog one by one. CR, LF and CR LF each end a line (LF CR is two
-// line ends); a zero byte ends the input; a line end at the very end adds no empty line.
-class LineCursor {
- public:
-  explicit LineCursor(std::string_view bytes) : rest_(bytes.substr(0, bytes.find('\0'))) {}
-
-  bool Next(std::string_view& line) {
-    if (rest_.empty()) return false;
-    const std::size_t end = rest_.find_first_of("\r\n");
-    if (end == std::string_view::npos) {
-      line = rest_;
-      rest_ = {};
-      return true;
-    }
-    line = rest_.substr(0, end);
-    const std::size_t after =
-        (rest_[end] == '\r' && end + 1 < rest_.size() && rest_[end + 1] == '\n') ? end + 2 : end + 1;
-    rest_.remove_prefix(after);
-    return true;
-  }
-
- private:
-  std::string_view rest_;
-};
 
 // One read of block text. Lines outside the format are handled so that the tree stays sound: an
 // end line while only the root is open is ignored; a group that would nest deeper than
@@ -48,7 +23,7 @@ class BlockReader {
   TVArr3Ptr Read(std::string_view bytes) {
     auto root = std::make_shared<TVArr3>();
     open_[0] = root.get();
-    LineCursor cursor(bytes);
+    TVLineCursor cursor(bytes);
     std::string_view line;
     std::string_view next;
     bool haveLine = cursor.Next(line);

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <stdexcept>
 
@@ -82,7 +84,8 @@ void TVTransfer::LoadResource(const std::string& name, std::string& text) {
 }
 
 // The whole Buffer is one zlib stream. Input that runs out before the stream's end yields what was
-// decoded so far; bytes after the stream's end are ignored.
+// decoded so far; bytes after the stream's end are ignored. The output is inflated straight into
+// its string, which doubles whenever it fills.
 void TVTransfer::Inflate() {
   std::string output;
   if (!Buffer.empty()) {
@@ -90,8 +93,8 @@ void TVTransfer::Inflate() {
     z_stream& z = stream.z;
     z.next_in = reinterpret_cast<Bytef*>(Buffer.data());
     std::size_t inputLeft = Buffer.size();
-    // Each inflate call fills one piece; a large piece keeps the calls few on big catalogs.
-    std::array<Bytef, 64 * 1024> piece;
+    std::size_t written = 0;
+    output.resize(std::max<std::size_t>(4 * Buffer.size(), 1024));
     int status = Z_OK;
     while (status != Z_STREAM_END) {
       if (z.avail_in == 0) {
@@ -99,33 +102,57 @@ void TVTransfer::Inflate() {
         z.avail_in = static_cast<uInt>(std::min<std::size_t>(inputLeft, UINT_MAX));
         inputLeft -= z.avail_in;
       }
-      z.next_out = piece.data();
-      z.avail_out = static_cast<uInt>(piece.size());
+      if (written == output.size()) output.resize(2 * output.size());
+      const std::size_t room = std::min<std::size_t>(output.size() - written, UINT_MAX);
+      z.next_out = reinterpret_cast<Bytef*>(output.data() + written);
+      z.avail_out = static_cast<uInt>(room);
       status = inflate(&z, Z_NO_FLUSH);
       if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) {
         throw EDecompressError(std::string("Decompression error: ") + (z.msg ? z.msg : "damaged stream"));
       }
-      output.append(reinterpret_cast<const char*>(piece.data()), piece.size() - z.avail_out);
+      written += room - z.avail_out;
       if (status == Z_BUF_ERROR && z.avail_in == 0 && inputLeft == 0) break;
     }
+    output.resize(written);
   }
   Buffer = std::move(output);
 }
 
 void TVTransfer::Descramble(const std::string& key, std::string& text) {
-  XorWithKey(Buffer, key, Buffer);
+  XorInPlace(Buffer, key);
   text = Buffer;
 }
 
 void TVTransfer::XorWithKey(const std::string& data, const std::string& key, std::string& text) {
-  if (key.empty()) throw std::invalid_argument("XorWithKey needs a non-empty key");
   std::string result(data);
-  const std::size_t keyLength = key.size();
-  for (std::size_t i = 0, j = 0; i < result.size(); ++i) {
-    result[i] = static_cast<char>(result[i] ^ key[j]);
-    if (++j == keyLength) j = 0;
-  }
+  XorInPlace(result, key);
   text = std::move(result);
+}
+
+// Byte i is combined with key byte i modulo the key's length. The key is repeated into a block
+// whose length is a multiple of 8 bytes, so that most of the work is 64-bit XOR of whole blocks.
+void TVTransfer::XorInPlace(std::string& data, const std::string& key) {
+  if (key.empty()) throw std::invalid_argument("XorWithKey needs a non-empty key");
+  const std::size_t repeats = 8 * std::max<std::size_t>(1, 64 / key.size());
+  std::string pattern;
+  pattern.reserve(repeats * key.size());
+  for (std::size_t r = 0; r < repeats; ++r) pattern += key;
+  std::vector<std::uint64_t> words(pattern.size() / 8);
+  std::memcpy(words.data(), pattern.data(), pattern.size());
+
+  char* out = data.data();
+  std::size_t left = data.size();
+  while (left >= pattern.size()) {
+    for (std::size_t w = 0; w < words.size(); ++w) {
+      std::uint64_t chunk;
+      std::memcpy(&chunk, out + 8 * w, 8);
+      chunk ^= words[w];
+      std::memcpy(out + 8 * w, &chunk, 8);
+    }
+    out += pattern.size();
+    left -= pattern.size();
+  }
+  for (std::size_t i = 0; i < left; ++i) out[i] = static_cast<char>(out[i] ^ pattern[i]);
 }
 
 void TVTransfer::Post(const std::string& url, const std::vector<std::string>& fields, std::string& text) {

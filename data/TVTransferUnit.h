@@ -30,4 +30,7 @@ class TVTransfer {
 
   platform::HttpClient Http;
   std::string Buffer;
+
+ private:
+  static void XorInPlace(std::string& data, const std::string& key);
 };

@@ -237,6 +237,21 @@ TEST(TVTransferTest, XorWithKey) {
   EXPECT_THROW(TVTransfer::XorWithKey("data", "", text), std::invalid_argument);
 }
 
+// Long data goes through the whole-block path; keys of any length repeat byte by byte.
+TEST(TVTransferTest, XorWithKeyMatchesByteByByteOnLongData) {
+  std::string data;
+  for (int i = 0; i < 5000; ++i) data += static_cast<char>(i * 131 % 256);
+  for (const std::string& key :
+       {kTestKey, std::string("k"), std::string("abc"), std::string(600, '\x5A') + "q"}) {
+    std::string expected = data;
+    for (std::size_t i = 0; i < expected.size(); ++i)
+      expected[i] = static_cast<char>(expected[i] ^ key[i % key.size()]);
+    std::string text;
+    TVTransfer::XorWithKey(data, key, text);
+    EXPECT_EQ(text, expected) << key.size();
+  }
+}
+
 TEST(TVTransferTest, PackedCatalogPipeline) {
   platform::RegisterResource("DATA_TEST_PACKED", Fixture("packed-catalog.bin"));
   TVTransfer transfer;

@@ -1,0 +1,44 @@
+#include "BenchRatio.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+
+namespace {
+
+// Prints like the console reporter and keeps each run's seconds per iteration.
+class RecordingReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.run_type == Run::RT_Iteration && !run.error_occurred && run.iterations > 0) {
+        secondsPerIteration[run.benchmark_name()] =
+            run.real_accumulated_time / static_cast<double>(run.iterations);
+      }
+    }
+  }
+
+  std::map<std::string, double> secondsPerIteration;
+};
+
+}  // namespace
+
+int RunBenchmarksWithRatios(int argc, char** argv, const std::vector<BenchRatio>& ratios) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RecordingReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  std::printf("\n");
+  for (const BenchRatio& ratio : ratios) {
+    const auto subject = reporter.secondsPerIteration.find(ratio.subject);
+    const auto baseline = reporter.secondsPerIteration.find(ratio.baseline);
+    if (subject == reporter.secondsPerIteration.end() || baseline == reporter.secondsPerIteration.end())
+      continue;
+    std::printf("ratio %s / %s = %.2f (goal %s)\n", ratio.subject.c_str(), ratio.baseline.c_str(),
+                subject->second / baseline->second, ratio.goal.c_str());
+  }
+  return 0;
+}

@@ -1,0 +1,14 @@
+// Runs the registered benchmarks, then prints for each pair the ratio of the subject's real time
+// per iteration to its baseline's, both measured in this same run.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct BenchRatio {
+  std::string subject;   // full benchmark name, e.g. "BM_ReadText"
+  std::string baseline;  // full benchmark name of its baseline
+  std::string goal;      // printed beside the ratio, e.g. "<= 3"
+};
+
+int RunBenchmarksWithRatios(int argc, char** argv, const std::vector<BenchRatio>& ratios);

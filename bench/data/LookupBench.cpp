@@ -1,0 +1,69 @@
+// GetGroup / GetValue by name on a table of 20,000 groups (per lookup, index already built), and
+// the time to build a table of 20,000 and of 200,000 groups, whose ratio shows building is linear.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "BenchRatio.h"
+#include "core/TVArrUnit3.h"
+
+namespace {
+
+constexpr int kGroups = 20000;
+
+std::vector<std::string> Names(int count) {
+  std::vector<std::string> names;
+  for (int i = 0; i < count; ++i) names.push_back("Station-" + std::to_string(i * 7919 % 1000003));
+  return names;
+}
+
+TVArr3Ptr BuildTable(const std::vector<std::string>& names) {
+  auto table = std::make_shared<TVArr3>();
+  for (const std::string& name : names) {
+    auto record = std::make_shared<TVArr3>();
+    record->AddValue("url", "http://127.0.0.1:8000/" + name);
+    table->AddGroup(name, record);
+    table->AddValue(name, "1");
+  }
+  return table;
+}
+
+void BM_GetGroup(benchmark::State& state) {
+  const std::vector<std::string> names = Names(kGroups);
+  const TVArr3Ptr table = BuildTable(names);
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(table->GetGroup(names[i]).get());
+    if (++i == names.size()) i = 0;
+  }
+}
+
+void BM_GetValue(benchmark::State& state) {
+  const std::vector<std::string> names = Names(kGroups);
+  const TVArr3Ptr table = BuildTable(names);
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(table->GetValue(names[i]));
+    if (++i == names.size()) i = 0;
+  }
+}
+
+void BM_BuildTable(benchmark::State& state) {
+  const std::vector<std::string> names = Names(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    TVArr3Ptr table = BuildTable(names);
+    benchmark::DoNotOptimize(table.get());
+  }
+}
+
+BENCHMARK(BM_GetGroup);
+BENCHMARK(BM_GetValue);
+BENCHMARK(BM_BuildTable)->Arg(kGroups)->Arg(10 * kGroups)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return RunBenchmarksWithRatios(argc, argv,
+                                 {{"BM_BuildTable/200000", "BM_BuildTable/20000", "close to 10"}});
+}
