@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# bench/trailers/run.sh [BUILD_DIR]: whole-program figures of the trailer page, each beside a
+# baseline measured in the same run.
+#   start-up      the window with the browser control (engine not loaded) against the same window
+#                 without it (with and without the engine's preparation before QApplication), and
+#                 against loading the engine at start-up
+#   first show    first TVQT::Init to the blank page answering, against writing it again warm
+#   memory        PSS that the engine adds (this process and its helper processes)
+# Runs on $DISPLAY, or on a private Xvfb when there is none.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=${1:-$root/build}
+probe=$build/bench/trailers/awc_trailers_probe
+baseline=$build/bench/trailers/awc_trailers_probe_baseline
+runs=${RUNS:-7}
+for program in "$probe" "$baseline"; do
+  [ -x "$program" ] || { echo "missing $program: build the targets awc_trailers_probe and awc_trailers_probe_baseline" >&2; exit 1; }
+done
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"; [ -n "${own_display:-}" ] && "$root/tests/support/xvfb.sh" stop "$own_display"' EXIT
+mkdir -m 700 "$scratch/runtime"
+export XDG_RUNTIME_DIR=$scratch/runtime XDG_CACHE_HOME=$scratch/cache HOME=$scratch QT_LOGGING_RULES="qt.webenginecontext.info=false"
+if [ -z "${DISPLAY:-}" ]; then
+  own_display=:96
+  "$root/tests/support/xvfb.sh" start "$own_display" >/dev/null
+  export DISPLAY=$own_display
+fi
+
+# median FIELD COMMAND...: runs COMMAND $runs times, prints the median of FIELD=value.
+median() {
+  local field=$1
+  shift
+  for _ in $(seq "$runs"); do
+    "$@" 2>/dev/null | sed -n "s/^$field=//p"
+  done | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+now() { date +%s%N; }
+startup() { "$1" "$2" "$(now)"; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+
+echo "trailer page, $runs runs each, medians"
+base_ms=$(median startup_ms startup "$baseline" startup)
+prepared_ms=$(median startup_ms startup "$baseline" startup-prepared)
+lazy_ms=$(median startup_ms startup "$probe" startup)
+eager_ms=$(median startup_ms startup "$probe" startup-eager)
+printf "start-up to first paint, without browser: %s ms; after PrepareBrowserEngine: %s ms (ratio %s)\n" \
+  "$base_ms" "$prepared_ms" "$(ratio "$prepared_ms" "$base_ms")"
+printf "with the browser control, engine not loaded: %s ms (ratio %s to prepared, %s to without browser)\n" \
+  "$lazy_ms" "$(ratio "$lazy_ms" "$prepared_ms")" "$(ratio "$lazy_ms" "$base_ms")"
+printf "with the engine loaded at start-up: %s ms (ratio %s to without browser)\n" \
+  "$eager_ms" "$(ratio "$eager_ms" "$base_ms")"
+
+runs=${FIRST_SHOW_RUNS:-3}
+: > "$scratch/first-show"
+for _ in $(seq "$runs"); do dbus-run-session -- "$probe" first-show 2>/dev/null >> "$scratch/first-show"; done
+pick() { sed -n "s/^$1=//p" "$scratch/first-show" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+first_ms=$(pick first_show_ms)
+warm_ms=$(pick warm_write_ms)
+before_kb=$(pick pss_before_kb)
+added_kb=$(pick pss_added_kb)
+printf "first show to blank page ready: %s ms; warm rewrite %s ms; ratio %s\n" \
+  "$first_ms" "$warm_ms" "$(ratio "$first_ms" "$warm_ms")"
+printf "memory: %s MB PSS before the first show, %s MB added by the engine; ratio %s\n" \
+  "$(awk -v k="$before_kb" 'BEGIN { printf "%.0f", k / 1024 }')" \
+  "$(awk -v k="$added_kb" 'BEGIN { printf "%.0f", k / 1024 }')" \
+  "$(ratio "$((before_kb + added_kb))" "$before_kb")"
