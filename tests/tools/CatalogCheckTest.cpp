@@ -49,6 +49,7 @@ TEST(CatalogCheck, FindsEveryKindOfFaultInBrokenSources) {
       "radio.tsv:11: id \"1x9\" is not a decimal number from 1 to 999999999",
       "radio.tsv:11: bit rate \"fast\" is not a number of kbit/s",
       "radio.tsv:12: expected 8 tab-separated fields, found 6",
+      "radio.tsv:13: genre \"Pop\" stands twice in tree_genres",
       "radio_genres.tsv:3: duplicate genre tree caption \"Rock\" (first at radio_genres.tsv:2)",
       "trailers.tsv:3: \"genre\" of \"Film A\" differs from line 2",
       "trailers.tsv:4: release date \"April 2009\" is not of the form YYYY-MM-DD",

@@ -128,7 +128,7 @@ TEST_F(CatalogTool, CheckExitsWithOneOnFaults) {
   const ToolRun broken =
       Tool({"check", "--sources", std::string(AWC_FIXTURES_DIR) + "/tools/broken-sources"});
   EXPECT_EQ(broken.code, 1);
-  EXPECT_NE(broken.out.find(": 25 faults\n"), std::string::npos) << broken.out;
+  EXPECT_NE(broken.out.find(": 26 faults\n"), std::string::npos) << broken.out;
 }
 
 }  // namespace

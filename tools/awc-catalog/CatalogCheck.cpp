@@ -92,7 +92,10 @@ void CheckRadio(const Catalog& catalog, Checker& check) {
         check.Add(station.where, "category " + Quoted(station.category) + " is not in the genre tree");
         continue;
       }
+      std::set<std::string> filed;
       for (const auto& genre : station.treeGenres) {
+        if (!filed.insert(genre).second)
+          check.Add(station.where, "genre " + Quoted(genre) + " stands twice in tree_genres");
         if (category == genresOfCategory.end() || !category->second.count(genre)) {
           check.Add(station.where,
                     "genre " + Quoted(genre) + " is not a genre of " + Quoted(station.category));

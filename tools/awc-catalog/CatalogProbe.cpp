@@ -239,6 +239,7 @@ std::vector<ProbeResult> ProbeAddresses(const std::vector<ProbeTarget>& targets,
     results.push_back(std::move(result));
   }
   ProbeRunner(results, options).Run();
+  curl_global_cleanup();
   return results;
 }
 
