@@ -44,11 +44,11 @@ std::string TakeBytes(std::string_view& text, int length) {
 std::string TVSerialize::Serialize(const TVArr3& table, const std::string& kind) {
   if (kind != "a") return {};
   std::string out;
-  WriteTable(table, out, 0);
+  WriteTable(table, out);
   return out;
 }
 
-void TVSerialize::WriteTable(const TVArr3& table, std::string& out, int depth) {
+void TVSerialize::WriteTable(const TVArr3& table, std::string& out) {
   out += "a:";
   if (table.GroupCount() > 0) {
     out += std::to_string(table.GroupCount());
@@ -56,7 +56,7 @@ void TVSerialize::WriteTable(const TVArr3& table, std::string& out, int depth) {
     for (int i = 0; i < table.GroupCount(); ++i) {
       const TVArr3Ptr group = table.GroupAt(i);
       AppendItem(out, 'k', group->Name());
-      WriteTable(*group, out, depth + 1);
+      WriteTable(*group, out);
     }
     return;
   }

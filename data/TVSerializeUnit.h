@@ -26,5 +26,5 @@ class TVSerialize {
   // depth counts the calls that enclose this one.
   static ReadResult ReadEntries(std::string_view& text, TVArr* map, int count, const std::string& key,
                                 int depth);
-  static void WriteTable(const TVArr3& table, std::string& out, int depth);
+  static void WriteTable(const TVArr3& table, std::string& out);
 };

@@ -41,7 +41,8 @@ int CheckReadTimeout(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_o
     transfer.lastActivity = now;
     return 0;
   }
-  return now - transfer.lastActivity > transfer.readTimeout ? 1 : 0;
+  const bool limited = transfer.readTimeout > Clock::duration::zero();
+  return limited && now - transfer.lastActivity > transfer.readTimeout ? 1 : 0;
 }
 
 struct CurlDeleter {
@@ -74,7 +75,7 @@ std::optional<std::string> HttpClient::Post(const std::string& url, const std::s
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
   curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.data());
   curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(readTimeoutMs_));
+  if (readTimeoutMs_ > 0) curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(readTimeoutMs_));
   curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, CheckReadTimeout);
   curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);

@@ -11,7 +11,8 @@ namespace platform {
 class HttpClient {
  public:
   void SetUserAgent(std::string userAgent) { userAgent_ = std::move(userAgent); }
-  // Longest wait for the connection, and then for the next byte to move either way (in ms).
+  // Longest wait for the connection, and then for the next byte to move either way (in ms); 0 or
+  // less waits without limit.
   void SetReadTimeout(int ms) { readTimeoutMs_ = ms; }
   const std::string& UserAgent() const { return userAgent_; }
   int ReadTimeout() const { return readTimeoutMs_; }
