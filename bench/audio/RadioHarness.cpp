@@ -1,0 +1,58 @@
+// Plays one station through TVAudio without the window and prints every notification it
+// receives, with the milliseconds since launch:  awc_radio_harness URL [SECONDS] [VOLUME]
+// Runs until SECONDS have passed (default: until killed).
+#include <QCoreApplication>
+#include <QTimer>
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "playback/TVAudioUnit.h"
+
+namespace {
+
+const auto kLaunch = std::chrono::steady_clock::now();
+
+long MillisecondsSinceLaunch() {
+  return static_cast<long>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - kLaunch)
+          .count());
+}
+
+// Main thread: the codes that carry text print it, code 2 its percentage.
+platform::LRESULT PrintNotice(unsigned msg, platform::WPARAM code, platform::LPARAM lparam) {
+  if (msg != WM_AUDIO_NOTIFY) return 0;
+  const bool has_text = code == 3 || code == 4 || code == 7 || code == 8;
+  if (has_text) {
+    std::printf("%6ld ms  code %u  %s\n", MillisecondsSinceLaunch(), static_cast<unsigned>(code),
+                reinterpret_cast<const char*>(lparam));
+  } else {
+    std::printf("%6ld ms  code %u  %ld\n", MillisecondsSinceLaunch(), static_cast<unsigned>(code),
+                static_cast<long>(lparam));
+  }
+  std::fflush(stdout);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: %s URL [SECONDS] [VOLUME]\n", argv[0]);
+    return 2;
+  }
+  QCoreApplication app(argc, argv);
+  static TVAudio audio;
+  audio.WindowHandle = platform::CreateMessageWindow(PrintNotice);
+  audio.Init();
+  GlobalAudio = &audio;
+  audio.SetVolume(argc > 3 ? std::stoi(argv[3]) : 100);
+  audio.Play(argv[1]);
+  if (argc > 2) {
+    QTimer::singleShot(static_cast<int>(std::stod(argv[2]) * 1000), &app, [&] {
+      audio.Stop();
+      app.quit();
+    });
+  }
+  return app.exec();
+}

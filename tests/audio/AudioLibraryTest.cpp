@@ -1,0 +1,104 @@
+// The audio library through its own calls, on the fault server: errors, tags, positions and
+// handles as the engine relies on them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <thread>
+
+#include "platform/audio/AudioLibrary.h"
+#include "platform/audio/UrlStream.h"
+#include "tests/audio/FaultServer.h"
+
+namespace {
+
+class AudioLibraryTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { server = std::make_unique<FaultServer>(); }
+  static void TearDownTestSuite() { server.reset(); }
+  static std::unique_ptr<FaultServer> server;
+};
+std::unique_ptr<FaultServer> AudioLibraryTest::server;
+
+std::vector<std::string> IcyLines(HSTREAM stream) {
+  std::vector<std::string> lines;
+  for (const char* line = BASS_ChannelGetTags(stream, BASS_TAG_ICY); line && *line;
+       line += std::strlen(line) + 1) {
+    lines.emplace_back(line);
+  }
+  return lines;
+}
+
+TEST_F(AudioLibraryTest, FailuresGiveNoStreamAndSayWhy) {
+  const std::pair<std::string, int> cases[] = {
+      {server->Url("/404"), BASS_ERROR_FILEOPEN},
+      {"http://127.0.0.1:" + std::to_string(FaultServer::UnusedPort()) + "/", BASS_ERROR_FILEOPEN},
+      {server->Url("/loop"), BASS_ERROR_FILEOPEN},
+      {server->Url("/garbage"), BASS_ERROR_FILEFORM},
+      {server->Url("/silent"), BASS_ERROR_TIMEOUT},
+      {"file:///etc/hostname", BASS_ERROR_FILEOPEN},
+      {"", BASS_ERROR_FILEOPEN},
+  };
+  for (const auto& [url, error] : cases) {
+    EXPECT_EQ(BASS_StreamCreateURL(url.c_str(), 0, 0, nullptr, 0), 0u) << url;
+    EXPECT_EQ(BASS_ErrorGetCode(), error) << url;
+  }
+}
+
+TEST_F(AudioLibraryTest, AStreamKeepsItsHeaderLinesTitleAndBufferPositions) {
+  std::vector<std::string> statuses;
+  static std::vector<std::string>* seen;
+  seen = &statuses;
+  HSTREAM stream = BASS_StreamCreateURL(
+      server->Url("/icy").c_str(), 0, BASS_STREAM_STATUS,
+      [](const void* buffer, DWORD length, DWORD) {
+        if (buffer && length == 0) seen->emplace_back(static_cast<const char*>(buffer));
+      },
+      0);
+  ASSERT_NE(stream, 0u) << BASS_ErrorGetCode();
+
+  std::vector<std::string> lines = IcyLines(stream);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front(), "ICY 200 OK");
+  EXPECT_EQ(lines, statuses);  // each header line was also a status text
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "icy-name:" + FaultServer::kName), lines.end());
+
+  // The buffer is sized for the announced 128 kbit/s and fills to its capacity, not beyond.
+  EXPECT_EQ(BASS_StreamGetFilePosition(stream, BASS_FILEPOS_END), audio::BufferCapacityForBitrate(128));
+  DWORD download = 0;
+  for (int i = 0; i < 500 && download < audio::BufferCapacityForBitrate(128); ++i) {
+    download = BASS_StreamGetFilePosition(stream, BASS_FILEPOS_DOWNLOAD);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(download, audio::BufferCapacityForBitrate(128));
+  EXPECT_EQ(BASS_StreamGetFilePosition(stream, BASS_FILEPOS_CURRENT), 0u);  // nothing played yet
+  ASSERT_NE(BASS_ChannelGetTags(stream, BASS_TAG_META), nullptr);
+  EXPECT_EQ(std::string(BASS_ChannelGetTags(stream, BASS_TAG_META)), FaultServer::kTitle);
+
+  EXPECT_TRUE(BASS_StreamFree(stream));
+  EXPECT_EQ(BASS_StreamGetFilePosition(stream, BASS_FILEPOS_END), 0xFFFFFFFFu);
+  EXPECT_EQ(BASS_ChannelGetTags(stream, BASS_TAG_ICY), nullptr);
+  EXPECT_FALSE(BASS_ChannelPlay(stream, 0));
+}
+
+TEST_F(AudioLibraryTest, FreeRejectsHandlesThatAreNotLive) {
+  EXPECT_FALSE(BASS_StreamFree(0));
+  EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_HANDLE);
+  HSTREAM stream = BASS_StreamCreateURL(server->Url("/tone").c_str(), 0, 0, nullptr, 0);
+  ASSERT_NE(stream, 0u);
+  EXPECT_TRUE(BASS_StreamFree(stream));
+  EXPECT_FALSE(BASS_StreamFree(stream));
+  EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_HANDLE);
+}
+
+TEST_F(AudioLibraryTest, VolumeTakesZeroToOneHundred) {
+  EXPECT_TRUE(BASS_SetVolume(0));
+  EXPECT_TRUE(BASS_SetVolume(100));
+  EXPECT_FALSE(BASS_SetVolume(101));
+  EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_ILLPARAM);
+  BASS_SetVolume(50);
+}
+
+}  // namespace

@@ -1,0 +1,132 @@
+#include "tests/audio/AudioTestHarness.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "playback/TVAudioUnit.h"
+
+namespace {
+
+std::vector<Notice> notices;
+std::function<void(const Notice&)> notice_hook;
+std::string capture_path;
+
+const std::string& CapturePath() { return capture_path; }
+
+// Main thread.
+platform::LRESULT Record(unsigned msg, platform::WPARAM code, platform::LPARAM lparam) {
+  if (msg != WM_AUDIO_NOTIFY) return 0;
+  const bool has_text = code == 3 || code == 4 || code == 7 || code == 8;
+  Notice notice{static_cast<unsigned>(code),
+                has_text ? std::string(reinterpret_cast<const char*>(lparam)) : std::to_string(lparam)};
+  notices.push_back(notice);
+  if (notice_hook) notice_hook(notice);
+  return 0;
+}
+
+}  // namespace
+
+void AudioTestHarness::Start(const std::string& name) {
+  capture_path = AWC_BINARY_DIR "/test-runtime/" + name + "/capture.raw";
+  std::filesystem::create_directories(std::filesystem::path(CapturePath()).parent_path());
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", CapturePath().c_str(), 1);
+  static int argc = 1;
+  static std::string program = name;
+  static char* argv[] = {program.data(), nullptr};
+  new QCoreApplication(argc, argv);  // lives as long as the process
+  TVAudio& engine = Engine();
+  engine.WindowHandle = platform::CreateMessageWindow(Record);
+  engine.Init();
+  GlobalAudio = &engine;
+}
+
+TVAudio& AudioTestHarness::Engine() {
+  static TVAudio* engine = new TVAudio;  // workers may outlive the tests
+  return *engine;
+}
+
+std::vector<Notice>& AudioTestHarness::Notices() { return notices; }
+
+void AudioTestHarness::OnNotice(std::function<void(const Notice&)> hook) { notice_hook = std::move(hook); }
+
+bool AudioTestHarness::PumpUntil(const std::function<bool()>& done, int ms) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    QEventLoop loop;
+    QTimer::singleShot(10, &loop, &QEventLoop::quit);
+    loop.exec();
+  }
+  return true;
+}
+
+void AudioTestHarness::Pump(int ms) {
+  PumpUntil([] { return false; }, ms);
+}
+
+std::string AudioTestHarness::Trace(const std::vector<Notice>& list) {
+  std::string trace;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const Notice& notice = list[i];
+    bool folded = notice.code == 2 || notice.code == 8;
+    if (folded && i > 0 && list[i - 1].code == notice.code) continue;
+    if (!trace.empty()) trace += ' ';
+    trace += std::to_string(notice.code);
+    if (folded) {
+      trace += '+';
+    } else if (notice.code == 3 || notice.code == 4 || notice.code == 7) {
+      trace += '[' + notice.text + ']';
+    }
+  }
+  return trace;
+}
+
+bool AudioTestHarness::Has(unsigned code) {
+  for (const Notice& notice : notices) {
+    if (notice.code == code) return true;
+  }
+  return false;
+}
+
+int AudioTestHarness::ThreadCount() {
+  int count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++count;
+  return count;
+}
+
+std::uintmax_t AudioTestHarness::CaptureSize() {
+  std::error_code error;
+  std::uintmax_t size = std::filesystem::file_size(CapturePath(), error);
+  return error ? 0 : size;
+}
+
+std::vector<std::int16_t> AudioTestHarness::CaptureLeft(std::uintmax_t offset) {
+  std::ifstream in(CapturePath(), std::ios::binary);
+  in.seekg(static_cast<std::streamoff>(offset / 4 * 4));
+  std::vector<std::int16_t> left;
+  std::int16_t frame[2];
+  while (in.read(reinterpret_cast<char*>(frame), sizeof frame)) left.push_back(frame[0]);
+  return left;
+}
+
+double Rms(const std::vector<std::int16_t>& samples) {
+  if (samples.empty()) return 0;
+  double sum = 0;
+  for (std::int16_t sample : samples) sum += static_cast<double>(sample) * sample;
+  return std::sqrt(sum / static_cast<double>(samples.size()));
+}
+
+double FrequencyOf(const std::vector<std::int16_t>& samples) {
+  int crossings = 0;
+  for (std::size_t i = 1; i < samples.size(); ++i) {
+    if ((samples[i - 1] < 0) != (samples[i] < 0)) ++crossings;
+  }
+  return samples.empty() ? 0 : crossings / 2.0 * 44100.0 / static_cast<double>(samples.size());
+}

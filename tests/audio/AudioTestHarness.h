@@ -1,0 +1,49 @@
+// What the engine tests share: one engine for the whole process (the library opens its device
+// once) reporting to a window that records every notification, the captured output of SDL's disk
+// driver, and waiting with the Qt event loop running.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class TVAudio;
+
+struct Notice {
+  unsigned code;
+  std::string text;  // the text of codes 3, 4, 7, 8; the number of code 2
+};
+
+class AudioTestHarness {
+ public:
+  // Makes the application, the recording window and the engine, capturing the output under the
+  // test-runtime folder name; call once, before any test.
+  static void Start(const std::string& name);
+  static TVAudio& Engine();
+
+  static std::vector<Notice>& Notices();
+  // Called on the main thread as each notification arrives, after it is recorded.
+  static void OnNotice(std::function<void(const Notice&)> hook);
+
+  // Runs the event loop for ms, or until done() holds (checked every 10 ms); returns done().
+  static bool PumpUntil(const std::function<bool()>& done, int ms);
+  static void Pump(int ms);
+
+  // The codes in order, runs of code 2 and of code 8 folded into "2+" and "8+", texts of codes
+  // 3, 4 and 7 in brackets: "0 8+ 2+ 3[name] 7[title]".
+  static std::string Trace(const std::vector<Notice>& notices);
+  static bool Has(unsigned code);
+
+  // Threads of this process.
+  static int ThreadCount();
+
+  // Bytes written so far to the capture file: signed 16-bit stereo at 44.1 kHz.
+  static std::uintmax_t CaptureSize();
+  // The left channel of the capture from byte offset on.
+  static std::vector<std::int16_t> CaptureLeft(std::uintmax_t offset);
+};
+
+// The tone in samples: root mean square level and frequency from zero crossings.
+double Rms(const std::vector<std::int16_t>& samples);
+double FrequencyOf(const std::vector<std::int16_t>& samples);

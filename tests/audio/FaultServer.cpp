@@ -1,0 +1,191 @@
+#include "tests/audio/FaultServer.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace {
+
+int BindLoopback(int& port) {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+    throw std::runtime_error("bind failed");
+  socklen_t length = sizeof address;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  port = ntohs(address.sin_port);
+  return fd;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  if (bytes.str().empty()) throw std::runtime_error("missing fixture " + path);
+  return bytes.str();
+}
+
+// Sends all of data unless the client has gone or the server stops.
+bool SendAll(int fd, const std::string& data, const std::atomic<bool>& stopping) {
+  std::size_t sent = 0;
+  while (sent < data.size()) {
+    pollfd waiting{fd, POLLOUT, 0};
+    if (stopping) return false;
+    if (poll(&waiting, 1, 100) <= 0) continue;
+    ssize_t n = send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
+    if (n <= 0) return false;
+    sent += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Waits until the client closes or the server stops, answering nothing.
+void Hold(int fd, const std::atomic<bool>& stopping) {
+  char scratch[256];
+  while (!stopping) {
+    pollfd waiting{fd, POLLIN, 0};
+    if (poll(&waiting, 1, 100) > 0 && recv(fd, scratch, sizeof scratch, 0) <= 0) return;
+  }
+}
+
+// The audio bytes of an endless stream with a metadata block after every interval bytes.
+class IcyWriter {
+ public:
+  IcyWriter(int interval, std::string meta) : interval_(interval), meta_(std::move(meta)) {}
+  std::string Wrap(const std::string& audio) {
+    if (interval_ <= 0) return audio;
+    std::string out;
+    for (char byte : audio) {
+      out += byte;
+      if (++count_ == interval_) {
+        count_ = 0;
+        out += Block();
+      }
+    }
+    return out;
+  }
+
+ private:
+  // The title goes out once; later blocks are empty, as a server sends them until it changes.
+  std::string Block() {
+    if (sent_) return std::string(1, '\0');
+    sent_ = true;
+    std::string text = meta_;
+    text.resize((text.size() + 15) / 16 * 16, '\0');
+    return static_cast<char>(text.size() / 16) + text;
+  }
+  int interval_;
+  int count_ = 0;
+  bool sent_ = false;
+  std::string meta_;
+};
+
+}  // namespace
+
+FaultServer::FaultServer() : tone_(ReadFile(AWC_FIXTURES_DIR "/audio/tone440.mp3")) {
+  listener_ = BindLoopback(port_);
+  listen(listener_, 16);
+  acceptor_ = std::thread([this] { Accept(); });
+}
+
+FaultServer::~FaultServer() {
+  stopping_ = true;
+  shutdown(listener_, SHUT_RDWR);
+  acceptor_.join();
+  close(listener_);
+  std::lock_guard lock(mutex_);
+  for (std::thread& worker : workers_) worker.join();
+}
+
+std::string FaultServer::Url(const std::string& path) const {
+  return "http://127.0.0.1:" + std::to_string(port_) + path;
+}
+
+int FaultServer::UnusedPort() {
+  int port = 0;
+  close(BindLoopback(port));
+  return port;
+}
+
+void FaultServer::Accept() {
+  while (!stopping_) {
+    pollfd waiting{listener_, POLLIN, 0};
+    if (poll(&waiting, 1, 100) <= 0) continue;
+    int client = accept(listener_, nullptr, nullptr);
+    if (client < 0) continue;
+    std::lock_guard lock(mutex_);
+    workers_.emplace_back([this, client] {
+      Serve(client);
+      close(client);
+    });
+  }
+}
+
+void FaultServer::Serve(int client) {
+  std::string request;
+  char chunk[1024];
+  while (request.find("\r\n\r\n") == std::string::npos) {
+    pollfd waiting{client, POLLIN, 0};
+    if (stopping_) return;
+    if (poll(&waiting, 1, 100) <= 0) continue;
+    ssize_t n = recv(client, chunk, sizeof chunk, 0);
+    if (n <= 0) return;
+    request.append(chunk, static_cast<std::size_t>(n));
+  }
+  std::string path = request.substr(4, request.find(' ', 4) - 4);
+  const std::string headers = "Content-Type: audio/mpeg\r\nicy-name:" + kName + "\r\nicy-br:128\r\n";
+
+  auto stream_tone = [&](const std::string& status, const std::string& metaint_text, int interval,
+                         const std::string& meta) {
+    if (!SendAll(client, status + "\r\n" + headers + "icy-metaint:" + metaint_text + "\r\n\r\n", stopping_))
+      return;
+    IcyWriter writer(interval, meta);
+    while (SendAll(client, writer.Wrap(tone_), stopping_)) {
+    }
+  };
+  const std::string interval = std::to_string(kMetaInterval);
+
+  if (path == "/tone") {
+    stream_tone("HTTP/1.0 200 OK", interval, kMetaInterval, kTitle);
+  } else if (path == "/icy") {
+    stream_tone("ICY 200 OK", interval, kMetaInterval, kTitle);
+  } else if (path == "/latin1") {
+    stream_tone("HTTP/1.0 200 OK", interval, kMetaInterval, "StreamTitle='Caf\xe9 del Mar';");
+  } else if (path == "/semicolon") {
+    stream_tone("HTTP/1.0 200 OK", interval, kMetaInterval, "StreamTitle='AC;DC - Thunder';");
+  } else if (path == "/metaint0") {
+    stream_tone("HTTP/1.0 200 OK", "0", 0, "");
+  } else if (path == "/metaint-absurd") {
+    stream_tone("HTTP/1.0 200 OK", "99999999999999999999", 0, "");
+  } else if (path.starts_with("/hop/")) {
+    int left = std::stoi(path.substr(5));
+    std::string next = left > 1 ? "/hop/" + std::to_string(left - 1) : "/tone";
+    SendAll(client, "HTTP/1.0 302 Found\r\nLocation: " + next + "\r\nContent-Length: 0\r\n\r\n", stopping_);
+  } else if (path == "/loop") {
+    SendAll(client, "HTTP/1.0 302 Found\r\nLocation: /loop\r\nContent-Length: 0\r\n\r\n", stopping_);
+  } else if (path == "/garbage") {
+    std::string text;
+    while (text.size() < 64 * 1024) text += "This is not audio, only words in a row. ";
+    if (SendAll(client, "HTTP/1.0 200 OK\r\n" + headers + "\r\n" + text, stopping_)) Hold(client, stopping_);
+  } else if (path == "/silent") {
+    Hold(client, stopping_);
+  } else if (path == "/stall") {
+    if (SendAll(client, "HTTP/1.0 200 OK\r\n" + headers + "\r\n" + tone_.substr(0, 12 * 1024), stopping_)) {
+      Hold(client, stopping_);
+    }
+  } else if (path == "/longmeta") {
+    std::string body = tone_.substr(0, kMetaInterval) + static_cast<char>(255) + "StreamTitle='cut";
+    SendAll(client, "HTTP/1.0 200 OK\r\n" + headers + "icy-metaint:" + interval + "\r\n\r\n" + body,
+            stopping_);
+  } else {
+    SendAll(client, "HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\n\r\n", stopping_);
+  }
+}

@@ -1,0 +1,47 @@
+// A small HTTP radio server on 127.0.0.1 that misbehaves on request, for what a real Icecast
+// will not do. Paths:
+//   /tone /icy /latin1 /semicolon   the tone fixture, looped, with ICY metadata (a title each;
+//                                   /icy answers "ICY 200 OK")
+//   /metaint0 /metaint-absurd       the tone with an icy-metaint of 0 or one past any limit
+//   /hop/N                          N redirects, then /tone
+//   /loop                           a redirect to itself
+//   /404 /garbage /silent           not found; text instead of audio; a connection never answered
+//   /stall                          12 KiB of the tone, then nothing, connection open
+//   /longmeta                       one metadata interval, then a block longer than the data left
+#pragma once
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class FaultServer {
+ public:
+  inline static const std::string kTitle = "StreamTitle='First Song';";
+  inline static const std::string kName = " Fault Tone";  // with the blank that must stay
+  static constexpr int kMetaInterval = 8192;
+
+  FaultServer();
+  FaultServer(const FaultServer&) = delete;
+  FaultServer& operator=(const FaultServer&) = delete;
+  // Closes every connection and waits for its threads.
+  ~FaultServer();
+
+  std::string Url(const std::string& path) const;
+  // A port on which nothing listens.
+  static int UnusedPort();
+
+ private:
+  void Accept();
+  void Serve(int client);
+
+  std::string tone_;
+  int listener_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stopping_{false};
+  std::thread acceptor_;
+  // Guards workers_, added to by the accepting thread and joined by the destructor.
+  std::mutex mutex_;
+  std::vector<std::thread> workers_;
+};

@@ -1,0 +1,178 @@
+// The engine against a fault server of our own: every way a station can fail or misbehave gives
+// the right codes, no hang and no thread left behind.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "platform/audio/AudioLibrary.h"
+#include "platform/dialogs/PlatformDialogs.h"
+#include "playback/TVAudioUnit.h"
+#include "tests/audio/AudioTestHarness.h"
+#include "tests/audio/FaultServer.h"
+
+namespace {
+
+using H = AudioTestHarness;
+
+// Stall and silence end after this time-out; the library's default would make the suite slow.
+constexpr DWORD kTestTimeoutMs = 1000;
+constexpr int kWaitMs = 8000;
+
+class Environment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    H::Start("audio_fault_tests");
+    BASS_SetConfig(BASS_CONFIG_NET_TIMEOUT, kTestTimeoutMs);
+  }
+};
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new Environment);
+
+class FaultTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { server = std::make_unique<FaultServer>(); }
+  static void TearDownTestSuite() { server.reset(); }
+  void SetUp() override {
+    H::Engine().Stop();
+    H::Pump(50);
+    baseline_threads = H::ThreadCount();
+    H::Notices().clear();
+  }
+  void TearDown() override {
+    H::Engine().Stop();
+    // The worker, the stream's threads and the server's connection all end.
+    EXPECT_TRUE(H::PumpUntil([&] { return H::ThreadCount() <= baseline_threads; }, kWaitMs))
+        << H::ThreadCount() << " threads, " << baseline_threads << " before";
+  }
+
+  static std::unique_ptr<FaultServer> server;
+  int baseline_threads = 0;
+};
+std::unique_ptr<FaultServer> FaultTest::server;
+
+struct StationCase {
+  const char* name;
+  std::string path;  // on the fault server; "refused" and "" are special
+  std::string trace;
+};
+
+std::string UrlFor(const std::string& path, const FaultServer& server) {
+  if (path.empty()) return "";
+  if (path == "refused") return "http://127.0.0.1:" + std::to_string(FaultServer::UnusedPort()) + "/tone";
+  if (path == "file") return "file:///etc/hostname";
+  return server.Url(path);
+}
+
+const std::string kPlaying = "0 8+ 2+ 3[ Fault Tone] 4[bitrate: 128]";
+const std::string kFailed = "0 1";
+
+class StationTest : public FaultTest, public ::testing::WithParamInterface<StationCase> {};
+
+TEST_P(StationTest, ReportsTheRightCodes) {
+  const StationCase& station = GetParam();
+  H::Engine().Play(UrlFor(station.path, *server));
+  // The worker's last report comes right after code 3 (or is code 1); allow the rest to arrive.
+  ASSERT_TRUE(H::PumpUntil([] { return H::Has(1) || H::Has(3); }, kWaitMs)) << H::Trace(H::Notices());
+  H::Pump(300);
+  EXPECT_EQ(H::Trace(H::Notices()), station.trace);
+
+  // The buffering loop runs while below 76 % and stops at the first pass of 76 or more.
+  std::vector<unsigned> levels;
+  for (const Notice& notice : H::Notices()) {
+    if (notice.code == 2) levels.push_back(static_cast<unsigned>(std::stoul(notice.text)));
+  }
+  if (!levels.empty()) {
+    EXPECT_GE(levels.back(), 76u);
+    EXPECT_LE(levels.back(), 100u);
+    for (std::size_t i = 0; i + 1 < levels.size(); ++i) ASSERT_LE(levels[i], 75u) << "pass " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FaultServer, StationTest,
+    ::testing::Values(StationCase{"Tone", "/tone", kPlaying + " 7[First Song]"},
+                      StationCase{"IcyStatusLine", "/icy", kPlaying + " 7[First Song]"},
+                      StationCase{"FiveRedirects", "/hop/5", kPlaying + " 7[First Song]"},
+                      StationCase{"Latin1TitleKeptAsBytes", "/latin1", kPlaying + " 7[Caf\xe9 del Mar]"},
+                      StationCase{"SemicolonInTitle", "/semicolon", kPlaying + " 7[A]"},
+                      StationCase{"MetaintZero", "/metaint0", kPlaying},
+                      StationCase{"MetaintAbsurd", "/metaint-absurd", kPlaying},
+                      StationCase{"MetaBlockLongerThanData", "/longmeta", kPlaying},
+                      StationCase{"StallWhileBuffering", "/stall", kPlaying},
+                      StationCase{"SixRedirects", "/hop/6", kFailed},
+                      StationCase{"RedirectLoop", "/loop", kFailed}, StationCase{"NotFound", "/404", kFailed},
+                      StationCase{"Garbage", "/garbage", kFailed},
+                      StationCase{"NeverAnswers", "/silent", kFailed},
+                      StationCase{"Refused", "refused", kFailed}, StationCase{"EmptyAddress", "", kFailed},
+                      StationCase{"LocalFile", "file", kFailed}),
+    [](const ::testing::TestParamInfo<StationCase>& param) { return std::string(param.param.name); });
+
+TEST_F(FaultTest, StopWhileConnectingReturnsAndNothingOfThatWorkerArrives) {
+  H::Engine().Play(server->Url("/silent"));
+  ASSERT_TRUE(H::PumpUntil([] { return H::Has(0); }, kWaitMs));
+  H::Engine().Stop();
+  H::Engine().Stop();  // twice changes nothing
+  const std::size_t seen = H::Notices().size();
+  // Past the connection time-out: the abandoned worker has failed by now, silently.
+  H::Pump(static_cast<int>(kTestTimeoutMs) + 1500);
+  EXPECT_EQ(H::Notices().size(), seen) << H::Trace(H::Notices());
+}
+
+TEST_F(FaultTest, StopBeforeAnyPlaySendsNothing) {
+  H::Engine().Stop();
+  H::Pump(100);
+  EXPECT_TRUE(H::Notices().empty());
+}
+
+TEST_F(FaultTest, PlayWhileConnectingAbandonsTheFirstWorker) {
+  H::Engine().Play(server->Url("/silent"));
+  ASSERT_TRUE(H::PumpUntil([] { return H::Has(0); }, kWaitMs));
+  H::Engine().Play(server->Url("/tone"));
+  ASSERT_TRUE(H::PumpUntil([] { return H::Has(7); }, kWaitMs));
+  H::Pump(static_cast<int>(kTestTimeoutMs) + 1000);  // the first worker's connection has failed
+  EXPECT_EQ(H::Trace(H::Notices()), "0 " + kPlaying + " 7[First Song]");
+}
+
+TEST_F(FaultTest, TheDeviceOpensOnceAndASecondInitEndsTheProgram) {
+  struct Terminated {
+    int code;
+  };
+  std::vector<std::pair<platform::MessageBoxKind, std::string>> boxes;
+  platform::SetMessageSink(
+      [&](platform::MessageBoxKind kind, const std::string& text) { boxes.emplace_back(kind, text); });
+  platform::SetTerminateSink([](int code) { throw Terminated{code}; });
+  TVAudio second;
+  try {
+    second.Init();
+    ADD_FAILURE() << "Init went on";
+  } catch (const Terminated& terminated) {
+    EXPECT_EQ(terminated.code, 0);
+  }
+  platform::SetMessageSink({});
+  platform::SetTerminateSink({});
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].first, platform::MessageBoxKind::OwnedNoTitle);
+  EXPECT_EQ(boxes[0].second,
+            "Can't initialize device\r\n(error code: " + std::to_string(BASS_ERROR_ALREADY) + ")");
+}
+
+// A worker waiting in a send to a main thread that has left its event loop does not keep the
+// program from ending.
+TEST_F(FaultTest, AWorkerBlockedInASendDoesNotHangTheExit) {
+  const std::string url = server->Url("/tone");
+  pid_t child = fork();
+  if (child == 0) {
+    execl(AWC_EXIT_HELPER, AWC_EXIT_HELPER, url.c_str(), nullptr);
+    _exit(127);
+  }
+  int status = -1;
+  bool ended = H::PumpUntil([&] { return waitpid(child, &status, WNOHANG) == child; }, kWaitMs);
+  if (!ended) kill(child, SIGKILL), waitpid(child, &status, 0);
+  ASSERT_TRUE(ended) << "the program did not end";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+}  // namespace

@@ -1,0 +1,162 @@
+// The engine against a real Icecast fed by ffmpeg (started by the audio_icecast fixture): codes
+// of a good station, titles that change while it plays, what comes out of the speakers, and
+// silence the moment a station is stopped or replaced.
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "playback/TVAudioUnit.h"
+#include "tests/audio/AudioTestHarness.h"
+
+namespace {
+
+using H = AudioTestHarness;
+
+constexpr int kWaitMs = 8000;
+// What the device may already hold when a stream stops: two of its 1024-frame buffers.
+constexpr std::uintmax_t kDeviceSlackBytes = 2 * 1024 * 4;
+constexpr std::uintmax_t kBytesPerSecond = 44100 * 4;
+
+class Environment : public ::testing::Environment {
+ public:
+  void SetUp() override { H::Start("audio_icecast_tests"); }
+};
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new Environment);
+
+std::string ReadServerFile(const char* name) {
+  std::ifstream in(std::string(AWC_ICECAST_DIR) + "/" + name);
+  std::string value;
+  in >> value;
+  return value;
+}
+
+std::string MountUrl(const std::string& mount) {
+  return "http://127.0.0.1:" + ReadServerFile("port") + mount;
+}
+
+// Sets the song title of mount through Icecast's admin interface.
+void SetTitle(const std::string& mount, const std::string& title) {
+  CURL* curl = curl_easy_init();
+  char* song = curl_easy_escape(curl, title.c_str(), static_cast<int>(title.size()));
+  std::string url = MountUrl("/admin/metadata?mount=" + mount + "&mode=updinfo&song=" + song);
+  std::string credentials = "admin:" + ReadServerFile("password");
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_USERPWD, credentials.c_str());
+  curl_easy_setopt(
+      curl, CURLOPT_WRITEFUNCTION,
+      +[](char*, std::size_t size, std::size_t count, void*) { return size * count; });
+  CURLcode result = curl_easy_perform(curl);
+  long status = 0;
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+  curl_free(song);
+  curl_easy_cleanup(curl);
+  ASSERT_EQ(result, CURLE_OK);
+  ASSERT_EQ(status, 200);
+}
+
+bool HasTitle(const std::string& title) {
+  for (const Notice& notice : H::Notices()) {
+    if (notice.code == 7 && notice.text == title) return true;
+  }
+  return false;
+}
+
+// The last 300 ms captured.
+std::vector<std::int16_t> RecentOutput() {
+  std::uintmax_t size = H::CaptureSize();
+  return H::CaptureLeft(size > kBytesPerSecond * 3 / 10 ? size - kBytesPerSecond * 3 / 10 : 0);
+}
+
+class IcecastTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(ReadServerFile("port").empty()) << "the audio_icecast fixture did not start";
+    H::Engine().Stop();
+    H::Notices().clear();
+    H::OnNotice({});
+  }
+  void TearDown() override {
+    H::OnNotice({});
+    H::Engine().Stop();
+  }
+
+  // Plays mount until its tone is heard.
+  void PlayUntilAudible(const std::string& mount, double frequency) {
+    H::Engine().Play(MountUrl(mount));
+    ASSERT_TRUE(H::PumpUntil([] { return H::Has(3); }, kWaitMs)) << H::Trace(H::Notices());
+    ASSERT_TRUE(H::PumpUntil(
+        [&] { return std::abs(FrequencyOf(RecentOutput()) - frequency) < frequency * 0.03; }, kWaitMs))
+        << "heard " << FrequencyOf(RecentOutput()) << " Hz at RMS " << Rms(RecentOutput());
+    EXPECT_GT(Rms(RecentOutput()), 1000.0);
+  }
+};
+
+TEST_F(IcecastTest, AGoodStationReportsInOrderAndFollowsTitleChanges) {
+  PlayUntilAudible("/tone.mp3", 440);
+  const std::string start = H::Trace(H::Notices());
+  EXPECT_TRUE(start.starts_with("0 8+ 2+ 3[Tone 440] 7[")) << start;  // the title the mount has now
+  EXPECT_EQ(start.find("7["), start.rfind("7[")) << start;
+
+  const std::string title = "Second Song " + std::to_string(::getpid());
+  SetTitle("/tone.mp3", title);
+  EXPECT_TRUE(H::PumpUntil([&] { return HasTitle(title); }, kWaitMs)) << H::Trace(H::Notices());
+}
+
+struct Format {
+  const char* name;
+  const char* mount;
+  double frequency;
+};
+
+class FormatTest : public IcecastTest, public ::testing::WithParamInterface<Format> {};
+
+TEST_P(FormatTest, PlaysItsTone) { PlayUntilAudible(GetParam().mount, GetParam().frequency); }
+
+INSTANTIATE_TEST_SUITE_P(Icecast, FormatTest,
+                         ::testing::Values(Format{"Mp3", "/tone.mp3", 440}, Format{"Aac", "/tone.aac", 550},
+                                           Format{"OggVorbis", "/tone.ogg", 660},
+                                           Format{"OggOpus", "/tone.opus", 770}),
+                         [](const ::testing::TestParamInfo<Format>& param) {
+                           return std::string(param.param.name);
+                         });
+
+TEST_F(IcecastTest, OggCommentChangesArriveAsTitles) {
+  PlayUntilAudible("/tone.ogg", 660);
+  const std::string title = "Ogg Song " + std::to_string(::getpid());
+  SetTitle("/tone.ogg", title);
+  // Ogg titles come with the audio they belong to, after the buffered seconds have played.
+  EXPECT_TRUE(H::PumpUntil([&] { return HasTitle(title); }, kWaitMs)) << H::Trace(H::Notices());
+}
+
+TEST_F(IcecastTest, StopSilencesAtOnceAndSendsNothingMore) {
+  PlayUntilAudible("/tone.mp3", 440);
+  H::Engine().Stop();
+  const std::uintmax_t stopped_at = H::CaptureSize();
+  const std::size_t seen = H::Notices().size();
+  H::Pump(500);
+  std::vector<std::int16_t> after = H::CaptureLeft(stopped_at + kDeviceSlackBytes);
+  ASSERT_GT(after.size(), 44100u / 5);
+  EXPECT_EQ(Rms(after), 0.0);
+  EXPECT_EQ(H::Notices().size(), seen);
+}
+
+TEST_F(IcecastTest, PlayWhilePlayingSilencesTheOldStationBeforeTheNewOneConnects) {
+  PlayUntilAudible("/tone.mp3", 440);
+  std::uintmax_t connecting_at = 0;
+  H::OnNotice([&](const Notice& notice) {
+    if (notice.code == 0) connecting_at = H::CaptureSize();
+  });
+  H::Notices().clear();
+  PlayUntilAudible("/tone.aac", 550);
+  ASSERT_GT(connecting_at, 0u);
+  // From code 0 on: silence, then the new station only. Nothing of the old one.
+  std::vector<std::int16_t> after = H::CaptureLeft(connecting_at + kDeviceSlackBytes);
+  auto first_sound = std::find_if(after.begin(), after.end(), [](std::int16_t s) { return s != 0; });
+  ASSERT_NE(first_sound, after.end());
+  std::vector<std::int16_t> heard(first_sound, after.end());
+  EXPECT_NEAR(FrequencyOf(heard), 550, 550 * 0.03);
+  EXPECT_EQ(H::Trace(H::Notices()).substr(0, 2), "0 ");
+}
+
+}  // namespace

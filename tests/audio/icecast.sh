@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# icecast.sh start|stop DIR: a local Icecast 2 on a free 127.0.0.1 port, fed by ffmpeg with
+# generated tones: /tone.mp3 (440 Hz, 128 kbit/s), /tone.aac (550 Hz), /tone.ogg (Vorbis,
+# 660 Hz), /tone.opus (Ogg Opus, 770 Hz). Writes DIR/port and DIR/password (the admin and source
+# password, made afresh each start); only what it started is stopped.
+set -u
+action=$1
+dir=$2
+
+start() {
+  rm -rf "$dir" && mkdir -p "$dir/log"
+  local password
+  password=$(head -c 12 /dev/urandom | od -An -tx1 | tr -d ' \n')
+  local owner=""
+  if [ "$(id -u)" -eq 0 ]; then
+    # Icecast refuses to run as root; it switches to its own user, which must own the log folder.
+    owner="<security><changeowner><user>icecast2</user><group>icecast</group></changeowner></security>"
+    chown icecast2:icecast "$dir/log"
+  fi
+  local port
+  for _ in $(seq 1 20); do
+    port=$((20000 + RANDOM % 40000))
+    (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && continue  # taken
+    cat >"$dir/icecast.xml" <<XML
+<icecast>
+  <limits><clients>50</clients><sources>8</sources><burst-on-connect>1</burst-on-connect>
+    <burst-size>65535</burst-size><source-timeout>10</source-timeout></limits>
+  <authentication><source-password>$password</source-password><admin-user>admin</admin-user>
+    <admin-password>$password</admin-password></authentication>
+  <hostname>127.0.0.1</hostname>
+  <listen-socket><port>$port</port><bind-address>127.0.0.1</bind-address></listen-socket>
+  <paths><basedir>/usr/share/icecast2</basedir><logdir>$dir/log</logdir>
+    <webroot>/usr/share/icecast2/web</webroot><adminroot>/usr/share/icecast2/admin</adminroot></paths>
+  <logging><loglevel>2</loglevel></logging>
+  $owner
+</icecast>
+XML
+    icecast2 -c "$dir/icecast.xml" >"$dir/icecast.out" 2>&1 &
+    echo $! >"$dir/pids"
+    for _ in $(seq 1 50); do
+      (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
+      sleep 0.1
+    done
+    if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+      break
+    fi
+    kill "$(cat "$dir/pids")" 2>/dev/null
+    port=""
+  done
+  [ -n "$port" ] || { echo "icecast did not start" >&2; exit 1; }
+  echo "$port" >"$dir/port"
+  echo "$password" >"$dir/password"
+
+  feed() {  # mount frequency codec-options...
+    local mount=$1 frequency=$2
+    shift 2
+    ffmpeg -nostdin -hide_banner -loglevel error -re -f lavfi -i "sine=frequency=$frequency:sample_rate=44100" \
+      -ac 2 "$@" -ice_name "Tone $frequency" "icecast://source:$password@127.0.0.1:$port$mount" \
+      >"$dir/feed${mount//\//_}.out" 2>&1 &
+    echo $! >>"$dir/pids"
+  }
+  feed /tone.mp3 440 -c:a libmp3lame -b:a 128k -content_type audio/mpeg -f mp3
+  feed /tone.aac 550 -c:a aac -b:a 128k -content_type audio/aac -f adts
+  # Managed bit rate: a pure tone would otherwise need a tenth of the nominal rate.
+  feed /tone.ogg 660 -c:a libvorbis -b:a 128k -minrate 128k -maxrate 128k -content_type application/ogg -f ogg
+  feed /tone.opus 770 -c:a libopus -b:a 96k -content_type audio/ogg -f ogg
+  for _ in $(seq 1 100); do
+    local status
+    status=$(exec 3<>"/dev/tcp/127.0.0.1/$port" && printf 'GET /status-json.xsl HTTP/1.0\r\n\r\n' >&3 && cat <&3)
+    if [ "$(grep -o '"listenurl"' <<<"$status" | wc -l)" -ge 4 ]; then
+      exit 0
+    fi
+    sleep 0.1
+  done
+  echo "the ffmpeg sources did not reach icecast" >&2
+  exit 1
+}
+
+stop() {
+  [ -f "$dir/pids" ] || exit 0
+  while read -r pid; do kill "$pid" 2>/dev/null; done <"$dir/pids"
+  rm -f "$dir/pids"
+}
+
+case $action in
+  start) start ;;
+  stop) stop ;;
+  *) echo "usage: icecast.sh start|stop DIR" >&2; exit 2 ;;
+esac
