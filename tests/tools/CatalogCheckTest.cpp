@@ -116,17 +116,14 @@ TEST(CatalogCheck, FindsEveryKindOfFaultInBrokenResources) {
   for (const char* name : {"RADIO_GETALLSTATIONS", "TV_GETGENRES", "TV_GETALLSTATIONS"}) {
     WriteFile(dir.path() / name, awc::catalog::Pack(ReadFile(source + name), awc::build::kKeyPhrase));
   }
-  auto read = awc::catalog::ReadResources(
-      [&](const std::string& name) {
-        if (!std::filesystem::exists(dir.path() / name)) throw std::runtime_error("no file " + name);
-        return ReadFile(dir.path() / name);
-      },
-      awc::build::kKeyPhrase);
+  auto read =
+      awc::catalog::ReadResources(awc::catalog::LoadFromDirectory(dir.path()), awc::build::kKeyPhrase);
   for (auto& fault : awc::catalog::CheckCatalog(read.catalog)) read.faults.push_back(fault);
 
   const std::vector<std::string> expected{
       "MOVIETRAILERS_GETALL:0: Decompression error: invalid stored block lengths",
-      "MOVIETRAILERS_TREEMENU:0: no file MOVIETRAILERS_TREEMENU",
+      "MOVIETRAILERS_TREEMENU:0: cannot read the resource file " +
+          (dir.path() / "MOVIETRAILERS_TREEMENU").string(),
       "RADIO_GETALLSTATIONS:7: station \"Two FM\" stands in no id group",
       "RADIO_GETALLSTATIONS:13: station record \"103\" is not named \"id_\" and its id",
       "RADIO_GETALLSTATIONSIDS:5: id \"999\" names no station record",

@@ -53,63 +53,66 @@ class Checker {
   std::map<std::string, std::map<std::string, Where>> seen_;
 };
 
-void CheckRadio(const Catalog& catalog, Checker& check) {
-  // Captions are looked up by name in the id groups, so they must be unique across the tree.
-  std::map<std::string, std::set<std::string>> genresOfCategory;
+using GenreTree = std::map<std::string, std::set<std::string>>;
+
+// Captions are looked up by name in the id groups, so they must be unique across the tree.
+GenreTree CheckGenreTree(const Catalog& catalog, Checker& check) {
+  GenreTree tree;
   for (const auto& category : catalog.radioGenres) {
     check.Required(category.where, "category", category.name);
     check.Unique("genre tree caption", category.name, category.where);
-    auto& genres = genresOfCategory[category.name];
+    auto& genres = tree[category.name];
     for (const auto& genre : category.genres) {
       check.Required(genre.where, "genre", genre.name);
       check.Unique("genre tree caption", genre.name, genre.where);
       genres.insert(genre.name);
     }
   }
+  return tree;
+}
 
-  std::set<std::string> ids;
-  for (const auto& station : catalog.radioStations) {
-    check.Required(station.where, "id", station.id);
-    check.Required(station.where, "station", station.station);
-    check.Required(station.where, "url", station.url);
-    if (!station.id.empty() &&
-        (!IsDecimalDigits(station.id) || station.id.front() == '0' || station.id.size() > 9)) {
-      check.Add(station.where, "id " + Quoted(station.id) + " is not a decimal number from 1 to 999999999");
-    }
-    if (!station.bitrate.empty() && !IsDecimalDigits(station.bitrate)) {
-      check.Add(station.where, "bit rate " + Quoted(station.bitrate) + " is not a number of kbit/s");
-    }
-    check.Url(station.where, station.url);
-    check.Unique("station id", station.id, station.where);
-    check.Unique("station name", station.station, station.where);
-    check.Unique("station address", station.url, station.where);
-    ids.insert(station.id);
+void CheckStationRecord(const RadioStation& station, Checker& check) {
+  check.Required(station.where, "id", station.id);
+  check.Required(station.where, "station", station.station);
+  check.Required(station.where, "url", station.url);
+  if (!station.id.empty() &&
+      (!IsDecimalDigits(station.id) || station.id.front() == '0' || station.id.size() > 9)) {
+    check.Add(station.where, "id " + Quoted(station.id) + " is not a decimal number from 1 to 999999999");
+  }
+  if (!station.bitrate.empty() && !IsDecimalDigits(station.bitrate)) {
+    check.Add(station.where, "bit rate " + Quoted(station.bitrate) + " is not a number of kbit/s");
+  }
+  check.Url(station.where, station.url);
+  check.Unique("station id", station.id, station.where);
+  check.Unique("station name", station.station, station.where);
+  check.Unique("station address", station.url, station.where);
+}
 
-    if (catalog.fromSources) {
-      check.Required(station.where, "category", station.category);
-      const auto category = genresOfCategory.find(station.category);
-      if (!station.category.empty() && category == genresOfCategory.end()) {
-        check.Add(station.where, "category " + Quoted(station.category) + " is not in the genre tree");
-        continue;
-      }
-      std::set<std::string> filed;
-      for (const auto& genre : station.treeGenres) {
-        if (!filed.insert(genre).second)
-          check.Add(station.where, "genre " + Quoted(genre) + " stands twice in tree_genres");
-        if (category == genresOfCategory.end() || !category->second.count(genre)) {
-          check.Add(station.where,
-                    "genre " + Quoted(genre) + " is not a genre of " + Quoted(station.category));
-        }
-      }
+// Where the sources file a station: a category of the tree and genres of that category.
+void CheckStationFiling(const RadioStation& station, const GenreTree& tree, Checker& check) {
+  check.Required(station.where, "category", station.category);
+  const auto category = tree.find(station.category);
+  if (!station.category.empty() && category == tree.end()) {
+    check.Add(station.where, "category " + Quoted(station.category) + " is not in the genre tree");
+    return;
+  }
+  std::set<std::string> filed;
+  for (const auto& genre : station.treeGenres) {
+    if (!filed.insert(genre).second)
+      check.Add(station.where, "genre " + Quoted(genre) + " stands twice in tree_genres");
+    if (category == tree.end() || !category->second.count(genre)) {
+      check.Add(station.where, "genre " + Quoted(genre) + " is not a genre of " + Quoted(station.category));
     }
   }
+}
 
-  std::set<std::string> captions;
-  for (const auto& [category, genres] : genresOfCategory) {
+void CheckIdGroups(const Catalog& catalog, const GenreTree& tree, Checker& check) {
+  std::set<std::string> captions, ids, grouped;
+  for (const auto& [category, genres] : tree) {
     captions.insert(LowerAscii(category));
     for (const auto& genre : genres) captions.insert(LowerAscii(genre));
   }
-  std::set<std::string> grouped;
+  for (const auto& station : catalog.radioStations) ids.insert(station.id);
   for (const auto& group : catalog.radioIds) {
     check.Unique("id group", group.caption, group.where);
     if (!captions.count(LowerAscii(group.caption))) {
@@ -125,14 +128,22 @@ void CheckRadio(const Catalog& catalog, Checker& check) {
       grouped.insert(id.name);
     }
   }
-  // The sources file every station through its category, checked above.
-  if (!catalog.fromSources) {
-    for (const auto& station : catalog.radioStations) {
-      if (!station.id.empty() && !grouped.count(station.id)) {
-        check.Add(station.where, "station " + Quoted(station.station) + " stands in no id group");
-      }
+  // The sources file every station through its category, which CheckStationFiling checks.
+  if (catalog.fromSources) return;
+  for (const auto& station : catalog.radioStations) {
+    if (!station.id.empty() && !grouped.count(station.id)) {
+      check.Add(station.where, "station " + Quoted(station.station) + " stands in no id group");
     }
   }
+}
+
+void CheckRadio(const Catalog& catalog, Checker& check) {
+  const GenreTree tree = CheckGenreTree(catalog, check);
+  for (const auto& station : catalog.radioStations) {
+    CheckStationRecord(station, check);
+    if (catalog.fromSources) CheckStationFiling(station, tree, check);
+  }
+  CheckIdGroups(catalog, tree, check);
 }
 
 std::set<std::string> CheckMenu(const std::vector<NamedEntry>& menu, const std::string& kind,

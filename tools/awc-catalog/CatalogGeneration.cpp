@@ -47,12 +47,7 @@ bool GenerateResourceFiles(const std::filesystem::path& sourceDir, const std::fi
     }
   }
 
-  ResourceRead built = ReadResources(
-      [&](const std::string& name) {
-        if (!std::filesystem::exists(outDir / name)) throw std::runtime_error("the file was not written");
-        return ReadFileOrEmpty(outDir / name);
-      },
-      key);
+  ResourceRead built = ReadResources(LoadFromDirectory(outDir), key);
   for (auto& fault : CheckCatalog(built.catalog)) built.faults.push_back(std::move(fault));
   return Report(built.faults, err);
 }

@@ -1,6 +1,8 @@
 #include "tools/awc-catalog/CatalogResources.h"
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <optional>
 
 #include "data/TVDataUnit.h"
@@ -166,6 +168,14 @@ void ReadTrailers(const LoadedResource* menu, const LoadedResource* trailers, Ca
 }
 
 }  // namespace
+
+ResourceLoader LoadFromDirectory(const std::filesystem::path& dir) {
+  return [dir](const std::string& name) {
+    std::ifstream file(dir / name, std::ios::binary);
+    if (!file) throw std::runtime_error("cannot read the resource file " + (dir / name).string());
+    return std::string(std::istreambuf_iterator<char>(file), {});
+  };
+}
 
 bool IsPackedResource(const std::string& name) { return name != kRadioGenres && name != kRadioStationIds; }
 

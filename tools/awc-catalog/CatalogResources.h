@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -26,6 +27,9 @@ bool IsPackedResource(const std::string& name);
 
 // The bytes of a resource by name; throws (with a message naming it) when there is none.
 using ResourceLoader = std::function<std::string(const std::string& name)>;
+
+// Loads each resource from the file named after it in dir (as the build writes them).
+ResourceLoader LoadFromDirectory(const std::filesystem::path& dir);
 
 // The block text of a resource: the bytes as they are, or unpacked with key.
 std::string ResourceText(const std::string& name, const ResourceLoader& load, const std::string& key);

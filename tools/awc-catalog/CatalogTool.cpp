@@ -131,13 +131,7 @@ std::size_t ReadCatalog(const std::vector<std::string>& args, CatalogRead& read)
     auto sources = ReadSources(dir);
     read = {std::move(sources.catalog), std::move(sources.faults)};
   } else {
-    auto resources = ReadResources(
-        [&](const std::string& name) {
-          std::ifstream file(dir + "/" + name, std::ios::binary);
-          if (!file) throw std::runtime_error("cannot read the resource file " + dir + "/" + name);
-          return ReadAll(file);
-        },
-        kKey);
+    auto resources = ReadResources(LoadFromDirectory(dir), kKey);
     read = {std::move(resources.catalog), std::move(resources.faults)};
   }
   return 3;
