@@ -10,7 +10,7 @@ namespace {
 // Without a window system (command-line tools, library tests) boxes go to standard error.
 void DefaultMessage(MessageBoxKind, const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); }
 
-void DefaultTerminate(int exit_code) {
+[[noreturn]] void DefaultTerminate(int exit_code) {
   std::fflush(nullptr);
   std::_Exit(exit_code);
 }
