@@ -3,7 +3,7 @@
 //   startup-eager SINCE_NS  the same, with the browser engine loaded before the window shows
 //   first-show              first TVQT::Init to the blank page answering, a warm rewrite of it,
 //                           and the memory (PSS of this process and its children) they add
-//   screenshot URL PNG      plays URL and saves the window after two seconds of playing
+//   screenshot URL PNG      plays URL and saves the browser after two seconds of playing
 // The baseline build (AWC_PROBE_WITHOUT_BROWSER) shows the same window without the browser control:
 //   startup SINCE_NS           with nothing prepared for the engine
 //   startup-prepared SINCE_NS  after platform::PrepareBrowserEngine()
@@ -168,7 +168,7 @@ int Screenshot(const std::string& url, const QString& png) {
     return 1;
   WaitUntil([] { return false; }, 2000);
   (void)window;
-  return page.window.grab().save(png) ? 0 : 1;
+  return page.browser->grab().save(png) ? 0 : 1;
 }
 
 #endif
@@ -177,7 +177,8 @@ int Screenshot(const std::string& url, const QString& png) {
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
-  const long long since_ns = argc > 2 ? std::stoll(argv[2]) : RealtimeNs();
+  const bool startup = mode.starts_with("startup");
+  const long long since_ns = startup && argc > 2 ? std::stoll(argv[2]) : RealtimeNs();
 #ifdef AWC_PROBE_WITHOUT_BROWSER
   if (mode == "startup-prepared") platform::PrepareBrowserEngine();
   QApplication app(argc, argv);

@@ -15,6 +15,9 @@ void PageMemberCache::DocumentReplaced(int number) {
   document_number_ = number;
   answered_ = false;
   values_.clear();
+  // A request sent to the old document may never be answered once it is gone.
+  in_flight_ = false;
+  again_ = false;
 }
 
 PageMemberCache::Read PageMemberCache::Member(const std::string& name) {
@@ -34,9 +37,10 @@ void PageMemberCache::Refresh() {
     return;
   }
   in_flight_ = true;
+  const int request = ++request_count_;
   // Runs on the main thread when the page answers (or is destroyed).
-  run_(SnapshotScript(), [this, alive = alive_](const QString& answer) {
-    if (!*alive) return;
+  run_(SnapshotScript(), [this, alive = alive_, request](const QString& answer) {
+    if (!*alive || request != request_count_) return;
     in_flight_ = false;
     Apply(answer);
     if (std::exchange(again_, false)) Refresh();

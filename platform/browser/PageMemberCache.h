@@ -51,6 +51,7 @@ class PageMemberCache {
   bool answered_ = false;
   bool in_flight_ = false;
   bool again_ = false;
+  int request_count_ = 0;  // only the latest request's answer is awaited
   // Cleared by the destructor: an answer that arrives later finds no cache to fill.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
