@@ -126,7 +126,7 @@ class CatalogProbe : public testing::Test {
       int seen = maxInFlight_;
       while (now > seen && !maxInFlight_.compare_exchange_weak(seen, now)) {
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
       --inFlight_;
       response.set_content(kMp4Start, "video/mp4");
     });
@@ -229,6 +229,7 @@ TEST_F(CatalogProbe, JudgesEachAddressByItsAnswer) {
 TEST_F(CatalogProbe, KeepsToThePerHostLimit) {
   std::vector<awc::catalog::ProbeTarget> targets(6, {AddressKind::Trailer, "slow", Url("/slow.mp4"), {}});
   auto options = Options();
+  options.timeoutMs = 5000;
   options.maxPerHost = 2;
   const auto results = awc::catalog::ProbeAddresses(targets, options);
   EXPECT_TRUE(std::all_of(results.begin(), results.end(),

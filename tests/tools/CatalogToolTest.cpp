@@ -84,6 +84,7 @@ TEST_F(CatalogTool, BadInputFailsWithAClearError) {
       {{"dump", "/nonexistent/catalog"}, "", "cannot read /nonexistent/catalog"},
       {{"dump", "--builtin", "NO_SUCH_NAME"}, "", "Resource NO_SUCH_NAME not found"},
       {{"dump", "--builtin"}, "", "dump --builtin needs one resource NAME"},
+      {{"unpack", "--builtin", "NO_SUCH_NAME"}, "", "Resource NO_SUCH_NAME not found"},
       {{"list"}, "", "list takes --builtin"},
       {{"check"}, "", "check needs --sources DIR, --resources DIR or --builtin"},
       {{"probe", "--builtin", "--jobs", "0"}, "", "--jobs takes a positive number"},
@@ -116,6 +117,10 @@ TEST_F(CatalogTool, ListsAndDumpsTheBuiltinResources) {
   const std::string generated = ReadFile(std::filesystem::path(AWC_GENERATED_CATALOGS) / "TV_GETALLSTATIONS");
   const auto table = TVDataMng().ReadText(awc::catalog::Unpack(generated, awc::build::kKeyPhrase));
   EXPECT_EQ(Tool({"dump", "--builtin", "tv_getallstations"}).out, awc::catalog::DumpTree(*table));
+
+  EXPECT_EQ(Tool({"unpack", "--builtin", "TV_GETALLSTATIONS"}).out,
+            awc::catalog::Unpack(generated, awc::build::kKeyPhrase));
+  EXPECT_EQ(Tool({"unpack", "--builtin", "RADIO_GETGENRES"}).out, platform::LoadRCData("RADIO_GETGENRES"));
 }
 
 TEST_F(CatalogTool, CheckExitsWithOneOnFaults) {

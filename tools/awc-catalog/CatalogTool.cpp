@@ -25,6 +25,7 @@ constexpr const char* kUsage =
     "  pack [FILE]                 block text to the packed form (scrambled, then zlib-compressed)\n"
     "  unpack [FILE]               the packed form back to block text\n"
     "  dump [FILE]                 a catalog, packed or plain, as an indented tree\n"
+    "  unpack --builtin NAME       one of the program's built-in resources as block text\n"
     "  dump --builtin NAME         one of the program's built-in resources as an indented tree\n"
     "  list --builtin              the names of the built-in resources\n"
     "  check CATALOG               every fault of a catalog, with its line\n"
@@ -74,7 +75,25 @@ int RunPack(const std::vector<std::string>& args, std::istream& in, std::ostream
   return 0;
 }
 
+bool NamesBuiltin(const std::vector<std::string>& args) { return args.size() >= 2 && args[1] == "--builtin"; }
+
+// The bytes of the built-in resource named by "--builtin NAME" at args[1].
+std::string BuiltinBytes(const std::vector<std::string>& args) {
+  if (args.size() != 3) throw UsageError(args[0] + " --builtin needs one resource NAME");
+  try {
+    return platform::LoadRCData(args[2]);
+  } catch (const platform::EResourceNotFound& error) {
+    throw UsageError(error.what());
+  }
+}
+
+// A built-in resource is shown as block text whether it is packed or not.
 int RunUnpack(const std::vector<std::string>& args, std::istream& in, std::ostream& out) {
+  if (NamesBuiltin(args)) {
+    const std::string bytes = BuiltinBytes(args);
+    out << (LooksPacked(bytes) ? UnpackOrThrow(bytes) : bytes);
+    return 0;
+  }
   const std::string bytes = ReadInput(args, in);
   if (!LooksPacked(bytes))
     throw UsageError("the input is no packed catalog (it does not begin with a zlib header)");
@@ -83,17 +102,7 @@ int RunUnpack(const std::vector<std::string>& args, std::istream& in, std::ostre
 }
 
 int RunDump(const std::vector<std::string>& args, std::istream& in, std::ostream& out) {
-  std::string bytes;
-  if (args.size() >= 2 && args[1] == "--builtin") {
-    if (args.size() != 3) throw UsageError("dump --builtin needs one resource NAME");
-    try {
-      bytes = platform::LoadRCData(args[2]);
-    } catch (const platform::EResourceNotFound& error) {
-      throw UsageError(error.what());
-    }
-  } else {
-    bytes = ReadInput(args, in);
-  }
+  const std::string bytes = NamesBuiltin(args) ? BuiltinBytes(args) : ReadInput(args, in);
   const std::string text = LooksPacked(bytes) ? UnpackOrThrow(bytes) : bytes;
   out << DumpTree(*TVDataMng().ReadText(text));
   return 0;
