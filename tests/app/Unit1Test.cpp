@@ -1,0 +1,247 @@
+// The main window on real widgets: start-up, the first activation, tab changes, the Radio tab,
+// Play / Stop / volume, and the radio engine's notifications sent from another thread.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTest>
+#include <cstring>
+#include <thread>
+
+#include "app/Unit1.h"
+#include "app/initUnit.h"
+#include "platform/mediaplayer/TWindowsMediaPlayer.h"
+#include "playback/TVAudioUnit.h"
+#include "tests/app/AppTestSupport.h"
+#include "tests/app/RecordingAudio.h"
+
+namespace {
+
+using apptest::ProgramWindows;
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override { windows_.Start(); }
+  void TearDown() override { EXPECT_TRUE(windows_.Messages.empty()) << windows_.Messages.front(); }
+
+  void ChooseGenre(const QString& caption) {
+    QTreeWidget* tree = form_.TreeView1;
+    const QList<QTreeWidgetItem*> found = tree->findItems(caption, Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_EQ(found.size(), 1) << caption.toStdString();
+    tree->setCurrentItem(found.first());
+  }
+
+  void SelectStation(int row) { form_.ListView1->topLevelItem(row)->setSelected(true); }
+
+  ProgramWindows windows_;
+  TForm1& form_ = windows_.Form;
+};
+
+TEST_F(MainWindowTest, StartsOnTheRadioTabWithBothStatusRowsAndTheGenreTree) {
+  EXPECT_EQ(form_.windowTitle(), "AirwaveConsole 1.102");
+  EXPECT_EQ(form_.size(), QSize(608, 511));
+  EXPECT_EQ(form_.spSkinPageControl1->currentWidget(), form_.Listen);
+  EXPECT_EQ(form_.ControlListView1->height(), 30);
+  EXPECT_EQ(form_.ControlListView1->topLevelItem(0)->text(1), "Status :");
+  EXPECT_EQ(form_.ControlListView1->topLevelItem(1)->text(1), "Song :");
+  EXPECT_TRUE(windows_.StatusText().isEmpty());
+  EXPECT_EQ(form_.VolumeStatic->text(), "50%");
+  EXPECT_EQ(apptest::RecordedAudio().inits, 1);
+  EXPECT_EQ(apptest::RecordedAudio().volumes, std::vector<int>{50});
+
+  EXPECT_EQ(apptest::TopLevelTexts(form_.TreeView1), QStringList({"Pop/Rock", "Other/Mixed", "News"}));
+  EXPECT_EQ(apptest::ChildTexts(form_.TreeView1->topLevelItem(0)), QStringList({"Oldies", "Rock"}));
+  EXPECT_EQ(form_.TreeView1->topLevelItem(2)->childCount(), 0);
+  EXPECT_EQ(form_.ListView1->topLevelItemCount(), 0);
+
+  // The log window stays hidden and holds the start-up seconds.
+  EXPECT_FALSE(windows_.Log.isVisible());
+  bool isNumber = false;
+  QLocale().toDouble(windows_.Log.Edit1->text(), &isNumber);
+  EXPECT_TRUE(isNumber) << windows_.Log.Edit1->text().toStdString();
+}
+
+TEST(MainWindowActivation, TheFirstRealActivationSelectsRadioAndLaterOnesKeepTheTab) {
+  ProgramWindows windows;
+  windows.Form.Init();
+  EXPECT_EQ(windows.Form.spSkinPageControl1->currentWidget(), windows.Form.spSkinTabSheet2);
+  windows.Form.show();
+  windows.Form.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&windows.Form));
+  EXPECT_EQ(windows.Form.spSkinPageControl1->currentWidget(), windows.Form.Listen);
+  EXPECT_EQ(windows.Form.ControlListView1->height(), 30);
+
+  // Back from another window (as after the feedback window closes): the tab stays.
+  windows.SelectTab("TV");
+  windows.Log.show();
+  windows.Log.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&windows.Log));
+  windows.Form.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&windows.Form));
+  EXPECT_EQ(windows.Form.spSkinPageControl1->currentWidget(), windows.Form.spSkinTabSheet2);
+  EXPECT_TRUE(windows.Messages.empty());
+}
+
+TEST_F(MainWindowTest, TabChangesSizeTheStatusListAndShowThePlayerOnlyOnTV) {
+  windows_.SelectTab("TV");
+  EXPECT_EQ(form_.ControlListView1->height(), 15);
+  EXPECT_FALSE(form_.WindowsMediaPlayer1->isHidden());
+  windows_.SelectTab("Movie Trailers");
+  EXPECT_EQ(form_.ControlListView1->height(), 15);
+  EXPECT_TRUE(form_.WindowsMediaPlayer1->isHidden());
+  windows_.SelectTab("Radio");
+  EXPECT_EQ(form_.ControlListView1->height(), 30);
+  EXPECT_TRUE(form_.WindowsMediaPlayer1->isHidden());
+}
+
+TEST_F(MainWindowTest, ACategoryListsItsOwnGroupInOrderWithEmptyCellsForMissingFields) {
+  ChooseGenre("Pop/Rock");
+  const std::vector<QStringList> expected = {
+      {"Top Hits", "Pop, Top 40", "192"},
+      {"Rock Antenna", "Rock, Classic Rock", "128"},
+      {"Oldies Lane", "Oldies", ""},
+  };
+  EXPECT_EQ(apptest::Rows(form_.ListView1), expected);
+  EXPECT_TRUE(form_.ListView1->selectedItems().isEmpty());
+}
+
+TEST_F(MainWindowTest, NewsListsItsStationsAndShowsWindows1252NamesReadably) {
+  ChooseGenre("News");
+  const std::vector<QStringList> expected = {
+      {QString::fromUtf8("Radio Caf\u00e9 Info"), "News", "64"},
+      {"Top Hits", "Pop, Top 40", "192"},
+  };
+  EXPECT_EQ(apptest::Rows(form_.ListView1), expected);
+}
+
+TEST_F(MainWindowTest, AGenreWithoutStationsEmptiesTheList) {
+  ChooseGenre("Pop/Rock");
+  ASSERT_EQ(form_.ListView1->topLevelItemCount(), 3);
+  const TVArr3Ptr shown = form_.GenreStations;
+  ChooseGenre("Film");
+  EXPECT_EQ(form_.ListView1->topLevelItemCount(), 0);
+  EXPECT_EQ(form_.GenreStations, shown);
+}
+
+TEST_F(MainWindowTest, PlayWithoutASelectionAsksForOneAndLeavesTheSongEmpty) {
+  ASSERT_EQ(platform::SendMessageA(form_.MessageWindow, WM_AUDIO_NOTIFY, 7,
+                                   reinterpret_cast<platform::LPARAM>("Old Song")),
+            0);
+  ChooseGenre("Pop/Rock");
+  form_.PlayButtonClick();
+  EXPECT_EQ(windows_.StatusText(), "Stopped. Please choose station/track from the list above.");
+  EXPECT_EQ(windows_.StatusHistory().first(), "Stopped");
+  EXPECT_TRUE(windows_.SongText().isEmpty());
+}
+
+TEST_F(MainWindowTest, PlayStopsEverythingThenLogsTheStationAndHandsItsAddressToTheEngine) {
+  ChooseGenre("Pop/Rock");
+  SelectStation(1);
+  form_.PlayButtonClick();
+  EXPECT_EQ(windows_.Log.Memo1->toPlainText(), "Rock Antenna\nhttp://127.0.0.1:1/rock");
+  EXPECT_EQ(windows_.StatusHistory(), QStringList({"Stopped"}));
+  EXPECT_EQ(apptest::RecordedAudio().stops, 1);
+  EXPECT_EQ(apptest::RecordedAudio().played, std::vector<std::string>{"http://127.0.0.1:1/rock"});
+
+  // Playing again while a station plays shows "Stopped" again before the engine reports.
+  platform::SendMessageA(form_.MessageWindow, WM_AUDIO_NOTIFY, 3,
+                         reinterpret_cast<platform::LPARAM>("Rock Antenna"));
+  form_.PlayButtonClick();
+  platform::SendMessageA(form_.MessageWindow, WM_AUDIO_NOTIFY, 0, 0);
+  EXPECT_EQ(windows_.StatusHistory(), QStringList({"Stopped", "Rock Antenna", "Stopped", "connecting..."}));
+  EXPECT_EQ(apptest::RecordedAudio().played.size(), 2);
+}
+
+TEST_F(MainWindowTest, StopShowsStoppedAndEmptiesTheSongBeforeTrailersWereEverShown) {
+  platform::SendMessageA(form_.MessageWindow, WM_AUDIO_NOTIFY, 7,
+                         reinterpret_cast<platform::LPARAM>("A Song"));
+  ASSERT_EQ(windows_.SongText(), "A Song");
+  form_.StopButtonClick();
+  EXPECT_EQ(windows_.StatusText(), "Stopped");
+  EXPECT_TRUE(windows_.SongText().isEmpty());
+  EXPECT_EQ(apptest::RecordedAudio().stops, 1);
+}
+
+TEST_F(MainWindowTest, TheVolumeLabelFollowsTheSliderToBothEnds) {
+  for (const int position : {0, 100, 30}) {
+    form_.spSkinSlider1->setValue(position);
+    EXPECT_EQ(form_.VolumeStatic->text(), QString::number(position) + "%");
+    EXPECT_EQ(apptest::RecordedAudio().volumes.back(), position);
+  }
+}
+
+TEST_F(MainWindowTest, WithoutTheServerFlagTheLogWindowOpensJustAboveTheMainWindow) {
+  ProgramWindows local;
+  Settings().SetValue("isserver", false);
+  local.Form.Init();
+  local.Form.move(200, 300);
+  local.Form.show();
+  local.Form.FormActivate();
+  Settings().SetValue("isserver", true);
+  ASSERT_TRUE(local.Log.isVisible());
+  const QRect main = local.Form.frameGeometry();
+  const QRect log = local.Log.frameGeometry();
+  EXPECT_EQ(log.top(), main.top() - log.height() + 2);
+  EXPECT_EQ(log.left(), main.left() + main.width() / 2 - log.width() / 2);
+}
+
+// Each notification code, sent from a worker thread the way the engine sends it, and what the
+// two status rows show afterwards.
+struct Notification {
+  unsigned code;
+  const char* text;  // for codes that carry no text, the number is sent instead
+  int number;
+  const char* status;
+  const char* song;
+};
+
+class NotificationTest : public MainWindowTest, public ::testing::WithParamInterface<Notification> {};
+
+TEST_P(NotificationTest, ShowsTheCodesText) {
+  const Notification& note = GetParam();
+  // What the rows showed before: a station name and a song.
+  platform::SendMessageA(form_.MessageWindow, WM_AUDIO_NOTIFY, 3,
+                         reinterpret_cast<platform::LPARAM>("Before"));
+  platform::SendMessageA(form_.MessageWindow, WM_AUDIO_NOTIFY, 7,
+                         reinterpret_cast<platform::LPARAM>("Earlier Song"));
+  std::atomic<bool> sent = false;
+  std::thread worker([&] {
+    // Worker thread: the text lives only until the send returns, then is overwritten and freed.
+    if (note.text != nullptr) {
+      auto text = std::make_unique<char[]>(std::strlen(note.text) + 1);
+      std::strcpy(text.get(), note.text);
+      platform::SendMessageA(form_.MessageWindow, WM_AUDIO_NOTIFY, note.code,
+                             reinterpret_cast<platform::LPARAM>(text.get()));
+      std::memset(text.get(), 'X', std::strlen(note.text));
+    } else {
+      platform::SendMessageA(form_.MessageWindow, WM_AUDIO_NOTIFY, note.code, note.number);
+    }
+    sent = true;
+  });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return sent.load(); }, 5000));
+  worker.join();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(windows_.StatusText(), QString::fromUtf8(note.status));
+  EXPECT_EQ(windows_.SongText(), QString::fromUtf8(note.song));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryCode, NotificationTest,
+    ::testing::Values(Notification{0, nullptr, 0, "connecting...", ""},
+                      Notification{1, nullptr, 0, "temporary unavailable", "Earlier Song"},
+                      Notification{2, nullptr, 76, "buffering... 76%", "Earlier Song"},
+                      Notification{2, nullptr, -5, "buffering... -5%", "Earlier Song"},
+                      Notification{3, "Jazz FM", 0, "Jazz FM", "Earlier Song"},
+                      Notification{3, "Before", 0, "Before", "Earlier Song"},
+                      Notification{4, "128", 0, "Before", "Earlier Song"},
+                      Notification{5, "x", 0, "Before", "Earlier Song"},
+                      Notification{8, "status", 0, "Before", "Earlier Song"},
+                      Notification{6, "Artist - Title", 0, "Before", "Artist - Title"},
+                      Notification{7, "Caf\xe9 del Mar", 0, "Before", "Caf\u00e9 del Mar"},
+                      Notification{9, "ignored", 0, "Before", "Earlier Song"}));
+
+}  // namespace
