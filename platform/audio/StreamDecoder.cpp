@@ -16,6 +16,7 @@ namespace audio {
 namespace {
 
 constexpr int kIoBufferSize = 4096;
+constexpr int kMaxProbeBytes = 32 * 1024;
 
 std::string MediaType(const std::string& content_type) {
   std::string type = content_type.substr(0, content_type.find(';'));
@@ -81,6 +82,8 @@ bool StreamDecoder::Open() {
   if (!io_ || !container_) return false;
   container_->pb = io_;
   container_->flags |= AVFMT_FLAG_CUSTOM_IO;
+  // Without a known Content-Type the format is probed; a live stream must not wait for megabytes.
+  container_->format_probesize = kMaxProbeBytes;
   if (avformat_open_input(&container_, nullptr, format_, nullptr) < 0) return false;
 
   // Live streams give no duration to analyse; the first audio stream is the one to play, and

@@ -144,8 +144,8 @@ void FaultServer::Serve(int client) {
   const std::string headers = "Content-Type: audio/mpeg\r\nicy-name:" + kName + "\r\nicy-br:128\r\n";
 
   auto stream_tone = [&](const std::string& status, const std::string& metaint_text, int interval,
-                         const std::string& meta) {
-    if (!SendAll(client, status + "\r\n" + headers + "icy-metaint:" + metaint_text + "\r\n\r\n", stopping_))
+                         const std::string& meta, const std::string& head) {
+    if (!SendAll(client, status + "\r\n" + head + "icy-metaint:" + metaint_text + "\r\n\r\n", stopping_))
       return;
     IcyWriter writer(interval, meta);
     while (SendAll(client, writer.Wrap(tone_), stopping_)) {
@@ -154,17 +154,19 @@ void FaultServer::Serve(int client) {
   const std::string interval = std::to_string(kMetaInterval);
 
   if (path == "/tone") {
-    stream_tone("HTTP/1.0 200 OK", interval, kMetaInterval, kTitle);
+    stream_tone("HTTP/1.0 200 OK", interval, kMetaInterval, kTitle, headers);
   } else if (path == "/icy") {
-    stream_tone("ICY 200 OK", interval, kMetaInterval, kTitle);
+    stream_tone("ICY 200 OK", interval, kMetaInterval, kTitle, headers);
   } else if (path == "/latin1") {
-    stream_tone("HTTP/1.0 200 OK", interval, kMetaInterval, "StreamTitle='Caf\xe9 del Mar';");
+    stream_tone("HTTP/1.0 200 OK", interval, kMetaInterval, "StreamTitle='Caf\xe9 del Mar';", headers);
   } else if (path == "/semicolon") {
-    stream_tone("HTTP/1.0 200 OK", interval, kMetaInterval, "StreamTitle='AC;DC - Thunder';");
+    stream_tone("HTTP/1.0 200 OK", interval, kMetaInterval, "StreamTitle='AC;DC - Thunder';", headers);
   } else if (path == "/metaint0") {
-    stream_tone("HTTP/1.0 200 OK", "0", 0, "");
+    stream_tone("HTTP/1.0 200 OK", "0", 0, "", headers);
   } else if (path == "/metaint-absurd") {
-    stream_tone("HTTP/1.0 200 OK", "99999999999999999999", 0, "");
+    stream_tone("HTTP/1.0 200 OK", "99999999999999999999", 0, "", headers);
+  } else if (path == "/untyped") {
+    stream_tone("HTTP/1.0 200 OK", interval, kMetaInterval, kTitle, headers.substr(headers.find('\n') + 1));
   } else if (path.starts_with("/hop/")) {
     int left = std::stoi(path.substr(5));
     std::string next = left > 1 ? "/hop/" + std::to_string(left - 1) : "/tone";

@@ -3,6 +3,7 @@
 //   /tone /icy /latin1 /semicolon   the tone fixture, looped, with ICY metadata (a title each;
 //                                   /icy answers "ICY 200 OK")
 //   /metaint0 /metaint-absurd       the tone with an icy-metaint of 0 or one past any limit
+//   /untyped                        the tone without a Content-Type
 //   /hop/N                          N redirects, then /tone
 //   /loop                           a redirect to itself
 //   /404 /garbage /silent           not found; text instead of audio; a connection never answered

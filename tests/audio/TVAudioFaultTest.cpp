@@ -98,6 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StationCase{"FiveRedirects", "/hop/5", kPlaying + " 7[First Song]"},
                       StationCase{"Latin1TitleKeptAsBytes", "/latin1", kPlaying + " 7[Caf\xe9 del Mar]"},
                       StationCase{"SemicolonInTitle", "/semicolon", kPlaying + " 7[A]"},
+                      StationCase{"NoContentType", "/untyped", kPlaying + " 7[First Song]"},
                       StationCase{"MetaintZero", "/metaint0", kPlaying},
                       StationCase{"MetaintAbsurd", "/metaint-absurd", kPlaying},
                       StationCase{"MetaBlockLongerThanData", "/longmeta", kPlaying},
