@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# init_vs_nginx.sh AWC_SERVICE [SECONDS]: requests per second and p99 latency of POST init.php on
-# awc-service, measured with wrk, against nginx serving a static file of the same size in the same run.
+# init_vs_nginx.sh AWC_SERVICE [SECONDS] [ROUNDS]: requests per second and p99 latency of POST
+# init.php on awc-service, measured with wrk, against nginx serving a static file of the same size in
+# the same run. The two take turns for ROUNDS rounds, and the medians are compared, so that load from
+# elsewhere on the machine falls on both.
 set -euo pipefail
 service_exe=$1
-seconds=${2:-5}
+seconds=${2:-3}
+rounds=${3:-5}
 connections=${CONNECTIONS:-32}
 wrk_threads=${WRK_THREADS:-4}
 
@@ -62,10 +65,19 @@ measure() {
     END { printf "%s %.3f\n", rps, p99 }'
 }
 
-read -r service_rps service_p99 < <(measure -s "$work/post.lua" "$url")
-read -r nginx_rps nginx_p99 < <(measure "http://127.0.0.1:$nginx_port/reply.bin")
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-echo "reply size: $reply_bytes bytes; wrk: $wrk_threads threads, $connections connections, ${seconds}s each"
+for ((round = 0; round < rounds; ++round)); do
+  measure -s "$work/post.lua" "$url" >>"$work/service.figures"
+  measure "http://127.0.0.1:$nginx_port/reply.bin" >>"$work/nginx.figures"
+done
+service_rps=$(cut -d' ' -f1 "$work/service.figures" | median)
+service_p99=$(cut -d' ' -f2 "$work/service.figures" | median)
+nginx_rps=$(cut -d' ' -f1 "$work/nginx.figures" | median)
+nginx_p99=$(cut -d' ' -f2 "$work/nginx.figures" | median)
+
+echo "reply size: $reply_bytes bytes; wrk: $wrk_threads threads, $connections connections;" \
+  "medians of $rounds alternating rounds of ${seconds}s"
 printf '%-28s %12s %12s\n' "" "requests/s" "p99 ms"
 printf '%-28s %12.0f %12.3f\n' "awc-service POST init.php" "$service_rps" "$service_p99"
 printf '%-28s %12.0f %12.3f\n' "nginx GET static file" "$nginx_rps" "$nginx_p99"
