@@ -5,6 +5,8 @@
 #include <zlib.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -54,7 +56,10 @@ std::string ReplyWith(std::initializer_list<std::pair<const char*, const char*>>
 // Answers every POST to init.php with a fixed status and body, and counts the requests.
 class FaultServer {
  public:
-  FaultServer(int status, std::string body) {
+  FaultServer(int status, std::string body, std::unique_ptr<httplib::Server> server = nullptr)
+      : https_(server != nullptr),
+        owned_(server ? std::move(server) : std::make_unique<httplib::Server>()),
+        server_(*owned_) {
     server_.Post(std::string(awc::service::kScriptDirectory) + "init.php",
                  // Worker thread of the server.
                  [this, status, body](const httplib::Request& req, httplib::Response& res) {
@@ -76,8 +81,10 @@ class FaultServer {
     thread_.join();
   }
   std::string ScriptPath() const {
-    return "http://127.0.0.1:" + std::to_string(port_) + awc::service::kScriptDirectory;
+    return (https_ ? "https" : "http") + std::string("://127.0.0.1:") + std::to_string(port_) +
+           awc::service::kScriptDirectory;
   }
+  int Port() const { return port_; }
   int Requests() {
     std::lock_guard guard(lock_);
     return requests_;
@@ -88,7 +95,9 @@ class FaultServer {
   }
 
  private:
-  httplib::Server server_;
+  bool https_;
+  std::unique_ptr<httplib::Server> owned_;
+  httplib::Server& server_;
   int port_ = 0;
   std::thread thread_;
   std::mutex lock_;  // guards the two fields below, written by the server's workers
@@ -223,6 +232,31 @@ TEST_F(ServiceCheckTest, PostsTheVersionAndEndsWhenNothingAnswers) {
   Outcome outcome = RunCheck(unreachable);
   EXPECT_EQ(outcome.shown, Messages{kNoFramedReply});
   EXPECT_TRUE(outcome.ended);
+}
+
+TEST_F(ServiceCheckTest, RefusesAnHttpsServiceWhoseCertificateIsNotTrusted) {
+  std::string folder = ::testing::TempDir() + "awc-servicecheck-tls";
+  std::string make = "mkdir -p " + folder +
+                     " && openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1" +
+                     " -addext subjectAltName=IP:127.0.0.1 -keyout " + folder + "/key.pem -out " + folder +
+                     "/cert.pem >/dev/null 2>&1";
+  if (std::system(make.c_str()) != 0) GTEST_SKIP() << "no openssl command to make a certificate";
+  auto tls =
+      std::make_unique<httplib::SSLServer>((folder + "/cert.pem").c_str(), (folder + "/key.pem").c_str());
+  ASSERT_TRUE(tls->is_valid());
+  FaultServer server(200, ReplyWith({{"message", "1"}, {"msg", "over https"}}), std::move(tls));
+  Outcome outcome = RunCheck(server.ScriptPath());
+  EXPECT_EQ(outcome.shown, Messages{kNoFramedReply});
+  EXPECT_TRUE(outcome.ended);
+  EXPECT_EQ(server.Requests(), 0);
+
+  // The same server answers a client that trusts its certificate.
+  httplib::SSLClient trusting("127.0.0.1", server.Port());
+  trusting.set_ca_cert_path((folder + "/cert.pem").c_str());
+  auto answer =
+      trusting.Post(std::string(awc::service::kScriptDirectory) + "init.php", "ver=1", "text/plain");
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->status, 200);
 }
 
 TEST_F(ServiceCheckTest, MakesNoRequestWhenNotServerBuild) {
