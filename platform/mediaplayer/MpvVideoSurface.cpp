@@ -21,7 +21,10 @@ MpvVideoSurface::MpvVideoSurface(mpv_handle* player, QWidget* parent)
   setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-MpvVideoSurface::~MpvVideoSurface() {
+MpvVideoSurface::~MpvVideoSurface() { ReleaseRenderer(); }
+
+void MpvVideoSurface::ReleaseRenderer() {
+  if (!render_) return;
   makeCurrent();
   FreeRenderContext();
   doneCurrent();
@@ -36,14 +39,8 @@ void MpvVideoSurface::setShowingVideo(bool showing) {
 
 void MpvVideoSurface::initializeGL() {
   // A move to another top-level window replaces the GL context; the renderer must go with it.
-  connect(
-      context(), &QOpenGLContext::aboutToBeDestroyed, this,
-      [this] {
-        makeCurrent();
-        FreeRenderContext();
-        doneCurrent();
-      },
-      Qt::UniqueConnection);
+  connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &MpvVideoSurface::ReleaseRenderer,
+          Qt::UniqueConnection);
   if (render_) return;
   mpv_opengl_init_params gl_init{&GetProcAddress, nullptr};
   char api_type[] = MPV_RENDER_API_TYPE_OPENGL;

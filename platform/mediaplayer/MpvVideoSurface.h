@@ -31,6 +31,8 @@ class MpvVideoSurface : public QOpenGLWidget {
 
  private:
   void TakeRenderUpdate();
+  // With the GL context current, as libmpv requires.
+  void ReleaseRenderer();
   void FreeRenderContext();
 
   mpv_handle* player_;

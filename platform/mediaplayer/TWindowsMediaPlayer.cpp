@@ -68,10 +68,12 @@ struct TWindowsMediaPlayer::Impl {
 
   void Start();
   void SetOption(const char* name, const char* value) { mpv_set_option_string(mpv, name, value); }
+  // Runs a libmpv command; throws std::runtime_error with libmpv's reason when it fails.
   void Command(std::initializer_list<const char*> words);
   void Load();
   void IssueLoad();
-  void StopMedia();
+  // Returns libmpv's result of the stop command, so that only a caller's stop() raises it.
+  int StopMedia();
   void Fail(const QString& description);
   void SetState(TWMPPlayState new_state, const QString& text);
   void MarkProgress();
@@ -161,14 +163,15 @@ void TWindowsMediaPlayer::Impl::IssueLoad() {
   SetState(TWMPPlayState::Transitioning, QStringLiteral("Opening..."));
 }
 
-void TWindowsMediaPlayer::Impl::StopMedia() {
+int TWindowsMediaPlayer::Impl::StopMedia() {
   awaiting_start = false;
   load_waits_for_surface = false;
   failure_pending = false;
   entry_id = 0;
   watchdog.stop();
   if (surface) surface->setShowingVideo(false);
-  Command({"stop"});
+  const char* stop[] = {"stop", nullptr};
+  return mpv_command(mpv, stop);
 }
 
 void TWindowsMediaPlayer::Impl::Fail(const QString& description) {
@@ -323,8 +326,14 @@ TWindowsMediaPlayer::TWindowsMediaPlayer(QWidget* parent)
       if (!impl_->load_waits_for_surface) return;
       if (failed) {
         impl_->Fail(QStringLiteral("The video output could not start."));
-      } else {
+        return;
+      }
+      // This runs inside the widget's first paint, where nothing may throw: a refused open
+      // becomes the media's error instead.
+      try {
         impl_->IssueLoad();
+      } catch (const std::runtime_error& refused) {
+        impl_->Fail(QString::fromUtf8(refused.what()));
       }
     });
   }
@@ -397,8 +406,10 @@ void TWMPControls::play() {
 void TWMPControls::stop() {
   TWindowsMediaPlayer::Impl& impl = *player_.impl_;
   if (!impl.mpv || !IsActive(impl.state)) return;
-  impl.StopMedia();
+  const int result = impl.StopMedia();
   impl.SetState(TWMPPlayState::Stopped, QStringLiteral("Stopped"));
+  if (result < 0)
+    throw std::runtime_error(std::string("The media player could not stop: ") + mpv_error_string(result));
 }
 
 double TWMPControls::currentPosition() const {

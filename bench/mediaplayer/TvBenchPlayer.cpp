@@ -1,0 +1,64 @@
+// tv_bench_player URL SECONDS [GRAB.png]: plays URL in the media player control (640x400, as on
+// the TV tab), prints "first_frame_ns <epoch ns>" when the first video frame has been drawn and
+// "status <text>" on each state change, quits after SECONDS, optionally grabbing the picture.
+#include <QApplication>
+#include <QTimer>
+#include <chrono>
+#include <cstdio>
+
+#include "platform/mediaplayer/TWindowsMediaPlayer.h"
+
+namespace {
+
+long long EpochNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: tv_bench_player URL SECONDS [GRAB.png]\n");
+    return 2;
+  }
+  const QString url = QString::fromLocal8Bit(argv[1]);
+  const int seconds = QString::fromLocal8Bit(argv[2]).toInt();
+  const QString grab_file = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
+
+  TWindowsMediaPlayer player;
+  player.resize(640, 400);
+  player.show();
+  QObject::connect(&player, &TWindowsMediaPlayer::OnPlayStateChange, [&player](int) {
+    std::printf("status %s\n", player.status().toUtf8().constData());
+    std::fflush(stdout);
+  });
+  QObject::connect(&player, &TWindowsMediaPlayer::OnError, [&player] {
+    std::printf("error %s\n", player.Error()->Item(0).errorDescription.toUtf8().constData());
+    std::fflush(stdout);
+  });
+
+  // Polls finely only until the first frame, so that the watch costs nothing afterwards.
+  QTimer first_frame_watch;
+  first_frame_watch.setInterval(2);
+  QObject::connect(&first_frame_watch, &QTimer::timeout, [&] {
+    if (player.framesShown() < 1) return;
+    std::printf("first_frame_ns %lld\n", EpochNs());
+    std::fflush(stdout);
+    first_frame_watch.stop();
+  });
+
+  QTimer::singleShot(0, [&] {
+    std::printf("play_ns %lld\n", EpochNs());
+    player.setURL(url);
+    player.controls()->play();
+    first_frame_watch.start();
+  });
+  QTimer::singleShot(seconds * 1000, [&] {
+    if (!grab_file.isEmpty()) player.grab().save(grab_file);
+    application.quit();
+  });
+  return application.exec();
+}
