@@ -25,7 +25,7 @@ class TVArr {
   void AttachChild(const TVVariant& key, std::unique_ptr<TVArr> child);
   int AppendChild(const TVVariant& key, std::unique_ptr<TVArr> child);
   // The child attached under key, or nullptr. A numeric key names a line position of Values;
-  // one outside the lines throws EIndexError.
+  // one outside the lines, or one that is not a whole number, throws EIndexError.
   TVArr* GetChild(const TVVariant& key) const;
 
   const std::string& Name() const { return Name_; }
