@@ -22,13 +22,19 @@ struct RequestNote {
 };
 thread_local RequestNote requestNote;
 
-void Answer(httplib::Response& res, int status, const std::string& text, std::string note) {
+void Answer(httplib::Response& res, int status, const std::string& text, const std::string& note) {
   res.status = status;
   res.set_content(text + "\n", "text/plain; charset=utf-8");
-  requestNote.text = std::move(note);
+  NoteOnCurrentRequest(note);
 }
 
 }  // namespace
+
+void NoteOnCurrentRequest(const std::string& text) {
+  if (text.empty()) return;
+  if (!requestNote.text.empty()) requestNote.text += "; ";
+  requestNote.text += text;
+}
 
 ServiceServer::ServiceServer(const ServiceConfig& config, FeedbackStore& store, RequestLog& log)
     : config_(config),
@@ -68,7 +74,7 @@ void ServiceServer::Route() {
                 auto ver = fields.find("ver");
                 if (ver == fields.end()) return Answer(res, 400, "missing field ver", "no ver");
                 res.set_content(replies_.For(ver->second), "application/octet-stream");
-                requestNote.text = "ver=" + ver->second;
+                NoteOnCurrentRequest("ver=" + ver->second);
               }));
 
   http_->Post(comment,

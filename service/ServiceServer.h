@@ -23,6 +23,9 @@ namespace awc::service {
 
 inline constexpr char kScriptDirectory[] = "/airwaveconsole/e/";
 
+// Adds text to the log line of the request that the calling worker thread is handling.
+void NoteOnCurrentRequest(const std::string& text);
+
 class ServiceServer {
  public:
   ServiceServer(const ServiceConfig& config, FeedbackStore& store, RequestLog& log);

@@ -29,10 +29,10 @@ int Serve(const ServiceConfig& config) {
 
   FeedbackStore store(config.database);
   RequestLog log(stderr);
-  // The serialized-text reader reports malformed headers as message boxes; here they go to the log.
-  platform::SetMessageSink([&log](platform::MessageBoxKind, const std::string& text) {
-    log.WriteText("reader: " + EscapeForLog(text));
-  });
+  // The serialized-text reader reports malformed headers as message boxes; here they join the log
+  // line of the request being read. Worker thread of the server.
+  platform::SetMessageSink(
+      [](platform::MessageBoxKind, const std::string& text) { NoteOnCurrentRequest("reader: " + text); });
   ServiceServer server(config, store, log);
   int port = server.Bind();
   log.WriteText("awc-service listening on http://" + config.address + ":" + std::to_string(port) +

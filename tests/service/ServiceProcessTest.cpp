@@ -194,7 +194,18 @@ TEST_F(ServiceProcessTest, StopsOnSigtermAndListsWhatItStored) {
   ASSERT_EQ(testing::PostForm(service.Port(), kComment, CommentBody("guest", "Hi")).status, 200);
   ASSERT_EQ(testing::PostForm(service.Port(), kComment, CommentBody("tab\there", "two\r\nlines")).status,
             200);
+  ASSERT_EQ(testing::PostForm(service.Port(), kComment, "comment=abc").status, 400);
   EXPECT_EQ(service.Signal(SIGTERM), 0);
+
+  // One line per request; the reader's complaints about the bad text sit on that request's line.
+  std::vector<std::string> requestLines;
+  std::istringstream log(service.Log());
+  for (std::string line; std::getline(log, line);) {
+    if (line.find(" /airwaveconsole/e/") != std::string::npos) requestLines.push_back(line);
+  }
+  ASSERT_EQ(requestLines.size(), 4u) << service.Log();
+  EXPECT_NE(requestLines[3].find(" POST /airwaveconsole/e/comment.php 400 in=11 "), std::string::npos);
+  EXPECT_NE(requestLines[3].find("reader: "), std::string::npos) << requestLines[3];
   EXPECT_NE(service.Log().find("stopping on SIGTERM"), std::string::npos);
 
   std::string listing;
