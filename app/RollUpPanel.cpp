@@ -14,6 +14,7 @@ TRollUpPanel::TRollUpPanel(const QString& caption, QWidget* parent)
   auto* bar = new QFrame(this);
   bar->setObjectName(QStringLiteral("RollUpCaption"));
   bar->setFixedHeight(kCaptionHeight);
+  bar->setProperty("skinRole", QStringLiteral("caption"));
   auto* title = new QLabel(caption, bar);
   title->setObjectName(QStringLiteral("RollUpTitle"));
   rollButton_->setArrowType(Qt::UpArrow);

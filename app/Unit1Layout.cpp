@@ -233,18 +233,18 @@ QWidget* TForm1::BuildTrailersPage() {
   page->setObjectName(QStringLiteral("spSkinTabSheet1"));
   spSkinPanel3 = NewPanel(page, "spSkinPanel3");
   spSkinPanel3->setFixedHeight(20);
+  spSkinPanel3->setProperty("skinRole", QStringLiteral("notice"));
   spSkinStdLabel1 = new QLabel(
       QStringLiteral("Broken Movie icons? Apple QuickTime is required to view MovieTrailers"), spSkinPanel3);
   spSkinStdLabel1->setObjectName(QStringLiteral("spSkinStdLabel1"));
-  QFont noticeFont(QStringLiteral("MS Sans Serif"));
-  noticeFont.setPixelSize(11);
-  spSkinStdLabel1->setFont(noticeFont);
+  spSkinStdLabel1->setStyleSheet(
+      QStringLiteral("QLabel { font-family: 'MS Sans Serif'; font-size: 11px; color: #5a4a14; }"));
   spSkinStdLabel1->move(82, 3);
   spSkinLinkLabel1 = new QLabel(spSkinPanel3);
   spSkinLinkLabel1->setObjectName(QStringLiteral("spSkinLinkLabel1"));
   spSkinLinkLabel1->setText(QStringLiteral("<a href=\"%1\" style=\"color:#1a5fb4;\">Download Here!</a>")
                                 .arg(QLatin1String(kQuickTimeDownloadUrl)));
-  spSkinLinkLabel1->setFont(ControlFont());
+  spSkinLinkLabel1->setStyleSheet(QStringLiteral("QLabel { font-weight: bold; }"));
   spSkinLinkLabel1->setCursor(Qt::PointingHandCursor);
   spSkinLinkLabel1->setOpenExternalLinks(true);
   spSkinLinkLabel1->move(425, 2);
@@ -279,6 +279,7 @@ QWidget* TForm1::BuildTrailersPage() {
 
 QFrame* TForm1::BuildBottomBar() {
   QFrame* bar = NewPanel(this, "spSkinPanel9");
+  bar->setProperty("skinRole", QStringLiteral("bar"));
 
   spSkinPanel13 = NewPanel(bar, "spSkinPanel13");
   spSkinPanel13->setGeometry(0, 0, 182, kBottomBarHeight);
@@ -286,18 +287,16 @@ QFrame* TForm1::BuildBottomBar() {
   spSkinButton1->setObjectName(QStringLiteral("spSkinButton1"));
   spSkinButton1->setIconSize(QSize(16, 16));
   spSkinButton1->setCursor(Qt::PointingHandCursor);
-  spSkinButton1->setGeometry(12, 26, 160, 30);
+  spSkinButton1->setGeometry(8, 24, 166, 30);
   TunehavenLabel = new QLabel(QString::fromLatin1(awc::build::kSiteUrl), spSkinPanel13);
   TunehavenLabel->setObjectName(QStringLiteral("TunehavenLabel"));
-  QFont linkFont(QStringLiteral("MS Sans Serif"));
-  linkFont.setPixelSize(9);
-  linkFont.setUnderline(true);
-  TunehavenLabel->setFont(linkFont);
-  TunehavenLabel->setStyleSheet(QStringLiteral("color: palette(highlight); background: transparent;"));
+  TunehavenLabel->setStyleSheet(
+      QStringLiteral("QLabel { font-family: 'MS Sans Serif'; font-size: 9px; text-decoration: underline;"
+                     " color: palette(highlight); background: transparent; }"));
   TunehavenLabel->setCursor(Qt::PointingHandCursor);
   TunehavenLabel->setToolTip(QStringLiteral("visit official site."));
   TunehavenLabel->setAlignment(Qt::AlignHCenter);
-  TunehavenLabel->setGeometry(6, 64, 172, 16);
+  TunehavenLabel->setGeometry(4, 66, 174, 14);
 
   spSkinPanel14 = NewPanel(bar, "spSkinPanel14");
   spSkinPanel14->setGeometry(182, 0, kClientWidth - 182, kBottomBarHeight);

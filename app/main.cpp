@@ -1,6 +1,7 @@
 // Program entry: the windows in their order, the start-up sequence, then the message loop.
 #include <QApplication>
 #include <QDialog>
+#include <QFont>
 #include <QMessageBox>
 #include <cstdio>
 #include <exception>
@@ -41,6 +42,10 @@ int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("AirwaveConsole"));
   QApplication::setApplicationDisplayName(QStringLiteral("AirwaveConsole"));
+  // The window's designed fonts, by their metric twins where the originals are not installed.
+  QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
+                             {QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
+  QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
   platform::SetMessageSink(ShowMessageBox);
   platform::RegisterBuiltinResources();
 
