@@ -112,6 +112,13 @@ void ServiceServer::Route() {
   int threads = config_.threads;
   http_->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
 
+  // Worker thread of the server, before routing: a request that ended without an answer (its client
+  // gone) must not leave its note to the next one on this thread.
+  http_->set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
+    requestNote = {};
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
+
   // Worker thread of the server, after the handler (or after the server's own refusal).
   http_->set_logger([this](const httplib::Request& req, const httplib::Response& res) {
     RequestNote note = std::exchange(requestNote, {});
