@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -84,17 +85,19 @@ void TVTransfer::LoadResource(const std::string& name, std::string& text) {
 }
 
 // The whole Buffer is one zlib stream. Input that runs out before the stream's end yields what was
-// decoded so far; bytes after the stream's end are ignored. The output is inflated straight into
-// its string, which doubles whenever it fills.
+// decoded so far; bytes after the stream's end are ignored. Pieces are inflated into one reused
+// buffer and appended to an output reserved at a guess of the inflated size, so the output's
+// pages are written once and rarely moved.
 void TVTransfer::Inflate() {
   std::string output;
   if (!Buffer.empty()) {
+    constexpr std::size_t kPieceBytes = 256 * 1024;
     InflateStream stream;
     z_stream& z = stream.z;
     z.next_in = reinterpret_cast<Bytef*>(Buffer.data());
     std::size_t inputLeft = Buffer.size();
-    std::size_t written = 0;
-    output.resize(std::max<std::size_t>(4 * Buffer.size(), 1024));
+    const auto piece = std::make_unique_for_overwrite<Bytef[]>(kPieceBytes);
+    output.reserve(4 * Buffer.size());
     int status = Z_OK;
     while (status != Z_STREAM_END) {
       if (z.avail_in == 0) {
@@ -102,18 +105,15 @@ void TVTransfer::Inflate() {
         z.avail_in = static_cast<uInt>(std::min<std::size_t>(inputLeft, UINT_MAX));
         inputLeft -= z.avail_in;
       }
-      if (written == output.size()) output.resize(2 * output.size());
-      const std::size_t room = std::min<std::size_t>(output.size() - written, UINT_MAX);
-      z.next_out = reinterpret_cast<Bytef*>(output.data() + written);
-      z.avail_out = static_cast<uInt>(room);
+      z.next_out = piece.get();
+      z.avail_out = static_cast<uInt>(kPieceBytes);
       status = inflate(&z, Z_NO_FLUSH);
       if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) {
         throw EDecompressError(std::string("Decompression error: ") + (z.msg ? z.msg : "damaged stream"));
       }
-      written += room - z.avail_out;
+      output.append(reinterpret_cast<const char*>(piece.get()), kPieceBytes - z.avail_out);
       if (status == Z_BUF_ERROR && z.avail_in == 0 && inputLeft == 0) break;
     }
-    output.resize(written);
   }
   Buffer = std::move(output);
 }

@@ -2,12 +2,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 
 namespace {
 
-// Prints like the console reporter and keeps each run's seconds per iteration.
+// Prints like the console reporter and keeps each benchmark's best seconds per iteration over its
+// repetitions: the least disturbed measurement on a shared machine.
 class RecordingReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
@@ -26,7 +28,16 @@ class RecordingReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int RunBenchmarksWithRatios(int argc, char** argv, const std::vector<BenchRatio>& ratios) {
-  benchmark::Initialize(&argc, argv);
+  // Repetitions of subject and baseline interleave, so a slow spell of the machine hits both.
+  // Flags given on the command line come later and win.
+  std::vector<char*> args(argv, argv + argc);
+  char repetitions[] = "--benchmark_repetitions=5";
+  char interleave[] = "--benchmark_enable_random_interleaving=true";
+  args.insert(args.begin() + 1, {repetitions, interleave});
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
+  argc = count;
+  argv = args.data();
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   RecordingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -37,8 +48,8 @@ int RunBenchmarksWithRatios(int argc, char** argv, const std::vector<BenchRatio>
     const auto baseline = reporter.secondsPerIteration.find(ratio.baseline);
     if (subject == reporter.secondsPerIteration.end() || baseline == reporter.secondsPerIteration.end())
       continue;
-    std::printf("ratio %s / %s = %.2f (goal %s)\n", ratio.subject.c_str(), ratio.baseline.c_str(),
-                subject->second / baseline->second, ratio.goal.c_str());
+    std::printf("ratio %s / %s = %.2f (best of each; goal %s)\n", ratio.subject.c_str(),
+                ratio.baseline.c_str(), subject->second / baseline->second, ratio.goal.c_str());
   }
   return 0;
 }
