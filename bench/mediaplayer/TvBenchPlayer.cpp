@@ -1,6 +1,7 @@
-// tv_bench_player URL SECONDS [GRAB.png]: plays URL in the media player control (640x400, as on
-// the TV tab), prints "first_frame_ns <epoch ns>" when the first video frame has been drawn and
-// "status <text>" on each state change, quits after SECONDS, optionally grabbing the picture.
+// tv_bench_player URL SECONDS [GRAB.png]: shows the media player control (640x400, as on the TV
+// tab), and half a second later, as a user's click would, plays URL. Prints "play_ns <epoch ns>"
+// then, "first_frame_ns <epoch ns>" when the first video frame has been drawn, and "status <text>"
+// on each state change; quits after SECONDS, optionally grabbing the picture.
 #include <QApplication>
 #include <QTimer>
 #include <chrono>
@@ -50,7 +51,7 @@ int main(int argc, char** argv) {
     first_frame_watch.stop();
   });
 
-  QTimer::singleShot(0, [&] {
+  QTimer::singleShot(500, [&] {
     std::printf("play_ns %lld\n", EpochNs());
     player.setURL(url);
     player.controls()->play();

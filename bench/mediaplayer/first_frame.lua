@@ -1,6 +1,10 @@
--- Prints the wall-clock time at which mpv starts showing the video (for tv_playback_bench.sh).
-mp.register_event("playback-restart", function()
+-- Prints when mpv starts opening the address and when it starts showing the video, as wall-clock
+-- nanoseconds (for tv_playback_bench.sh).
+local function print_time(label)
   local clock = io.popen("date +%s%N")
-  print("first_frame_ns " .. clock:read("*l"))
+  print(label .. " " .. clock:read("*l"))
   clock:close()
-end)
+end
+
+mp.register_event("start-file", function() print_time("play_ns") end)
+mp.register_event("playback-restart", function() print_time("first_frame_ns") end)

@@ -2,8 +2,9 @@
 # tv_playback_bench.sh [BUILD_DIR]: the cost of TV playback. Plays a local live HLS stream
 # (640x360, 25 fps, H.264 + AAC, served from 127.0.0.1) for BENCH_SECONDS (20) in the media
 # player control (tv_bench_player) and in mpv with the same software-GL video output, alternating,
-# BENCH_RUNS (2) times each, and prints CPU, peak resident memory and the time from launch to the
-# first frame, with the ratios ours/mpv. Uses DISPLAY, or starts its own Xvfb.
+# BENCH_RUNS (2) times each, and prints CPU and peak resident memory over the whole run and the
+# time from the start of the open to the first frame shown, with the ratios ours/mpv. Uses DISPLAY,
+# or starts its own Xvfb.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-$here/../../build}" && pwd)
@@ -66,9 +67,10 @@ measure() {
   local wall_ns=$(($(now_ns) - start_ns))
   kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
-  local first_ns; first_ns=$(sed -n 's/.*first_frame_ns \([0-9]*\).*/\1/p' "$out" | head -1)
-  local first_ms=NA
-  [ -n "$first_ns" ] && first_ms=$(((first_ns - start_ns) / 1000000))
+  local play_ns first_ns first_ms=NA
+  play_ns=$(sed -n 's/.*play_ns \([0-9]*\).*/\1/p' "$out" | head -1)
+  first_ns=$(sed -n 's/.*first_frame_ns \([0-9]*\).*/\1/p' "$out" | head -1)
+  [ -n "$play_ns" ] && [ -n "$first_ns" ] && first_ms=$(((first_ns - play_ns) / 1000000))
   awk -v n="$name" -v t="$ticks" -v hz="$clock_ticks" -v w="$wall_ns" -v kb="$peak_kb" -v ff="$first_ms" \
     'BEGIN { printf "%s %.1f %.0f %s\n", n, 100 * t / hz / (w / 1e9), kb / 1024, ff }'
 }
@@ -81,7 +83,7 @@ for run in $(seq "$runs"); do
 done
 
 echo "TV playback of $url, ${seconds} s per run, $runs runs each (CPU: 100 = one core)"
-printf "%-6s %8s %12s %16s\n" player "cpu_%" "peak_rss_MB" "first_frame_ms"
+printf "%-6s %8s %12s %16s\n" player "cpu_%" "peak_rss_MB" "open_to_frame_ms"
 awk '{ n[$1]++; c[$1] += $2; r[$1] += $3; if ($4 != "NA") { f[$1] += $4; fn[$1]++ } }
   END {
     for (p in n) printf "%-6s %8.1f %12.0f %16.0f\n", p, c[p] / n[p], r[p] / n[p], fn[p] ? f[p] / fn[p] : -1

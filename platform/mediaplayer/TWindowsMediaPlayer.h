@@ -69,8 +69,9 @@ class TWindowsMediaPlayer : public QWidget {
   // MediaPlayerVersion.h for how it is derived).
   QString versionInfo() const;
   QString URL() const;
-  // Opens url and starts playing it; an empty url closes the current media. Throws
-  // std::runtime_error when the player cannot take the address.
+  // Opens url and starts playing it; an empty url closes the current media. With video output
+  // the open waits until the control has first been shown. Throws std::runtime_error when the
+  // player cannot take the address.
   void setURL(const QString& url);
   TWMPControls* controls();
   // "Opening...", "Buffering 45%", "Playing", "Stopped", "Media ended"; empty before any media.

@@ -66,4 +66,20 @@ TEST_F(TWindowsMediaPlayerVideoTest, SetObjectRectsFitsTheVideoAreaWithinThePare
   EXPECT_EQ(player->videoRect(), QRect(0, 0, 100, 80));
 }
 
+// The renderer exists only once the control has been on screen; an open before that must wait
+// for it, or the media would play without picture.
+TEST(TWindowsMediaPlayerVideo, AnOpenBeforeTheFirstShowWaitsForTheVideoOutput) {
+  QWidget window;
+  window.resize(340, 260);
+  auto* player = new TWindowsMediaPlayer(&window);
+  player->setGeometry(10, 10, 320, 240);
+  player->setURL(QString::fromStdString(MediaServer::Get().ClipUrl()));
+  ProcessEventsFor(500);
+  EXPECT_EQ(player->status(), QStringLiteral("Opening..."));
+  window.show();
+  ASSERT_TRUE(WaitUntil([&] { return player->framesShown() >= 5; }, 10000));
+  EXPECT_EQ(player->status(), QStringLiteral("Playing"));
+  // The window goes while the channel plays: the renderer must go before the player core.
+}
+
 }  // namespace
