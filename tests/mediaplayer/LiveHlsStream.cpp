@@ -28,6 +28,8 @@ int SegmentsListed(const std::filesystem::path& playlist) {
 }  // namespace
 
 LiveHlsStream::LiveHlsStream(std::filesystem::path folder) {
+  // A playlist left by an earlier producer would pass for this one's.
+  std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
   const std::string playlist = (folder / "live.m3u8").string();
   const std::string segments = (folder / "live%03d.ts").string();

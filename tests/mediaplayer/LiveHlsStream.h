@@ -8,7 +8,8 @@
 
 class LiveHlsStream {
  public:
-  // Starts the producer and waits until the playlist lists two segments; throws on failure.
+  // Empties folder, starts the producer there and waits until the playlist lists two segments;
+  // throws on failure.
   explicit LiveHlsStream(std::filesystem::path folder);
   ~LiveHlsStream();
   LiveHlsStream(const LiveHlsStream&) = delete;
