@@ -97,10 +97,14 @@ void TWindowsMediaPlayer::Impl::Start() {
   headless = IsHeadlessPlatform();
   SetOption("vo", headless ? "null" : "libmpv");
   if (headless) SetOption("ao", "null");
+  // The control's stored settings: nothing of the user's mpv set-up, no controls, keys or
+  // on-screen texts of its own, plays once at volume 50. Addresses are never handed to an outside
+  // downloader program, and a playlist from the network may not point at local files.
   SetOption("hwdec", "no");
   SetOption("config", "no");
   SetOption("load-scripts", "no");
   SetOption("ytdl", "no");
+  SetOption("load-unsafe-playlists", "no");
   SetOption("osc", "no");
   SetOption("osd-level", "0");
   SetOption("input-default-bindings", "no");
