@@ -207,6 +207,8 @@ QWidget* TForm1::BuildTVPage() {
   spSkinPanel4 = NewPanel(page, "spSkinPanel4");
   spSkinPanel4->setFixedWidth(kTreePanelWidth);
   TVsTreeView = NewCatalogTree(spSkinPanel4, "TVsTreeView");
+  // Its genres never have children, so no room is kept for expanders.
+  TVsTreeView->setRootIsDecorated(false);
   RowLayout(spSkinPanel4)->addWidget(TVsTreeView);
 
   spSkinPanel5 = NewPanel(page, "spSkinPanel5");

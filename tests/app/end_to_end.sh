@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# end_to_end.sh APP SERVICE OUT_DIR: runs the real program against the bundled service on the
+# display in $DISPLAY, walks through the three tabs the way a user does (a genre, a row, Stop) and
+# saves a picture of each tab as OUT_DIR/radio.png, tv.png and trailers.png. Fails when the window
+# does not show, when a tab's picture is blank, or when the program does not survive the walk.
+set -euo pipefail
+app=$1 service=$2 out=$3
+mkdir -p "$out"
+work=$(mktemp -d)
+pids=()
+app_pid=
+cleanup() {
+  # The window has no close button to press here; the program is ended outright.
+  [ -n "$app_pid" ] && kill -KILL "$app_pid" 2>/dev/null
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The program's built-in service address; an instance that already answers there is used as it is.
+"$service" --database "$work/feedback.sqlite" >"$work/service.log" 2>&1 &
+pids+=($!)
+"$service" --wait-ready
+
+mkdir -m 700 "$work/runtime"
+XDG_RUNTIME_DIR="$work/runtime" SDL_AUDIODRIVER=dummy "$app" >"$work/app.log" 2>&1 &
+app_pid=$!
+window=$(timeout 30 xdotool search --sync --onlyvisible --name '^AirwaveConsole 1\.102$' | head -1)
+eval "$(xdotool getwindowgeometry --shell "$window")"  # X, Y, WIDTH, HEIGHT
+
+click() { xdotool mousemove --window "$window" "$1" "$2" click 1; sleep "${3:-0.5}"; }
+park() { xdotool mousemove --window "$window" "$((WIDTH - 4))" 300; sleep 0.3; }
+shoot() {
+  ffmpeg -loglevel error -y -f x11grab -video_size "${WIDTH}x${HEIGHT}" -i "$DISPLAY+$X,$Y" \
+    -frames:v 1 "$out/$1.png"
+  # A blank or failed capture compresses to almost nothing.
+  [ "$(stat -c %s "$out/$1.png")" -gt 20000 ] || { echo "picture of $1 is blank" >&2; exit 1; }
+}
+
+sleep 1
+click 50 31          # Pop/Rock
+click 300 97 0.3     # its third station
+click 398 475        # Stop
+park; shoot radio
+click 194 10 1.5     # TV
+click 50 97          # a genre
+click 300 75         # its first channel
+park; shoot tv
+click 322 10 4       # Movie Trailers: the browser engine loads now
+click 11 74          # open a genre
+click 80 96          # its first trailer
+click 300 95         # a resolution
+park; shoot trailers
+
+kill -0 "$app_pid" || { echo "the program ended during the walk:" >&2; cat "$work/app.log" >&2; exit 1; }
+echo "pictures in $out"
