@@ -10,23 +10,23 @@
 
 namespace {
 
+// Looks every line's key up, then walks each child once (several lines can name the same child).
 void Walk(const TVArr& map) {
   for (int i = 0; i < map.Values().Count(); ++i) {
     const std::string key(map.Values().NameAt(i));
     map.GetValue(key);
-    const TVArr* child = nullptr;
     try {
-      child = map.GetChild(key);
+      map.GetChild(key);
     } catch (const EIndexError&) {
       if (!IsNumber(key)) __builtin_trap();  // only a numeric key names a position
     }
-    if (child) Walk(*child);
     try {
       map.GetChild(i);
     } catch (const EIndexError&) {
       __builtin_trap();  // i is a line position
     }
   }
+  for (const auto& child : map.Children()) Walk(*child);
 }
 
 }  // namespace
