@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <netinet/in.h>
+#include <openssl/evp.h>
+#include <openssl/x509.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -175,6 +177,57 @@ TEST(TVTransferTest, PostToAServerThatNeverAnswersEndsAtTheReadTimeout) {
   EXPECT_EQ(transfer.Buffer, "before");
   EXPECT_GE(waited, std::chrono::milliseconds(900));
   EXPECT_LT(waited, std::chrono::milliseconds(4000));
+}
+
+// A key and a self-signed certificate for 127.0.0.1, made for one test: no trusted authority
+// signed it.
+struct SelfSignedIdentity {
+  EVP_PKEY* key = EVP_EC_gen("P-256");
+  X509* certificate = X509_new();
+
+  SelfSignedIdentity() {
+    ASN1_INTEGER_set(X509_get_serialNumber(certificate), 1);
+    X509_gmtime_adj(X509_getm_notBefore(certificate), 0);
+    X509_gmtime_adj(X509_getm_notAfter(certificate), 3600);
+    X509_set_pubkey(certificate, key);
+    X509_NAME* name = X509_get_subject_name(certificate);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"),
+                               -1, -1, 0);
+    X509_set_issuer_name(certificate, name);
+    X509_sign(certificate, key, EVP_sha256());
+  }
+  ~SelfSignedIdentity() {
+    X509_free(certificate);
+    EVP_PKEY_free(key);
+  }
+  SelfSignedIdentity(const SelfSignedIdentity&) = delete;
+  SelfSignedIdentity& operator=(const SelfSignedIdentity&) = delete;
+};
+
+// The server answers a client that skips the check, so the refusal is the certificate check's.
+TEST(TVTransferTest, PostRefusesAnUntrustedCertificate) {
+  SelfSignedIdentity identity;
+  httplib::SSLServer server(identity.certificate, identity.key);
+  server.Post("/init.php", [](const httplib::Request&, httplib::Response& response) {
+    response.set_content("reply", "text/plain");
+  });
+  const int port = server.bind_to_any_port("127.0.0.1");
+  std::thread thread([&] { server.listen_after_bind(); });
+  while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+  httplib::SSLClient unchecked("127.0.0.1", port);
+  unchecked.enable_server_certificate_verification(false);
+  const auto direct = unchecked.Post("/init.php", "ver=1", "application/x-www-form-urlencoded");
+  ASSERT_TRUE(direct);
+  EXPECT_EQ(direct->body, "reply");
+
+  TVTransfer transfer;
+  transfer.Buffer = "before";
+  std::string text;
+  transfer.Post("https://127.0.0.1:" + std::to_string(port) + "/init.php", {"ver=1"}, text);
+  EXPECT_EQ(transfer.Buffer, "before");
+  server.stop();
+  thread.join();
 }
 
 struct FrameCase {
