@@ -65,3 +65,61 @@ printf "memory: %s MB PSS before the first show, %s MB added by the engine; rati
   "$(awk -v k="$before_kb" 'BEGIN { printf "%.0f", k / 1024 }')" \
   "$(awk -v k="$added_kb" 'BEGIN { printf "%.0f", k / 1024 }')" \
   "$(ratio "$((before_kb + added_kb))" "$before_kb")"
+
+# The whole program, when it is built: start-up to the main window on screen, then a click on the
+# "Movie Trailers" tab. Before the click the engine must not run (no helper processes); the click
+# starts it (time to its page renderer) and adds the memory measured 3 s later.
+app=${AWC_PROGRAM:-$build/app/AirwaveConsole}
+if [ ! -x "$app" ]; then
+  echo "whole program: $app not built, skipped"
+  exit 0
+fi
+command -v xdotool >/dev/null || { echo "whole program: xdotool missing, skipped"; exit 0; }
+descendants() {
+  local children
+  children=$(pgrep -P "$1" || true)
+  for child in $children; do echo "$child"; descendants "$child"; done
+}
+pss_kb() {
+  local total=0 pss
+  for pid in "$1" $(descendants "$1"); do
+    pss=$(awk '/^Pss:/ { print $2 }' "/proc/$pid/smaps_rollup" 2>/dev/null || true)
+    total=$((total + ${pss:-0}))
+  done
+  echo "$total"
+}
+ms_since() { echo $((($(now) - $1) / 1000000)); }
+: > "$scratch/program"
+for _ in $(seq "${PROGRAM_RUNS:-3}"); do
+  started=$(now)
+  "$app" > /dev/null 2>&1 &
+  program=$!
+  window=
+  until window=$(xdotool search --onlyvisible --name '^AirwaveConsole' 2>/dev/null | head -n 1) && [ -n "$window" ]; do
+    sleep 0.01
+  done
+  echo "startup_ms=$(ms_since "$started")" >> "$scratch/program"
+  sleep 1
+  echo "helpers_before=$(descendants "$program" | wc -l)" >> "$scratch/program"
+  before=$(pss_kb "$program")
+  clicked=$(now)
+  xdotool mousemove --window "$window" 318 10 click 1
+  # The engine starts two zygote helpers; the page's renderer is the first process forked from one.
+  until [ "$(descendants "$program" | wc -l)" -ge 3 ]; do
+    sleep 0.01
+  done
+  echo "renderer_ms=$(ms_since "$clicked")" >> "$scratch/program"
+  sleep 3
+  echo "pss_before_kb=$before" >> "$scratch/program"
+  echo "pss_added_kb=$(($(pss_kb "$program") - before))" >> "$scratch/program"
+  # SIGTERM does not end the program (a library below it catches it); its helpers follow it.
+  kill -KILL "$program"
+  wait "$program" 2>/dev/null || true
+done
+cp "$scratch/program" "$scratch/first-show"
+printf "whole program (%s runs, medians): start-up to main window shown %s ms; engine helper processes before the tab is shown: %s\n" \
+  "${PROGRAM_RUNS:-3}" "$(pick startup_ms)" "$(pick helpers_before)"
+printf "whole program: tab click to the page's renderer running %s ms; memory %s MB PSS before, %s MB added (ratio %s)\n" \
+  "$(pick renderer_ms)" "$(awk -v k="$(pick pss_before_kb)" 'BEGIN { printf "%.0f", k / 1024 }')" \
+  "$(awk -v k="$(pick pss_added_kb)" 'BEGIN { printf "%.0f", k / 1024 }')" \
+  "$(ratio "$(($(pick pss_before_kb) + $(pick pss_added_kb)))" "$(pick pss_before_kb)")"
