@@ -10,8 +10,9 @@
 namespace audio {
 namespace {
 
-// 1024 frames is 23 ms at 44.1 kHz: what is already handed to the device when a stream stops.
-constexpr Uint16 kDeviceFrames = 1024;
+// 2048 frames is 46 ms at 44.1 kHz: what is already handed to the device when a stream stops.
+// Half of it would wake the output thread twice as often, which costs twice the CPU on PulseAudio.
+constexpr Uint16 kDeviceFrames = 2048;
 
 SDL_AudioDeviceID OpenDevice(int rate, void* self, SDL_AudioCallback callback) {
   SDL_AudioSpec wanted{};
@@ -35,12 +36,14 @@ AudioOutput& AudioOutput::Instance() {
 int AudioOutput::Open(int rate) {
   if (device_ != 0) return BASS_ERROR_ALREADY;
   if (rate < 8000 || rate > 192000) return BASS_ERROR_FORMAT;
+  // SDL would otherwise take over SIGINT and SIGTERM, and the program would no longer end on them.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) device_ = OpenDevice(rate, this, &AudioOutput::Mix);
   if (device_ == 0) {
+    // No sound here (or not the one asked for): play into SDL's silent device instead of failing.
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 && SDL_AudioInit("dummy") == 0) {
-      device_ = OpenDevice(rate, this, &AudioOutput::Mix);
-    }
+    SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) device_ = OpenDevice(rate, this, &AudioOutput::Mix);
   }
   if (device_ == 0) return BASS_ERROR_DRIVER;
   rate_ = rate;

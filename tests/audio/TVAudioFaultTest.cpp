@@ -160,20 +160,32 @@ TEST_F(FaultTest, TheDeviceOpensOnceAndASecondInitEndsTheProgram) {
             "Can't initialize device\r\n(error code: " + std::to_string(BASS_ERROR_ALREADY) + ")");
 }
 
-// A worker waiting in a send to a main thread that has left its event loop does not keep the
-// program from ending.
-TEST_F(FaultTest, AWorkerBlockedInASendDoesNotHangTheExit) {
+// Seen from outside the process: a worker waiting in a send to a main thread that has left its
+// event loop does not keep the program from ending, and the audio library leaves SIGTERM alone.
+TEST_F(FaultTest, TheProgramStillEndsAsItShould) {
   const std::string url = server->Url("/tone");
-  pid_t child = fork();
-  if (child == 0) {
-    execl(AWC_EXIT_HELPER, AWC_EXIT_HELPER, url.c_str(), nullptr);
-    _exit(127);
+  const struct {
+    const char* mode;
+    bool signaled;
+    int result;  // the exit code, or the signal
+  } cases[] = {{"", false, 0}, {"term", true, SIGTERM}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    pid_t child = fork();
+    if (child == 0) {
+      execl(AWC_EXIT_HELPER, AWC_EXIT_HELPER, url.c_str(), c.mode, nullptr);
+      _exit(127);
+    }
+    int status = -1;
+    bool ended = H::PumpUntil([&] { return waitpid(child, &status, WNOHANG) == child; }, kWaitMs);
+    if (!ended) kill(child, SIGKILL), waitpid(child, &status, 0);
+    ASSERT_TRUE(ended) << "the program did not end";
+    if (c.signaled) {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.result) << status;
+    } else {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.result) << status;
+    }
   }
-  int status = -1;
-  bool ended = H::PumpUntil([&] { return waitpid(child, &status, WNOHANG) == child; }, kWaitMs);
-  if (!ended) kill(child, SIGKILL), waitpid(child, &status, 0);
-  ASSERT_TRUE(ended) << "the program did not end";
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # icecast.sh start|stop DIR: a local Icecast 2 on a free 127.0.0.1 port, fed by ffmpeg with
 # generated tones: /tone.mp3 (440 Hz, 128 kbit/s), /tone.aac (550 Hz), /tone.ogg (Vorbis,
-# 660 Hz), /tone.opus (Ogg Opus, 770 Hz). Writes DIR/port and DIR/password (the admin and source
-# password, made afresh each start); only what it started is stopped.
+# 660 Hz), /tone.opus (Ogg Opus, 770 Hz). /slow.mp3 is a mount without the start-up burst, for
+# whoever feeds it. Writes DIR/port and DIR/password (the admin and source password, made afresh
+# each start); only what it started is stopped.
 set -u
 action=$1
 dir=$2
@@ -27,6 +28,7 @@ start() {
     <burst-size>65535</burst-size><source-timeout>10</source-timeout></limits>
   <authentication><source-password>$password</source-password><admin-user>admin</admin-user>
     <admin-password>$password</admin-password></authentication>
+  <mount><mount-name>/slow.mp3</mount-name><burst-size>0</burst-size></mount>
   <hostname>127.0.0.1</hostname>
   <listen-socket><port>$port</port><bind-address>127.0.0.1</bind-address></listen-socket>
   <paths><basedir>/usr/share/icecast2</basedir><logdir>$dir/log</logdir>
