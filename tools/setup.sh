@@ -10,7 +10,7 @@ packages=(
   zlib1g-dev libcurl4-openssl-dev libsqlite3-dev libcpp-httplib-dev
   qt6-base-dev libqt6opengl6-dev qt6-webengine-dev libgl-dev
   libmpv-dev libavformat-dev libavcodec-dev libswresample-dev libavutil-dev libsdl2-dev
-  icecast2 ffmpeg xvfb xauth dbus sox
+  icecast2 ffmpeg xvfb xauth dbus sox mpv pulseaudio pulseaudio-utils
   wrk nginx-light
   fonts-liberation2 xdotool
 )
