@@ -43,6 +43,8 @@ struct TWindowsMediaPlayer::Impl {
   bool core_started = false;
   bool headless = true;
   MpvVideoSurface* surface = nullptr;  // a child of owner; absent when headless
+  // The video area within the control, once fitted; until then the whole control.
+  QRect video_rect;
   bool video_rect_set = false;
 
   QString url;
@@ -378,12 +380,11 @@ TWMPError* TWindowsMediaPlayer::Error() { return &error_; }
 
 void TWindowsMediaPlayer::SetObjectRects(const QRect& position, const QRect& clip) {
   impl_->video_rect_set = true;
-  if (!impl_->surface) return;
-  const QRect own = position.intersected(clip).translated(-pos());
-  impl_->surface->setGeometry(own);
+  impl_->video_rect = position.intersected(clip).translated(-pos());
+  if (impl_->surface) impl_->surface->setGeometry(impl_->video_rect);
 }
 
-QRect TWindowsMediaPlayer::videoRect() const { return impl_->surface ? impl_->surface->geometry() : rect(); }
+QRect TWindowsMediaPlayer::videoRect() const { return impl_->video_rect_set ? impl_->video_rect : rect(); }
 
 int TWindowsMediaPlayer::framesShown() const {
   if (impl_->surface) return impl_->surface->framesShown();

@@ -79,7 +79,7 @@ class TWindowsMediaPlayer : public QWidget {
   TWMPPlayState playState() const;
   TWMPError* Error();
   // Fits the video to position (within the parent), clipped to clip (also within the parent).
-  // Until the first call the video fills the control as it was first shown.
+  // Until the first call the video fills the control. Headless, only the area is kept.
   void SetObjectRects(const QRect& position, const QRect& clip);
   // The video area within this control.
   QRect videoRect() const;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QStringList>
+#include <QWidget>
 #include <memory>
 
 #include "platform/mediaplayer/TWindowsMediaPlayer.h"
@@ -120,6 +121,21 @@ TEST_F(TWindowsMediaPlayerTest, ReplacingThePlayingMediaReportsNoStopOfTheOldOne
   ASSERT_TRUE(WaitForStatus(QStringLiteral("Playing")));
   ProcessEventsFor(300);
   EXPECT_EQ(log.entries, (QStringList{"Opening...", "Playing"}));
+}
+
+TEST(TWindowsMediaPlayerFit, SetObjectRectsFitsTheVideoAreaWithinTheParent) {
+  QWidget parent;
+  auto* player = new TWindowsMediaPlayer(&parent);
+  player->setGeometry(10, 10, 320, 240);
+  EXPECT_EQ(player->videoRect(), QRect(0, 0, 320, 240));  // until the first fit it follows the control
+
+  player->SetObjectRects(QRect(10, 10, 200, 150), QRect(0, 0, 32767, 32767));
+  EXPECT_EQ(player->videoRect(), QRect(0, 0, 200, 150));
+  player->resize(300, 200);  // now only the next fit moves it
+  EXPECT_EQ(player->videoRect(), QRect(0, 0, 200, 150));
+
+  player->SetObjectRects(QRect(10, 10, 320, 240), QRect(0, 0, 110, 90));
+  EXPECT_EQ(player->videoRect(), QRect(0, 0, 100, 80));
 }
 
 class LivePlayerTest : public TWindowsMediaPlayerTest {

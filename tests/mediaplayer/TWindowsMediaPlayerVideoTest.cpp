@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QOpenGLWidget>
 #include <QWidget>
 #include <QWindow>
 
@@ -52,18 +53,13 @@ TEST_F(TWindowsMediaPlayerVideoTest, DrawsTheFramesUprightAndBlackAfterStop) {
   EXPECT_EQ(player->framesShown(), 0);
 }
 
-TEST_F(TWindowsMediaPlayerVideoTest, SetObjectRectsFitsTheVideoAreaWithinTheParent) {
-  EXPECT_EQ(player->videoRect(), QRect(0, 0, 320, 240));
-  player->resize(300, 200);  // until the first fit the video follows the control
-  EXPECT_EQ(player->videoRect(), QRect(0, 0, 300, 200));
-
-  player->SetObjectRects(QRect(10, 10, 200, 150), QRect(0, 0, 32767, 32767));
-  EXPECT_EQ(player->videoRect(), QRect(0, 0, 200, 150));
-  player->resize(320, 240);  // now only the next fit moves it
-  EXPECT_EQ(player->videoRect(), QRect(0, 0, 200, 150));
-
-  player->SetObjectRects(QRect(10, 10, 320, 240), QRect(0, 0, 110, 90));
-  EXPECT_EQ(player->videoRect(), QRect(0, 0, 100, 80));
+TEST_F(TWindowsMediaPlayerVideoTest, TheVideoSurfaceTakesTheFittedArea) {
+  const QOpenGLWidget* surface = player->findChild<QOpenGLWidget*>();
+  ASSERT_NE(surface, nullptr);
+  EXPECT_EQ(surface->geometry(), QRect(0, 0, 320, 240));
+  player->SetObjectRects(QRect(20, 30, 200, 150), QRect(0, 0, 32767, 32767));
+  EXPECT_EQ(surface->geometry(), QRect(10, 20, 200, 150));
+  EXPECT_EQ(player->videoRect(), surface->geometry());
 }
 
 // The renderer exists only once the control has been on screen; an open before that must wait
