@@ -112,7 +112,8 @@ void TVTransfer::Inflate() {
         throw EDecompressError(std::string("Decompression error: ") + (z.msg ? z.msg : "damaged stream"));
       }
       output.append(reinterpret_cast<const char*>(piece.get()), kPieceBytes - z.avail_out);
-      if (status == Z_BUF_ERROR && z.avail_in == 0 && inputLeft == 0) break;
+      // No progress was possible: more input may follow, else the stream was cut short.
+      if (status == Z_BUF_ERROR && (z.avail_in != 0 || inputLeft == 0)) break;
     }
   }
   Buffer = std::move(output);
