@@ -3,7 +3,6 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <array>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -60,6 +59,7 @@ std::string FormBody(const std::vector<std::string>& fields) {
   return body;
 }
 
+// The zlib inflate state of one Inflate call, released however the call ends.
 struct InflateStream {
   z_stream z{};
   InflateStream() {
