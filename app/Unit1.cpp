@@ -19,6 +19,7 @@
 #include "app/LogFormUnit.h"
 #include "app/MovieTrailersUnit.h"
 #include "app/Pictures.h"
+#include "app/ServiceCheckUnit.h"
 #include "app/TVTreeUnit.h"
 #include "app/initUnit.h"
 #include "awc_build_config.h"
@@ -27,9 +28,6 @@
 #include "playback/TVAudioUnit.h"
 #include "playback/TVMediaPlayerUnit.h"
 #include "playback/TVQTUnit.h"
-#if AWC_HAVE_SERVICECHECK
-#include "app/ServiceCheckUnit.h"
-#endif
 
 namespace {
 
@@ -90,9 +88,7 @@ void TForm1::Init() {
   LoadRadioStations();
 
   if (IsServer()) {
-#if AWC_HAVE_SERVICECHECK
     ServiceCheck();
-#endif
     LogForm->hide();
   }
   LogForm->Edit1->setText(StartUpSeconds(

@@ -9,13 +9,11 @@
 #include "app/DumpFormUnit.h"
 #include "app/LogFormUnit.h"
 #include "app/Unit1.h"
+#include "forms/LeaveFeedbackFormUnit.h"
 #include "platform/browser/PlatformBrowser.h"
 #include "platform/dialogs/PlatformDialogs.h"
 #include "platform/resources/BuiltinResources.h"
 #include "playback/MediaPlayerOldVersionDialogFormUnit.h"
-#if AWC_HAVE_FEEDBACK_FORM
-#include "forms/LeaveFeedbackFormUnit.h"
-#endif
 
 namespace {
 
@@ -50,13 +48,8 @@ int main(int argc, char* argv[]) {
   platform::RegisterBuiltinResources();
 
   TForm1 form;
-#if AWC_HAVE_FEEDBACK_FORM
   TLeaveFeedbackForm feedback(&form);
   LeaveFeedbackForm = &feedback;
-#else
-  QDialog feedback(&form);
-  feedback.setWindowTitle(QStringLiteral("Leave Your Feedback"));
-#endif
   TMediaPlayerOldVersionDialogForm oldVersionDialog(&form);
   TDumpForm skins;
   form.LinkSkins(skins);

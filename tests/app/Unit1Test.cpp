@@ -2,13 +2,16 @@
 // Play / Stop / volume, and the radio engine's notifications sent from another thread.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <cstring>
 #include <thread>
 
@@ -172,6 +175,21 @@ TEST_F(MainWindowTest, TheVolumeLabelFollowsTheSliderToBothEnds) {
     EXPECT_EQ(form_.VolumeStatic->text(), QString::number(position) + "%");
     EXPECT_EQ(apptest::RecordedAudio().volumes.back(), position);
   }
+}
+
+TEST_F(MainWindowTest, TheFeedbackButtonOpensTheFeedbackWindowModally) {
+  bool shownModally = false;
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    if (QApplication::activeModalWidget() == &windows_.Feedback) {
+      shownModally = true;
+      windows_.Feedback.reject();
+    }
+  });
+  closer.start(20);
+  form_.spSkinButton1->click();
+  EXPECT_TRUE(shownModally);
+  EXPECT_FALSE(windows_.Feedback.isVisible());
 }
 
 TEST_F(MainWindowTest, WithoutTheServerFlagTheLogWindowOpensJustAboveTheMainWindow) {

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# startup.sh APP SERVICE BASELINE [RUNS]: the time from starting a process to its window being on
+# the screen, for the program (with its service check against the bundled service) and for the
+# empty-window baseline, alternating, on the display in $DISPLAY (Xvfb when unset). Prints the
+# medians and their ratio.
+set -euo pipefail
+app=$1 service=$2 baseline=$3 runs=${4:-10}
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+if [ -z "${DISPLAY:-}" ]; then
+  export DISPLAY=:93
+  Xvfb "$DISPLAY" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  pids+=($!)
+  sleep 1
+fi
+"$service" --database "$work/feedback.sqlite" >"$work/service.log" 2>&1 &
+pids+=($!)
+"$service" --wait-ready
+mkdir -m 700 "$work/runtime"
+
+# Milliseconds from launch to the window titled $2 being mapped.
+time_to_window() {
+  local start end pid
+  start=$(date +%s%N)
+  XDG_RUNTIME_DIR="$work/runtime" SDL_AUDIODRIVER=dummy "$1" >/dev/null 2>&1 &
+  pid=$!
+  # xdotool's own --sync waits in half-second steps; poll in 5 ms steps instead.
+  until xdotool search --onlyvisible --name "$2" >/dev/null 2>&1; do
+    kill -0 "$pid" 2>/dev/null || { echo "$1 ended before its window showed" >&2; exit 1; }
+    sleep 0.005
+  done
+  end=$(date +%s%N)
+  kill -KILL "$pid"
+  wait "$pid" 2>/dev/null || true
+  echo $(((end - start) / 1000000))
+}
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+: >"$work/app.ms"
+: >"$work/baseline.ms"
+for _ in $(seq "$runs"); do
+  time_to_window "$app" '^AirwaveConsole 1\.102$' >>"$work/app.ms"
+  time_to_window "$baseline" '^AirwaveConsole baseline$' >>"$work/baseline.ms"
+done
+app_ms=$(median <"$work/app.ms")
+baseline_ms=$(median <"$work/baseline.ms")
+echo "start to window shown, median of $runs: AirwaveConsole $app_ms ms, empty Qt window $baseline_ms ms"
+echo "runs (ms): AirwaveConsole $(tr '\n' ' ' <"$work/app.ms")| baseline $(tr '\n' ' ' <"$work/baseline.ms")"
+awk -v a="$app_ms" -v b="$baseline_ms" 'BEGIN { printf "ratio AirwaveConsole / empty window = %.2f\n", a / b }'
