@@ -14,9 +14,11 @@
 
 namespace {
 
+// Arial whose character cell (ascent plus descent) is 14 pixels high: 12 pixels to the em, as in
+// the main window's controls. Its two lines of text fit the rich text box that way.
 QFont ArialOfHeight14() {
   QFont font(QStringLiteral("Arial"));
-  font.setPixelSize(14);
+  font.setPixelSize(12);
   return font;
 }
 

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractTextDocumentLayout>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTextEdit>
+#include <QTextLayout>
 #include <QTimer>
 #include <QUrl>
 
@@ -39,6 +44,15 @@ TEST(TMediaPlayerOldVersionDialogForm, ShowsItsTextsWhereTheyBelong) {
             QStringLiteral("To play AirwaveConsole TV channels you must install latest \n"
                            "version of Windows Media Player at the URL below:"));
   EXPECT_TRUE(dialog.spSkinRichEdit1->isReadOnly());
+  dialog.show();
+  QCoreApplication::processEvents();
+  dialog.spSkinRichEdit1->document()->documentLayout()->documentSize();  // lays the text out
+  int lines = 0;  // as laid out in the box: the first line must not wrap
+  for (QTextBlock block = dialog.spSkinRichEdit1->document()->begin(); block.isValid();
+       block = block.next()) {
+    lines += block.layout()->lineCount();
+  }
+  EXPECT_EQ(lines, 2);
   EXPECT_EQ(dialog.spSkinRichEdit1->geometry(), QRect(32, 22, 348, 64));
   EXPECT_EQ(dialog.spSkinLinkLabel1->text(), TMediaPlayerOldVersionDialogForm::kDownloadAddress);
   EXPECT_EQ(dialog.spSkinLinkLabel1->geometry(), QRect(51, 92, 308, 14));
