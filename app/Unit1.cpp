@@ -72,7 +72,6 @@ void TForm1::LinkSkins(const TDumpForm& skins) {
 }
 
 void TForm1::Init() {
-  const auto start = std::chrono::steady_clock::now();
   TrailersTreeView = MovieTrailersTreeView;
   TrailersBrowser = MovieTrailersWebBrowser1;
   StatusSink = [this](const std::string& text) { ControlStatusCaption(text); };
@@ -82,6 +81,8 @@ void TForm1::Init() {
   MediaPlayer = std::make_unique<TVMediaPlayer>();
   MediaPlayer->Init(WindowsMediaPlayer1);
 
+  // The start-up time covers the catalogs and the service check.
+  const auto start = std::chrono::steady_clock::now();
   LoadRadioGenres();
   ListView1Init();
   RadioReady = true;

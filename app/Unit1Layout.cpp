@@ -59,7 +59,22 @@ QTreeWidget* NewCatalogTree(QWidget* parent, const char* name) {
   return tree;
 }
 
-// A report-style list with column captions; its columns are made by ListView1Init.
+// Cells of the catalog lists, drawn with light grid lines along their right and bottom edges.
+class GridLineDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QStyledItemDelegate::paint(painter, option, index);
+    painter->save();
+    painter->setPen(QColor(222, 228, 236));
+    painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
+    painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+    painter->restore();
+  }
+};
+
+// A report-style list with column captions and grid lines; its columns are made by ListView1Init.
 QTreeWidget* NewCatalogList(QWidget* parent, const char* name) {
   auto* list = new QTreeWidget(parent);
   list->setObjectName(QLatin1String(name));
@@ -75,6 +90,7 @@ QTreeWidget* NewCatalogList(QWidget* parent, const char* name) {
   list->header()->setSectionsClickable(false);
   list->header()->setStretchLastSection(true);
   list->setFrameShape(QFrame::NoFrame);
+  list->setItemDelegate(new GridLineDelegate(list));
   return list;
 }
 

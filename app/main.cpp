@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QFont>
 #include <QMessageBox>
+#include <QScreen>
 #include <cstdio>
 #include <exception>
 
@@ -65,6 +66,7 @@ int main(int argc, char* argv[]) {
     platform::ShowMessage(error.what(), platform::MessageBoxKind::OwnedNoTitle);
     return 1;
   }
+  form.move(form.screen()->availableGeometry().center() - form.rect().center());
   form.show();
   form.activateWindow();
   return app.exec();
