@@ -101,10 +101,10 @@ TEST_F(TVQTTest, APollTimerOutlivingItsDriverRemovesItself) {
 }
 
 TEST_F(TVQTTest, PlaysTrailersAndReportsEachNewStatusOnce) {
+  Start();
   for (const char* file : {"/trailer.mp4", "/trailer.webm"}) {
     SCOPED_TRACE(file);
     statuses.clear();
-    if (player.Status.empty()) Start();
     player.URL = server->Url(file);
     player.Play();
 
