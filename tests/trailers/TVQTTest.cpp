@@ -125,6 +125,18 @@ TEST_F(TVQTTest, PlaysTrailersAndReportsEachNewStatusOnce) {
   }
 }
 
+TEST_F(TVQTTest, KeepsPlayingAndReportingWhileHidden) {
+  // Another tab becomes active right after Play: the browser is hidden before the file loads.
+  Start();
+  player.URL = server->Url("/trailer.mp4");
+  player.Play();
+  browser->hide();
+  ASSERT_TRUE(WaitForStatus(IsReady)) << testing::PrintToString(statuses);
+  const double before = VideoTime();
+  Pause(600);
+  EXPECT_GT(VideoTime(), before);
+}
+
 TEST_F(TVQTTest, StopHaltsThePlayingTrailer) {
   Start();
   player.URL = server->Url("/trailer.mp4");
