@@ -48,38 +48,36 @@ cpu_ticks() { cut -d')' -f2 "/proc/$1/stat" | awk '{print $12 + $13}'; }
 rss_kib() { awk '/^VmRSS:/ {print $2}' "/proc/$1/status"; }
 now_ns() { date +%s%N; }
 
+# One recording of the sink's monitor for the whole run: the low-latency recorder also keeps the
+# null sink from stalling new streams, and counting its samples times every player alike.
+monitor=$work/monitor.raw
+parec --latency-msec=20 -d awc_null.monitor --format=s16le --rate=44100 --channels=2 --raw >"$monitor" 2>/dev/null &
+pids+=($!)
+sleep 1
+
 # measure NAME COMMAND...: prints "NAME first_ms cpu_percent rss_mib".
 measure() {
   local name=$1
   shift
+  sleep 1  # the last player's sound has drained
   local first=$work/first-$name
-  rm -f "$first"
-  parec --latency-msec=20 -d awc_null.monitor --format=s16le --rate=44100 --channels=2 --raw 2>/dev/null |
-    "$first_sound" >"$first" &
-  local recorder=$!
-  sleep 0.5  # the recorder is connected and reading silence
-  local launched
-  launched=$(now_ns)
+  "$first_sound" "$monitor" "$(stat -c %s "$monitor")" >"$first" &
+  local watcher=$!
   "$@" >"$work/out-$name" 2>&1 &
   local player=$!
-  for _ in $(seq 1 1000); do
-    [ -s "$first" ] && break
-    sleep 0.01
-  done
-  if [ ! -s "$first" ]; then
+  if ! wait "$watcher"; then
     kill "$player" 2>/dev/null || true
     echo "$name: no sound within 10 s" >&2
     return 1
   fi
-  local first_ms=$((($(cat "$first") - launched) / 1000000))
-  local ticks_before ticks_after rss
+  local first_ms ticks_before ticks_after rss
+  first_ms=$(cat "$first")
   ticks_before=$(cpu_ticks "$player")
   sleep "$play_seconds"
   ticks_after=$(cpu_ticks "$player")
   rss=$(rss_kib "$player")
   kill "$player" 2>/dev/null || true
   wait "$player" 2>/dev/null || true
-  kill "$recorder" 2>/dev/null || true
   awk -v n="$name" -v f="$first_ms" -v t="$((ticks_after - ticks_before))" -v hz="$clock_ticks" \
     -v s="$play_seconds" -v r="$rss" 'BEGIN { printf "%s %d %.2f %.1f\n", n, f, 100 * t / hz / s, r / 1024 }'
 }

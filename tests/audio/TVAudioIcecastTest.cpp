@@ -14,8 +14,8 @@ namespace {
 using H = AudioTestHarness;
 
 constexpr int kWaitMs = 8000;
-// What the device may already hold when a stream stops: two of its 2048-frame buffers.
-constexpr std::uintmax_t kDeviceSlackBytes = 2 * 2048 * 4;
+// What the device may already hold when a stream stops: two of its 1024-frame buffers.
+constexpr std::uintmax_t kDeviceSlackBytes = 2 * 1024 * 4;
 constexpr std::uintmax_t kBytesPerSecond = 44100 * 4;
 
 class Environment : public ::testing::Environment {
