@@ -116,12 +116,11 @@ QSplitter* NewListAndPlayerSplitter(QWidget* parent, TRollUpPanel* list, QWidget
   splitter->addWidget(player);
   splitter->setStretchFactor(1, 1);
   splitter->setSizes({kRollUpPanelHeight, kPageControlHeight});
-  // Rolling the list down gives it its height back from the player.
-  QObject::connect(list, &TRollUpPanel::RollStateChanged, splitter, [splitter](bool rolledUp) {
-    if (!rolledUp) {
-      const int total = splitter->sizes().value(0) + splitter->sizes().value(1);
-      splitter->setSizes({kRollUpPanelHeight, total - kRollUpPanelHeight});
-    }
+  // Rolling the list up hands its room to the player; rolling it down takes its height back.
+  QObject::connect(list, &TRollUpPanel::RollStateChanged, splitter, [splitter, list](bool rolledUp) {
+    const int total = splitter->sizes().value(0) + splitter->sizes().value(1);
+    const int listHeight = rolledUp ? list->minimumHeight() : kRollUpPanelHeight;
+    splitter->setSizes({listHeight, total - listHeight});
   });
   return splitter;
 }

@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "app/RollUpPanel.h"
 #include "platform/mediaplayer/TWindowsMediaPlayer.h"
 #include "platform/resources/PlatformResources.h"
 #include "playback/TVAudioUnit.h"
@@ -125,6 +126,16 @@ TEST_F(TVTabTest, ResizingThePlayerPanelRefitsTheVideoAboutATenthOfASecondLater)
   form_.Splitter1->setSizes({sizes[0] + 40, sizes[1] - 40});
   QCoreApplication::processEvents();
   EXPECT_FALSE(fitted()) << "refitted at once";
+  EXPECT_TRUE(QTest::qWaitFor(fitted, 1000));
+  // Rolling the channel list up gives the player its room, refitted the same way.
+  const int heightBefore = form_.WindowsMediaPlayer1->height();
+  form_.spSkinExPanel1->SetRolledUp(true);
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  EXPECT_GT(form_.WindowsMediaPlayer1->height(), heightBefore);
+  EXPECT_FALSE(fitted()) << "refitted at once after rolling up";
+  EXPECT_TRUE(QTest::qWaitFor(fitted, 1000));
+  form_.spSkinExPanel1->SetRolledUp(false);
   EXPECT_TRUE(QTest::qWaitFor(fitted, 1000));
 
   // While another tab shows, resizes make no timer at all.

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QStyleOptionViewItem>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -52,6 +53,12 @@ TEST_F(MainWindowTest, StartsOnTheRadioTabWithBothStatusRowsAndTheGenreTree) {
   EXPECT_EQ(form_.ControlListView1->topLevelItem(0)->text(1), "Status :");
   EXPECT_EQ(form_.ControlListView1->topLevelItem(1)->text(1), "Song :");
   EXPECT_TRUE(windows_.StatusText().isEmpty());
+  for (const int column : {0, 1, 2}) {
+    QStyleOptionViewItem cell;
+    form_.ControlListView1CustomDrawSubItem(column, cell);
+    EXPECT_EQ(cell.backgroundBrush.color(), QColor(244, 244, 244));
+    EXPECT_EQ(cell.font.bold(), column == 2) << "column " << column;
+  }
   EXPECT_EQ(form_.VolumeStatic->text(), "50%");
   EXPECT_EQ(apptest::RecordedAudio().inits, 1);
   EXPECT_EQ(apptest::RecordedAudio().volumes, std::vector<int>{50});
