@@ -12,10 +12,10 @@ class TRollUpPanel : public QFrame {
   TRollUpPanel(const QString& caption, QWidget* parent);
 
   QWidget* Content() const { return content_; }
-  bool RolledUp() const { return rolledUp_; }
   void SetRolledUp(bool rolledUp);
 
  signals:
+  // Main thread, after the content has been hidden or shown again.
   void RollStateChanged(bool rolledUp);
 
  private:

@@ -181,6 +181,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 void TForm1::SetUpTray() {
   spTrayIcon1 = new QSystemTrayIcon(AppIcon(), this);
   spTrayIcon1->setToolTip(QStringLiteral("AirwaveConsole"));
+  // Main thread: a click on the tray icon brings the window back.
   connect(spTrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
     if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) {
       showNormal();

@@ -366,6 +366,7 @@ QFrame* TForm1::BuildBottomBar() {
   return bar;
 }
 
+// Every handler below runs on the main thread, from the widgets' signals and events.
 void TForm1::ConnectHandlers() {
   connect(spSkinPageControl1, &QTabWidget::currentChanged, this,
           [this] { RunHandler([this] { spSkinPageControl1Change(); }); });

@@ -72,6 +72,7 @@ void TForm1::spSkinPanel7Resize() {
   // Each resize gets its own one-shot timer, which goes once it has refitted the control.
   auto* timer = new QTimer(this);
   timer->setInterval(kRefitDelayMs);
+  // Main thread, from the event loop.
   connect(timer, &QTimer::timeout, this, [this, timer] { OnTimeEvent(timer); });
   timer->start();
 }
