@@ -27,6 +27,10 @@ void TVArr3::AddValue(const TVVariant& name, const TVVariant& value) {
 
 void TVArr3::AddText(std::string_view name, std::string_view value) { Values_.Add(name, value); }
 
+void TVArr3::ReserveValues(int count, std::size_t nameAndValueBytes) {
+  Values_.Reserve(count, nameAndValueBytes);
+}
+
 std::string TVArr3::GetValue(const TVVariant& name) const {
   const int found = Values_.IndexOfName(name.ToText());
   return found < 0 ? std::string() : std::string(Values_.ValueAt(found));

@@ -33,6 +33,8 @@ class TVArr3 {
   // AddValue for a name and value that are text already, without the variant round trip (the
   // block text reader adds every pair of a catalog this way).
   void AddText(std::string_view name, std::string_view value);
+  // Makes room for that many more pairs of that many bytes in all, before adding them.
+  void ReserveValues(int count, std::size_t nameAndValueBytes);
   // The value added last under name (letter case ignored); the empty text when absent.
   std::string GetValue(const TVVariant& name) const;
   // The empty text for a negative index; EIndexError at count or more.

@@ -1,39 +1,63 @@
 #include "core/TVLineListUnit.h"
 
+#include <algorithm>
+
 #include "core/TVErrorsUnit.h"
 
-std::string_view TVLineList::NameOf(const std::string& line) {
-  const std::string_view view(line);
-  return view.substr(0, view.find('='));
-}
-
-const std::string& TVLineList::LineAt(int index) const {
+const TVLineList::Line& TVLineList::At(int index) const {
   if (index < 0 || index >= Count()) throw EIndexError(index);
   return lines_[static_cast<std::size_t>(index)];
 }
 
-std::string_view TVLineList::NameAt(int index) const { return NameOf(LineAt(index)); }
+std::string_view TVLineList::LineAt(int index) const { return Text(At(index)); }
+
+std::string_view TVLineList::NameAt(int index) const {
+  const Line& line = At(index);
+  return Text(line).substr(0, line.nameLength);
+}
 
 std::string_view TVLineList::ValueAt(int index) const {
-  const std::string_view line(LineAt(index));
-  const std::size_t separator = line.find('=');
-  return separator == std::string_view::npos ? std::string_view() : line.substr(separator + 1);
+  const Line& line = At(index);
+  return Text(line).substr(line.nameLength + 1);
 }
 
 void TVLineList::Add(std::string_view name, std::string_view value) {
-  std::string line;
-  line.reserve(name.size() + 1 + value.size());
-  line.append(name).append(1, '=').append(value);
-  lines_.push_back(std::move(line));
-  index_.Appended(NameOf(lines_.back()), Count() - 1);
+  const std::size_t offset = text_.size();
+  text_.append(name).append(1, '=').append(value);
+  const std::size_t nameLength = std::min(name.find('='), name.size());
+  lines_.push_back(Line{offset, nameLength, text_.size() - offset});
+  index_.Appended(name.substr(0, nameLength), Count() - 1);
+}
+
+void TVLineList::Reserve(int lines, std::size_t nameAndValueBytes) {
+  const auto count = static_cast<std::size_t>(std::max(lines, 0));
+  lines_.reserve(lines_.size() + count);
+  text_.reserve(text_.size() + nameAndValueBytes + count);  // one "=" a line
 }
 
 void TVLineList::Delete(int index) {
-  LineAt(index);  // range check
+  deletedBytes_ += At(index).length;
   lines_.erase(lines_.begin() + index);
   index_.Invalidate();
+  CompactIfMostlyDeleted();
+}
+
+void TVLineList::CompactIfMostlyDeleted() {
+  if (deletedBytes_ < 4096 || deletedBytes_ * 2 < text_.size()) return;
+  std::string kept;
+  kept.reserve(text_.size() - deletedBytes_);
+  for (Line& line : lines_) {
+    const std::size_t offset = kept.size();
+    kept.append(Text(line));
+    line.offset = offset;
+  }
+  text_ = std::move(kept);
+  deletedBytes_ = 0;
 }
 
 int TVLineList::IndexOfName(std::string_view name) const {
-  return index_.Find(name, Count(), [this](int i) { return NameOf(lines_[static_cast<std::size_t>(i)]); });
+  return index_.Find(name, Count(), [this](int i) {
+    const Line& line = lines_[static_cast<std::size_t>(i)];
+    return Text(line).substr(0, line.nameLength);
+  });
 }

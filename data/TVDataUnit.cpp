@@ -3,6 +3,8 @@
 #include <array>
 #include <iterator>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "data/TVLineCursorUnit.h"
 #include "platform/resources/PlatformResources.h"
@@ -18,11 +20,14 @@ constexpr int kMaxNesting = 10;
 // end line while only the root is open is ignored; a group that would nest deeper than
 // kMaxNesting is skipped with everything inside it, up to its own end line; an empty line where a
 // name line or marker is expected is skipped.
+//
+// The pairs of each open table are gathered as views into the input and added when the table is
+// closed (or at the end), so that each table's lines are allocated once at their final size.
 class BlockReader {
  public:
   TVArr3Ptr Read(std::string_view bytes) {
     auto root = std::make_shared<TVArr3>();
-    open_[0] = root.get();
+    open_[0].table = root.get();
     TVLineCursor cursor(bytes);
     std::string_view line;
     std::string_view next;
@@ -34,12 +39,13 @@ class BlockReader {
       } else if (line.starts_with(kEndMarker)) {
         End();
       } else if (!line.empty()) {
-        if (skippedLevels_ == 0) open_[top_]->AddText(line, next);
+        if (skippedLevels_ == 0) open_[top_].Gather(line, next);
         haveLine = cursor.Next(line);
         continue;
       }
       line = next;
     }
+    for (int level = 0; level <= top_; ++level) open_[level].Flush();
     return root;
   }
 
@@ -51,19 +57,36 @@ class BlockReader {
     }
     auto group = std::make_shared<TVArr3>();
     TVArr3* raw = group.get();
-    open_[top_]->AddGroup(std::string(name), std::move(group));
-    open_[++top_] = raw;
+    open_[top_].table->AddGroup(std::string(name), std::move(group));
+    open_[++top_].table = raw;
   }
 
   void End() {
     if (skippedLevels_ > 0) {
       --skippedLevels_;
     } else if (top_ > 0) {
-      --top_;
+      open_[top_--].Flush();
     }
   }
 
-  std::array<TVArr3*, kMaxNesting + 1> open_{};
+  struct OpenTable {
+    TVArr3* table = nullptr;
+    std::vector<std::pair<std::string_view, std::string_view>> pairs;
+    std::size_t bytes = 0;
+
+    void Gather(std::string_view name, std::string_view value) {
+      pairs.emplace_back(name, value);
+      bytes += name.size() + value.size();
+    }
+    void Flush() {
+      table->ReserveValues(static_cast<int>(pairs.size()), bytes);
+      for (const auto& [name, value] : pairs) table->AddText(name, value);
+      pairs.clear();
+      bytes = 0;
+    }
+  };
+
+  std::array<OpenTable, kMaxNesting + 1> open_{};
   int top_ = 0;
   long long skippedLevels_ = 0;
 };

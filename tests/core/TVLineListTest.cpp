@@ -47,3 +47,23 @@ TEST(TVLineListTest, CaseModes) {
   EXPECT_EQ(folding.IndexOfName("CAF\xE9"), 2);
   EXPECT_EQ(folding.IndexOfName("CAF\xC9"), -1);  // other bytes, not a letter pair
 }
+
+// Replacing values over and over (as SetValue does) keeps every remaining line whole while the
+// bytes of deleted lines are dropped.
+TEST(TVLineListTest, ManyDeletionsKeepTheRemainingLines) {
+  TVLineList list(TVLineList::CaseSensitive);
+  list.Add("first", "1");
+  for (int round = 0; round < 200; ++round) {
+    const std::string value(100 + round, static_cast<char>('a' + round % 26));
+    const int existing = list.IndexOfName("status");
+    if (existing >= 0) list.Delete(existing);
+    list.Add("status", value);
+    ASSERT_EQ(list.ValueAt(list.IndexOfName("status")), value) << round;
+  }
+  list.Add("last", "z");
+  ASSERT_EQ(list.Count(), 3);
+  EXPECT_EQ(list.LineAt(0), "first=1");
+  EXPECT_EQ(list.NameAt(1), "status");
+  EXPECT_EQ(list.ValueAt(1).size(), 299u);
+  EXPECT_EQ(list.LineAt(2), "last=z");
+}

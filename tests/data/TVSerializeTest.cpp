@@ -29,7 +29,7 @@ std::string Dump(const TVArr* map) {
   std::string out;
   for (int i = 0; i < map->Values().Count(); ++i) {
     const std::string name(map->Values().NameAt(i));
-    out += map->Values().LineAt(i) + ";";
+    out += std::string(map->Values().LineAt(i)) + ";";
     for (const auto& child : map->Children()) {
       if (child->Name() == name && map->GetChild(name) == child.get())
         out += name + "{" + Dump(child.get()) + "}";
