@@ -31,7 +31,7 @@ constexpr int kBottomBarHeight = 109;
 constexpr int kTreePanelWidth = 180;
 constexpr int kRollUpPanelHeight = 159;
 constexpr int kStatusRowHeight = 15;
-constexpr char kQuickTimeDownloadUrl[] = "https://support.apple.com/downloads/quicktime";
+constexpr char kQuickTimeDownloadUrl[] = "https://www.apple.com/quicktime/download/";
 
 QFont ControlFont() {
   QFont font(QStringLiteral("Arial"));
@@ -255,12 +255,13 @@ QWidget* TForm1::BuildTrailersPage() {
       QStringLiteral("Broken Movie icons? Apple QuickTime is required to view MovieTrailers"), spSkinPanel3);
   spSkinStdLabel1->setObjectName(QStringLiteral("spSkinStdLabel1"));
   spSkinStdLabel1->setStyleSheet(
-      QStringLiteral("QLabel { font-family: 'MS Sans Serif'; font-size: 11px; color: #5a4a14; }"));
+      QStringLiteral("QLabel { font-family: 'MS Sans Serif'; font-size: 10px; color: #5a4a14; }"));
   spSkinStdLabel1->move(82, 3);
   spSkinLinkLabel1 = new QLabel(spSkinPanel3);
   spSkinLinkLabel1->setObjectName(QStringLiteral("spSkinLinkLabel1"));
-  spSkinLinkLabel1->setText(QStringLiteral("<a href=\"%1\" style=\"color:#1a5fb4;\">Download Here!</a>")
-                                .arg(QLatin1String(kQuickTimeDownloadUrl)));
+  spSkinLinkLabel1->setText(
+      QStringLiteral("<a href=\"%1\" style=\"color:#1a5fb4; text-decoration: underline;\">Download Here!</a>")
+          .arg(QLatin1String(kQuickTimeDownloadUrl)));
   spSkinLinkLabel1->setStyleSheet(QStringLiteral("QLabel { font-weight: bold; }"));
   spSkinLinkLabel1->setCursor(Qt::PointingHandCursor);
   spSkinLinkLabel1->setOpenExternalLinks(true);
