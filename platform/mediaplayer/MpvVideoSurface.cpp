@@ -21,7 +21,12 @@ MpvVideoSurface::MpvVideoSurface(mpv_handle* player, QWidget* parent)
   setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-MpvVideoSurface::~MpvVideoSurface() { ReleaseRenderer(); }
+MpvVideoSurface::~MpvVideoSurface() {
+  // The base class destroys the GL context after this destructor has run: its aboutToBeDestroyed
+  // must no longer reach this object, so the renderer goes here, while the context still exists.
+  disconnect(context_teardown_);
+  ReleaseRenderer();
+}
 
 void MpvVideoSurface::ReleaseRenderer() {
   if (!render_) return;
@@ -39,8 +44,9 @@ void MpvVideoSurface::setShowingVideo(bool showing) {
 
 void MpvVideoSurface::initializeGL() {
   // A move to another top-level window replaces the GL context; the renderer must go with it.
-  connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &MpvVideoSurface::ReleaseRenderer,
-          Qt::UniqueConnection);
+  // This runs once for each new context, so each context is connected once.
+  context_teardown_ =
+      connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &MpvVideoSurface::ReleaseRenderer);
   if (render_) return;
   mpv_opengl_init_params gl_init{&GetProcAddress, nullptr};
   char api_type[] = MPV_RENDER_API_TYPE_OPENGL;

@@ -37,6 +37,8 @@ class MpvVideoSurface : public QOpenGLWidget {
 
   mpv_handle* player_;
   mpv_render_context* render_ = nullptr;
+  // The current GL context's aboutToBeDestroyed, which frees the renderer with that context.
+  QMetaObject::Connection context_teardown_;
   bool showing_video_ = false;
   bool frame_pending_ = false;
   int frames_shown_ = 0;

@@ -4,8 +4,10 @@
 
 #include <QImage>
 #include <QOpenGLWidget>
+#include <QStringList>
 #include <QWidget>
 #include <QWindow>
+#include <mutex>
 
 #include "platform/mediaplayer/TWindowsMediaPlayer.h"
 #include "tests/mediaplayer/MediaTestSupport.h"
@@ -24,6 +26,34 @@ bool IsAllBlack(const QImage& image) {
   }
   return true;
 }
+
+// Collects the Qt warnings logged while it exists (from any thread), and still passes them on.
+class QtWarningLog {
+ public:
+  QtWarningLog() : previous_(qInstallMessageHandler(&Record)) { current_ = this; }
+  ~QtWarningLog() {
+    qInstallMessageHandler(previous_);
+    current_ = nullptr;
+  }
+  QStringList Lines() const {
+    const std::lock_guard lock(mutex_);
+    return lines_;
+  }
+
+ private:
+  static void Record(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type == QtWarningMsg || type == QtCriticalMsg) {
+      const std::lock_guard lock(current_->mutex_);
+      current_->lines_.append(text);
+    }
+    if (current_->previous_) current_->previous_(type, context, text);
+  }
+
+  static inline QtWarningLog* current_ = nullptr;
+  QtMessageHandler previous_;
+  mutable std::mutex mutex_;
+  QStringList lines_;
+};
 
 class TWindowsMediaPlayerVideoTest : public ::testing::Test {
  protected:
@@ -76,6 +106,35 @@ TEST(TWindowsMediaPlayerVideo, AnOpenBeforeTheFirstShowWaitsForTheVideoOutput) {
   ASSERT_TRUE(WaitUntil([&] { return player->framesShown() >= 5; }, 10000));
   EXPECT_EQ(player->status(), QStringLiteral("Playing"));
   // The window goes while the channel plays: the renderer must go before the player core.
+}
+
+// A move into another window replaces the surface's GL context, and the renderer goes with it;
+// the control draws again through a new one, which destroying the control must free. Neither
+// teardown may reach a half-destroyed surface or upset Qt's signal checks.
+TEST(TWindowsMediaPlayerVideo, AControlMovedToAnotherWindowDrawsThereAndGoesCleanly) {
+  const QtWarningLog warnings;
+  {
+    QWidget first;
+    first.resize(340, 260);
+    auto* player = new TWindowsMediaPlayer(&first);
+    player->setGeometry(10, 10, 320, 240);
+    first.show();
+    player->setURL(QString::fromStdString(MediaServer::Get().ClipUrl()));
+    ASSERT_TRUE(WaitUntil([&] { return player->framesShown() >= 5; }, 10000));
+
+    QWidget second;
+    second.resize(340, 260);
+    player->setParent(&second);
+    player->show();
+    second.show();
+    ASSERT_TRUE(WaitUntil([&] { return second.windowHandle() && second.windowHandle()->isExposed(); }, 5000));
+    player->setURL(QString::fromStdString(MediaServer::Get().ClipUrl()));
+    ASSERT_TRUE(WaitUntil([&] { return player->framesShown() >= 5; }, 10000));
+    const QImage frame = player->grab().toImage();
+    EXPECT_TRUE(IsRed(frame.pixel(frame.width() / 2, frame.height() / 4)));
+  }
+  EXPECT_TRUE(warnings.Lines().filter(QStringLiteral("QObject::")).isEmpty())
+      << warnings.Lines().join('\n').toStdString();
 }
 
 }  // namespace
