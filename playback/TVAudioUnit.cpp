@@ -1,11 +1,43 @@
 #include "playback/TVAudioUnit.h"
 
 #include <cstring>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "platform/audio/AudioLibrary.h"
 #include "platform/dialogs/PlatformDialogs.h"
 
 TVAudio* GlobalAudio = nullptr;
+
+struct TVAudio::Shared {
+  // Guards every field below, shared by the main thread, the worker and the library's threads.
+  std::mutex StateLock;
+  // Advanced by every Stop; a worker acts only while the generation it was started with is
+  // current, which is how Stop abandons it without waiting.
+  std::uint64_t Generation = 0;
+  std::thread::id ThreadHandle;  // the running worker; empty when none runs
+  HSTREAM Stream = 0;            // the stream most recently created by a current worker
+  platform::HWND WindowHandle = nullptr;
+  // The engine's own window: notices pass through it on the main thread, where those of an
+  // abandoned worker are dropped, even when they were already waiting when Stop ran.
+  platform::HWND RelayWindow = nullptr;
+
+  // Worker thread: one station from connecting to playing, on behalf of generation.
+  void StreamWorker(const std::string& url, std::uint64_t generation);
+  // Sends the title in meta as code 7 on behalf of generation; a null meta sends nothing.
+  void ParseMeta(const char* meta, std::uint64_t generation);
+  // Any thread. Sends code to the window through RelayWindow, blocking until it is handled.
+  void Notify(std::uint64_t generation, unsigned code, platform::LPARAM lparam);
+  bool IsCurrent(std::uint64_t generation);
+  // The worker's last step: it no longer runs, unless it was abandoned and another one does.
+  void WorkerEnded(std::uint64_t generation);
+  // Main thread. Passes a notice on to WindowHandle unless its worker has been abandoned.
+  platform::LRESULT RelayNotice(unsigned msg, platform::WPARAM code, platform::LPARAM notice);
+  // Main thread. Abandons the worker; returns the stream to free.
+  HSTREAM Abandon();
+};
 
 namespace {
 
@@ -15,38 +47,61 @@ struct Notice {
   platform::LPARAM lparam;
 };
 
-// The generation of the worker that runs on this thread; 0 on every other thread, whose status
-// texts therefore never reach the window.
+// The engine and generation of the worker that runs on this thread; null on every other
+// thread, whose status texts therefore never reach a window.
+thread_local TVAudio::Shared* worker_state = nullptr;
 thread_local std::uint64_t worker_generation = 0;
 
 constexpr DWORD kNoPosition = 0xFFFFFFFF;
 constexpr DWORD kStartPercent = 76;
+
+// Every engine's shared part, for the library's threads to find the one a stream belongs to.
+std::mutex engines_mutex;  // guards engines
+std::vector<TVAudio::Shared*>& Engines() {
+  static auto* engines = new std::vector<TVAudio::Shared*>;
+  return *engines;
+}
 
 }  // namespace
 
 struct TVAudioCallbacks {
   // The thread that runs BASS_StreamCreateURL: the worker.
   static void DownloadProc(const void* buffer, DWORD length, DWORD /*user*/) {
-    if (!buffer || length != 0 || worker_generation == 0) return;
-    GlobalAudio->Notify(worker_generation, 8, reinterpret_cast<platform::LPARAM>(buffer));
+    if (!buffer || length != 0 || !worker_state) return;
+    worker_state->Notify(worker_generation, 8, reinterpret_cast<platform::LPARAM>(buffer));
   }
 
-  // A thread of the audio library. Titles of a stream that is no longer the engine's are dropped.
+  // A thread of the audio library. Titles of a stream that is no longer an engine's are dropped.
   static void MetaSyncProc(HSYNC /*sync*/, DWORD channel, std::uintptr_t data, DWORD /*user*/) {
+    TVAudio::Shared* owner = nullptr;
     std::uint64_t generation = 0;
     {
-      std::lock_guard lock(GlobalAudio->StateLock);
-      if (channel != 0 && channel == GlobalAudio->Stream) generation = GlobalAudio->Generation;
+      std::lock_guard engines_lock(engines_mutex);
+      for (TVAudio::Shared* state : Engines()) {
+        std::lock_guard lock(state->StateLock);
+        if (channel != 0 && channel == state->Stream) {
+          owner = state;
+          generation = state->Generation;
+        }
+      }
     }
-    if (generation != 0) GlobalAudio->ParseMeta(reinterpret_cast<const char*>(data), generation);
+    if (owner) owner->ParseMeta(reinterpret_cast<const char*>(data), generation);
   }
 };
 
+TVAudio::TVAudio() : State(new Shared) {
+  std::lock_guard lock(engines_mutex);
+  Engines().push_back(State);
+}
+
+TVAudio::~TVAudio() { BASS_StreamFree(State->Abandon()); }
+
 void TVAudio::Init() {
   {
-    std::lock_guard lock(StateLock);
-    Stream = 0;
-    ThreadHandle = {};
+    std::lock_guard lock(State->StateLock);
+    State->Stream = 0;
+    State->ThreadHandle = {};
+    State->WindowHandle = WindowHandle;
   }
   if ((BASS_GetVersion() >> 16) != BASSVERSION) {
     platform::ShowMessage("An incorrect version of BASS.DLL was loaded",
@@ -58,10 +113,10 @@ void TVAudio::Init() {
     platform::TerminateProgram(0);
   }
   BASS_SetConfig(BASS_CONFIG_NET_PREBUF, 0);
-  if (!RelayWindow) {
-    RelayWindow =
-        platform::CreateMessageWindow([this](unsigned msg, platform::WPARAM code, platform::LPARAM notice) {
-          return RelayNotice(msg, code, notice);
+  if (!State->RelayWindow) {
+    State->RelayWindow = platform::CreateMessageWindow(
+        [state = State](unsigned msg, platform::WPARAM code, platform::LPARAM notice) {
+          return state->RelayNotice(msg, code, notice);
         });
   }
 }
@@ -74,49 +129,49 @@ void TVAudio::ShowError(const std::string& text) {
 void TVAudio::Play(const std::string& url) {
   std::string copy = url;
   Stop();
-  std::lock_guard lock(StateLock);
-  std::uint64_t generation = Generation;
-  std::thread worker([copy = std::move(copy), generation] { GlobalAudio->StreamWorker(copy, generation); });
-  ThreadHandle = worker.get_id();
+  std::lock_guard lock(State->StateLock);
+  const std::uint64_t generation = State->Generation;
+  std::thread worker(
+      [state = State, copy = std::move(copy), generation] { state->StreamWorker(copy, generation); });
+  State->ThreadHandle = worker.get_id();
   worker.detach();
 }
 
-void TVAudio::Stop() {
-  std::uint32_t stream = 0;
-  {
-    std::lock_guard lock(StateLock);
-    ++Generation;
-    stream = Stream;
-    ThreadHandle = {};
-  }
-  BASS_StreamFree(stream);
-}
+void TVAudio::Stop() { BASS_StreamFree(State->Abandon()); }
 
 void TVAudio::SetVolume(int level) { BASS_SetVolume(static_cast<DWORD>(level)); }
 
-void TVAudio::Notify(std::uint64_t generation, unsigned code, platform::LPARAM lparam) {
+HSTREAM TVAudio::Shared::Abandon() {
+  std::lock_guard lock(StateLock);
+  ++Generation;
+  ThreadHandle = {};
+  return Stream;
+}
+
+void TVAudio::Shared::Notify(std::uint64_t generation, unsigned code, platform::LPARAM lparam) {
   Notice notice{generation, lparam};
   platform::SendMessageA(RelayWindow, WM_AUDIO_NOTIFY, code, reinterpret_cast<platform::LPARAM>(&notice));
 }
 
-platform::LRESULT TVAudio::RelayNotice(unsigned msg, platform::WPARAM code, platform::LPARAM notice) {
+platform::LRESULT TVAudio::Shared::RelayNotice(unsigned msg, platform::WPARAM code, platform::LPARAM notice) {
   if (msg != WM_AUDIO_NOTIFY) return 0;
   const auto* received = reinterpret_cast<const Notice*>(notice);
   if (!IsCurrent(received->generation)) return 0;
   return platform::SendMessageA(WindowHandle, WM_AUDIO_NOTIFY, code, received->lparam);
 }
 
-bool TVAudio::IsCurrent(std::uint64_t generation) {
+bool TVAudio::Shared::IsCurrent(std::uint64_t generation) {
   std::lock_guard lock(StateLock);
   return generation == Generation;
 }
 
-void TVAudio::WorkerEnded(std::uint64_t generation) {
+void TVAudio::Shared::WorkerEnded(std::uint64_t generation) {
   std::lock_guard lock(StateLock);
   if (generation == Generation) ThreadHandle = {};
 }
 
-void TVAudio::StreamWorker(const std::string& url, std::uint64_t generation) {
+void TVAudio::Shared::StreamWorker(const std::string& url, std::uint64_t generation) {
+  worker_state = this;
   worker_generation = generation;
   Notify(generation, 0, 0);
   const HSTREAM stream =
@@ -166,7 +221,7 @@ void TVAudio::StreamWorker(const std::string& url, std::uint64_t generation) {
   WorkerEnded(generation);
 }
 
-void TVAudio::ParseMeta(const char* meta, std::uint64_t generation) {
+void TVAudio::Shared::ParseMeta(const char* meta, std::uint64_t generation) {
   if (!meta) return;
   const char* found = std::strstr(meta, "StreamTitle=");
   if (!found) return;

@@ -4,9 +4,7 @@
 #pragma once
 
 #include <cstdint>
-#include <mutex>
 #include <string>
-#include <thread>
 
 #include "platform/messages/PlatformMessages.h"
 
@@ -28,32 +26,21 @@ class TVAudio {
   void SetVolume(int level);
   void ShowError(const std::string& text);
 
+  TVAudio();
+  // Abandons the worker and frees the stream, as Stop does; waits for neither.
+  ~TVAudio();
+  TVAudio(const TVAudio&) = delete;
+  TVAudio& operator=(const TVAudio&) = delete;
+
+  // What the worker and the library's threads share with the engine: Generation, ThreadHandle,
+  // Stream and the windows. Opaque here. It is never freed, so that a thread still running when
+  // the engine is destroyed (at the program's end, by its window) finds it intact, and finds
+  // itself abandoned.
+  struct Shared;
+
  private:
-  friend struct TVAudioCallbacks;
-
-  // Worker thread: one station from connecting to playing, on behalf of generation.
-  void StreamWorker(const std::string& url, std::uint64_t generation);
-  // Sends the title in meta as code 7 on behalf of generation; a null meta sends nothing.
-  void ParseMeta(const char* meta, std::uint64_t generation);
-  // Any thread. Sends code to the window through RelayWindow, blocking until it is handled.
-  void Notify(std::uint64_t generation, unsigned code, platform::LPARAM lparam);
-  bool IsCurrent(std::uint64_t generation);
-  // The worker's last step: it no longer runs, unless it was abandoned and another one does.
-  void WorkerEnded(std::uint64_t generation);
-  // Main thread. Passes a notice on to WindowHandle unless its worker has been abandoned.
-  platform::LRESULT RelayNotice(unsigned msg, platform::WPARAM code, platform::LPARAM notice);
-
-  // Guards Generation, ThreadHandle and Stream, which the worker and the main thread share.
-  std::mutex StateLock;
-  // Advanced by every Stop; a worker acts only while the generation it was started with is current,
-  // which is how Stop abandons it without waiting.
-  std::uint64_t Generation = 0;
-  std::thread::id ThreadHandle;  // the running worker; empty when none runs
-  std::uint32_t Stream = 0;      // the stream most recently created by a current worker
-  // The engine's own window: workers' notices pass through it on the main thread, where those of
-  // an abandoned worker are dropped, even when they were already waiting when Stop ran.
-  platform::HWND RelayWindow = nullptr;
+  Shared* State;
 };
 
-// The program-wide engine; the worker and the library callbacks reach it only through this.
+// The program-wide engine, set by its creator right after Init.
 extern TVAudio* GlobalAudio;

@@ -56,10 +56,13 @@ void Hold(int fd, const std::atomic<bool>& stopping) {
   }
 }
 
-// The audio bytes of an endless stream with a metadata block after every interval bytes.
+// The audio bytes of an endless stream with a metadata block after every interval bytes. The
+// title goes out once, later blocks are empty (as a server sends them until the title changes);
+// with a new title each block, every block holds "Song N".
 class IcyWriter {
  public:
-  IcyWriter(int interval, std::string meta) : interval_(interval), meta_(std::move(meta)) {}
+  IcyWriter(int interval, std::string meta, bool new_title_each_block = false)
+      : interval_(interval), meta_(std::move(meta)), new_title_each_block_(new_title_each_block) {}
   std::string Wrap(const std::string& audio) {
     if (interval_ <= 0) return audio;
     std::string out;
@@ -74,11 +77,11 @@ class IcyWriter {
   }
 
  private:
-  // The title goes out once; later blocks are empty, as a server sends them until it changes.
   std::string Block() {
-    if (sent_) return std::string(1, '\0');
+    if (sent_ && !new_title_each_block_) return std::string(1, '\0');
     sent_ = true;
-    std::string text = meta_;
+    std::string text =
+        new_title_each_block_ ? "StreamTitle='Song " + std::to_string(++titles_) + "';" : meta_;
     text.resize((text.size() + 15) / 16 * 16, '\0');
     return static_cast<char>(text.size() / 16) + text;
   }
@@ -86,6 +89,8 @@ class IcyWriter {
   int count_ = 0;
   bool sent_ = false;
   std::string meta_;
+  bool new_title_each_block_;
+  int titles_ = 0;
 };
 
 }  // namespace
@@ -144,10 +149,10 @@ void FaultServer::Serve(int client) {
   const std::string headers = "Content-Type: audio/mpeg\r\nicy-name:" + kName + "\r\nicy-br:128\r\n";
 
   auto stream_tone = [&](const std::string& status, const std::string& metaint_text, int interval,
-                         const std::string& meta, const std::string& head) {
+                         const std::string& meta, const std::string& head, bool new_titles = false) {
     if (!SendAll(client, status + "\r\n" + head + "icy-metaint:" + metaint_text + "\r\n\r\n", stopping_))
       return;
-    IcyWriter writer(interval, meta);
+    IcyWriter writer(interval, meta, new_titles);
     while (SendAll(client, writer.Wrap(tone_), stopping_)) {
     }
   };
@@ -165,6 +170,8 @@ void FaultServer::Serve(int client) {
     stream_tone("HTTP/1.0 200 OK", "0", 0, "", headers);
   } else if (path == "/metaint-absurd") {
     stream_tone("HTTP/1.0 200 OK", "99999999999999999999", 0, "", headers);
+  } else if (path == "/titles") {
+    stream_tone("HTTP/1.0 200 OK", interval, kMetaInterval, "", headers, true);
   } else if (path == "/untyped") {
     stream_tone("HTTP/1.0 200 OK", interval, kMetaInterval, kTitle, headers.substr(headers.find('\n') + 1));
   } else if (path.starts_with("/hop/")) {

@@ -4,6 +4,7 @@
 //                                   /icy answers "ICY 200 OK")
 //   /metaint0 /metaint-absurd       the tone with an icy-metaint of 0 or one past any limit
 //   /untyped                        the tone without a Content-Type
+//   /titles                         the tone with a new title every metadata interval
 //   /hop/N                          N redirects, then /tone
 //   /loop                           a redirect to itself
 //   /404 /garbage /silent           not found; text instead of audio; a connection never answered

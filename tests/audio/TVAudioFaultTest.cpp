@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <thread>
 
@@ -21,6 +22,9 @@ using H = AudioTestHarness;
 // Stall and silence end after this time-out; the library's default would make the suite slow.
 constexpr DWORD kTestTimeoutMs = 1000;
 constexpr int kWaitMs = 8000;
+constexpr std::uintmax_t kQuarterSecond = 44100;  // bytes of the capture: 16-bit stereo frames
+// What the device may already hold when a stream stops: two of its 1024-frame buffers.
+constexpr std::uintmax_t kDeviceSlackBytes = 2 * 1024 * 4;
 
 class Environment : public ::testing::Environment {
  public:
@@ -135,6 +139,27 @@ TEST_F(FaultTest, PlayWhileConnectingAbandonsTheFirstWorker) {
   ASSERT_TRUE(H::PumpUntil([] { return H::Has(7); }, kWaitMs));
   H::Pump(static_cast<int>(kTestTimeoutMs) + 1000);  // the first worker's connection has failed
   EXPECT_EQ(H::Trace(H::Notices()), "0 " + kPlaying + " 7[First Song]");
+}
+
+// The window destroys its engine at the program's end, perhaps while a station plays and titles
+// keep coming: the station falls silent and nothing of it runs on. The library is open already,
+// so this engine plays without Init (and without a window to report to).
+TEST_F(FaultTest, DestroyingAPlayingEngineSilencesItAndLeavesNothingRunning) {
+  auto engine = std::make_unique<TVAudio>();
+  engine->Play(server->Url("/titles"));
+  ASSERT_TRUE(H::PumpUntil(
+      [] {
+        std::uintmax_t size = H::CaptureSize();
+        return std::abs(FrequencyOf(H::CaptureLeft(size > kQuarterSecond ? size - kQuarterSecond : 0)) -
+                        440) < 15;
+      },
+      kWaitMs));
+  engine.reset();
+  const std::uintmax_t destroyed_at = H::CaptureSize();
+  H::Pump(1000);  // two more titles would have arrived
+  std::vector<std::int16_t> after = H::CaptureLeft(destroyed_at + kDeviceSlackBytes);
+  ASSERT_GT(after.size(), 44100u / 2);
+  EXPECT_EQ(Rms(after), 0.0);
 }
 
 TEST_F(FaultTest, TheDeviceOpensOnceAndASecondInitEndsTheProgram) {
