@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -15,25 +16,21 @@ class TVNameIndex {
   // the count entries the list holds; it is called only while the index is rebuilt.
   template <typename NameAt>
   int Find(std::string_view name, int count, NameAt&& nameAt) const {
-    if (!built_) {
-      positions_.clear();
-      positions_.reserve(static_cast<std::size_t>(count));
-      for (int i = 0; i < count; ++i) positions_.insert_or_assign(Key(nameAt(i)), i);
-      built_ = true;
+    if (!positions_) {
+      positions_ = std::make_unique<Positions>();
+      positions_->reserve(static_cast<std::size_t>(count));
+      for (int i = 0; i < count; ++i) positions_->insert_or_assign(Key(nameAt(i)), i);
     }
-    const auto it = ignoreCase_ ? positions_.find(Key(name)) : positions_.find(name);
-    return it == positions_.end() ? -1 : it->second;
+    const auto it = ignoreCase_ ? positions_->find(Key(name)) : positions_->find(name);
+    return it == positions_->end() ? -1 : it->second;
   }
 
   // An entry was appended at position. Appends without lookups in between cost nothing here.
   void Appended(std::string_view name, int position) {
-    if (built_) positions_.insert_or_assign(Key(name), position);
+    if (positions_) positions_->insert_or_assign(Key(name), position);
   }
   // Positions changed (an entry was removed): the next lookup rebuilds.
-  void Invalidate() {
-    built_ = false;
-    positions_.clear();
-  }
+  void Invalidate() { positions_.reset(); }
 
  private:
   struct Hash {
@@ -43,7 +40,9 @@ class TVNameIndex {
 
   std::string Key(std::string_view name) const;
 
+  using Positions = std::unordered_map<std::string, int, Hash, std::equal_to<>>;
+
   bool ignoreCase_;
-  mutable bool built_ = false;
-  mutable std::unordered_map<std::string, int, Hash, std::equal_to<>> positions_;
+  // Made by the first lookup; lists that are only built and read by position never hold one.
+  mutable std::unique_ptr<Positions> positions_;
 };
