@@ -53,7 +53,8 @@ void HttpConnection::Run() {
   easy_ = easy;
   curl_slist* request_headers = curl_slist_append(nullptr, "Icy-MetaData: 1");
   curl_slist* aliases = curl_slist_append(nullptr, "ICY 200 OK");
-  // A stall is a second-long rate below one byte per second, for the whole time-out.
+  // A stall is a rate below one byte per second for the whole time-out. libcurl averages the rate
+  // over its last five seconds, so a stall right after a burst shows up to five seconds later.
   long stall_seconds = std::max(1L, (timeout_ms_ + 999) / 1000);
 
   curl_easy_setopt(easy, CURLOPT_URL, url_.c_str());

@@ -21,7 +21,7 @@ using H = AudioTestHarness;
 
 // Stall and silence end after this time-out; the library's default would make the suite slow.
 constexpr DWORD kTestTimeoutMs = 1000;
-constexpr int kWaitMs = 8000;
+constexpr int kWaitMs = 15000;                    // a deadline for what normally takes well under a second
 constexpr std::uintmax_t kQuarterSecond = 44100;  // bytes of the capture: 16-bit stereo frames
 // What the device may already hold when a stream stops: two of its 1024-frame buffers.
 constexpr std::uintmax_t kDeviceSlackBytes = 2 * 1024 * 4;

@@ -13,7 +13,7 @@ namespace {
 
 using H = AudioTestHarness;
 
-constexpr int kWaitMs = 8000;
+constexpr int kWaitMs = 15000;  // a deadline for what normally takes well under a second
 // What the device may already hold when a stream stops: two of its 1024-frame buffers.
 constexpr std::uintmax_t kDeviceSlackBytes = 2 * 1024 * 4;
 constexpr std::uintmax_t kBytesPerSecond = 44100 * 4;
