@@ -49,11 +49,13 @@ void TVArr::SetValue(const TVVariant& key, const TVVariant& value) {
   const std::string k = key.ToText();
   const int existing = Values_.IndexOfName(k);
   if (existing >= 0) Values_.Delete(existing);
-  Values_.Add(k, value.ToText());
+  std::string storage;
+  Values_.Add(k, value.TextView(storage));
 }
 
 std::string TVArr::GetValue(const TVVariant& key) const {
-  const int found = Values_.IndexOfName(key.ToText());
+  std::string storage;
+  const int found = Values_.IndexOfName(key.TextView(storage));
   return found < 0 ? std::string() : std::string(Values_.ValueAt(found));
 }
 

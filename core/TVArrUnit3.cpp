@@ -3,7 +3,8 @@
 #include "core/TVErrorsUnit.h"
 
 TVArr3Ptr TVArr3::GetGroup(const TVVariant& name) const {
-  const int found = Groups_.IndexOfName(name.ToText());
+  std::string storage;
+  const int found = Groups_.IndexOfName(name.TextView(storage));
   return found < 0 ? nullptr : Groups_.GroupAt(found);
 }
 
@@ -22,7 +23,9 @@ int TVArr3::GroupCount() const { return Groups_.Count(); }
 std::string TVArr3::GroupNameAt(int index) const { return Groups_.NameAt(index); }
 
 void TVArr3::AddValue(const TVVariant& name, const TVVariant& value) {
-  Values_.Add(name.ToText(), value.ToText());
+  std::string nameStorage;
+  std::string valueStorage;
+  Values_.Add(name.TextView(nameStorage), value.TextView(valueStorage));
 }
 
 void TVArr3::AddText(std::string_view name, std::string_view value) { Values_.Add(name, value); }
@@ -32,7 +35,8 @@ void TVArr3::ReserveValues(int count, std::size_t nameAndValueBytes) {
 }
 
 std::string TVArr3::GetValue(const TVVariant& name) const {
-  const int found = Values_.IndexOfName(name.ToText());
+  std::string storage;
+  const int found = Values_.IndexOfName(name.TextView(storage));
   return found < 0 ? std::string() : std::string(Values_.ValueAt(found));
 }
 

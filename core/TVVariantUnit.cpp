@@ -18,3 +18,9 @@ std::string TVVariant::ToText() const {
       },
       value_);
 }
+
+std::string_view TVVariant::TextView(std::string& storage) const {
+  if (const auto* text = std::get_if<std::string>(&value_)) return *text;
+  storage = ToText();
+  return storage;
+}

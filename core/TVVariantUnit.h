@@ -20,6 +20,9 @@ class TVVariant {
   // Text unchanged, an integer as its decimal digits (with "-" when negative), a boolean as
   // "True" or "False", empty as the empty text.
   std::string ToText() const;
+  // The same text as a view without a copy: of the held text itself, or of storage, which then
+  // receives the conversion. The view lives as long as both the variant and storage.
+  std::string_view TextView(std::string& storage) const;
 
   friend bool operator==(const TVVariant&, const TVVariant&) = default;
 

@@ -16,3 +16,10 @@ TEST(TVVariantTest, TextFormOfEveryKind) {
   EXPECT_EQ(TVVariant(std::string("a\0b", 3)).ToText(), std::string("a\0b", 3));
   EXPECT_FALSE(TVVariant("").IsEmpty());
 }
+
+TEST(TVVariantTest, TextViewMatchesTheTextForm) {
+  for (const TVVariant& value : {TVVariant(), TVVariant(true), TVVariant(-5), TVVariant("text")}) {
+    std::string storage;
+    EXPECT_EQ(value.TextView(storage), value.ToText());
+  }
+}
