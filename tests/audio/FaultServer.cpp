@@ -93,6 +93,19 @@ class IcyWriter {
   int titles_ = 0;
 };
 
+std::string PercentDecoded(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size()) {
+      out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 FaultServer::FaultServer() : tone_(ReadFile(AWC_FIXTURES_DIR "/audio/tone440.mp3")) {
@@ -162,16 +175,17 @@ void FaultServer::Serve(int client) {
     stream_tone("HTTP/1.0 200 OK", interval, kMetaInterval, kTitle, headers);
   } else if (path == "/icy") {
     stream_tone("ICY 200 OK", interval, kMetaInterval, kTitle, headers);
-  } else if (path == "/latin1") {
-    stream_tone("HTTP/1.0 200 OK", interval, kMetaInterval, "StreamTitle='Caf\xe9 del Mar';", headers);
-  } else if (path == "/semicolon") {
-    stream_tone("HTTP/1.0 200 OK", interval, kMetaInterval, "StreamTitle='AC;DC - Thunder';", headers);
+  } else if (path.starts_with("/meta/")) {
+    stream_tone("HTTP/1.0 200 OK", interval, kMetaInterval, PercentDecoded(path.substr(6)), headers);
   } else if (path == "/metaint0") {
     stream_tone("HTTP/1.0 200 OK", "0", 0, "", headers);
   } else if (path == "/metaint-absurd") {
     stream_tone("HTTP/1.0 200 OK", "99999999999999999999", 0, "", headers);
   } else if (path == "/titles") {
     stream_tone("HTTP/1.0 200 OK", interval, kMetaInterval, "", headers, true);
+  } else if (path == "/capitals") {
+    stream_tone("HTTP/1.0 200 OK", interval, kMetaInterval, kTitle,
+                "Content-Type: audio/mpeg\r\nICY-NAME:" + kName + "\r\nIcy-Br:128\r\n");
   } else if (path == "/untyped") {
     stream_tone("HTTP/1.0 200 OK", interval, kMetaInterval, kTitle, headers.substr(headers.find('\n') + 1));
   } else if (path.starts_with("/hop/")) {

@@ -1,9 +1,11 @@
 // A small HTTP radio server on 127.0.0.1 that misbehaves on request, for what a real Icecast
 // will not do. Paths:
-//   /tone /icy /latin1 /semicolon   the tone fixture, looped, with ICY metadata (a title each;
-//                                   /icy answers "ICY 200 OK")
+//   /tone /icy                      the tone fixture, looped, with ICY metadata (/icy answers
+//                                   "ICY 200 OK")
+//   /meta/TEXT                      the same with the percent-encoded TEXT as its metadata
 //   /metaint0 /metaint-absurd       the tone with an icy-metaint of 0 or one past any limit
 //   /untyped                        the tone without a Content-Type
+//   /capitals                       the tone with "ICY-NAME:" and "Icy-Br:" header lines
 //   /titles                         the tone with a new title every metadata interval
 //   /hop/N                          N redirects, then /tone
 //   /loop                           a redirect to itself

@@ -78,8 +78,9 @@ class StationTest : public FaultTest, public ::testing::WithParamInterface<Stati
 TEST_P(StationTest, ReportsTheRightCodes) {
   const StationCase& station = GetParam();
   H::Engine().Play(UrlFor(station.path, *server));
-  // The worker's last report comes right after code 3 (or is code 1); allow the rest to arrive.
-  ASSERT_TRUE(H::PumpUntil([] { return H::Has(1) || H::Has(3); }, kWaitMs)) << H::Trace(H::Notices());
+  // The worker's last reports come together after the buffering (or are code 1); allow them all.
+  ASSERT_TRUE(H::PumpUntil([] { return H::Has(1) || H::Has(3) || H::Has(7); }, kWaitMs))
+      << H::Trace(H::Notices());
   H::Pump(300);
   EXPECT_EQ(H::Trace(H::Notices()), station.trace);
 
@@ -97,22 +98,31 @@ TEST_P(StationTest, ReportsTheRightCodes) {
 
 INSTANTIATE_TEST_SUITE_P(
     FaultServer, StationTest,
-    ::testing::Values(StationCase{"Tone", "/tone", kPlaying + " 7[First Song]"},
-                      StationCase{"IcyStatusLine", "/icy", kPlaying + " 7[First Song]"},
-                      StationCase{"FiveRedirects", "/hop/5", kPlaying + " 7[First Song]"},
-                      StationCase{"Latin1TitleKeptAsBytes", "/latin1", kPlaying + " 7[Caf\xe9 del Mar]"},
-                      StationCase{"SemicolonInTitle", "/semicolon", kPlaying + " 7[A]"},
-                      StationCase{"NoContentType", "/untyped", kPlaying + " 7[First Song]"},
-                      StationCase{"MetaintZero", "/metaint0", kPlaying},
-                      StationCase{"MetaintAbsurd", "/metaint-absurd", kPlaying},
-                      StationCase{"MetaBlockLongerThanData", "/longmeta", kPlaying},
-                      StationCase{"StallWhileBuffering", "/stall", kPlaying},
-                      StationCase{"SixRedirects", "/hop/6", kFailed},
-                      StationCase{"RedirectLoop", "/loop", kFailed}, StationCase{"NotFound", "/404", kFailed},
-                      StationCase{"Garbage", "/garbage", kFailed},
-                      StationCase{"NeverAnswers", "/silent", kFailed},
-                      StationCase{"Refused", "refused", kFailed}, StationCase{"EmptyAddress", "", kFailed},
-                      StationCase{"LocalFile", "file", kFailed}),
+    ::testing::Values(
+        StationCase{"Tone", "/tone", kPlaying + " 7[First Song]"},
+        StationCase{"IcyStatusLine", "/icy", kPlaying + " 7[First Song]"},
+        StationCase{"FiveRedirects", "/hop/5", kPlaying + " 7[First Song]"},
+        // The title is what lies after "StreamTitle=" and one more byte, up to
+        // the byte before the first ";" of the whole text; bytes stay bytes.
+        StationCase{"Latin1TitleKeptAsBytes", "/meta/StreamTitle='Caf%E9%20del%20Mar';",
+                    kPlaying + " 7[Caf\xe9 del Mar]"},
+        StationCase{"SemicolonInTitle", "/meta/StreamTitle='AC%3BDC%20-%20Thunder';", kPlaying + " 7[A]"},
+        StationCase{"EmptyTitle", "/meta/StreamTitle='';", kPlaying + " 7[]"},
+        StationCase{"SemicolonBeforeTitle", "/meta/x%3BStreamTitle='Song';", kPlaying + " 7[]"},
+        StationCase{"NoSemicolonAtAll", "/meta/StreamTitle='Song'", kPlaying + " 7[]"},
+        StationCase{"NoStreamTitle", "/meta/StreamUrl='http://x';", kPlaying},
+        StationCase{"OtherLetterCase", "/meta/streamtitle='Song';", kPlaying},
+        // Header names are matched exactly, as written by Icecast and SHOUTcast.
+        StationCase{"HeaderNamesInCapitals", "/capitals", "0 8+ 2+ 7[First Song]"},
+        StationCase{"NoContentType", "/untyped", kPlaying + " 7[First Song]"},
+        StationCase{"MetaintZero", "/metaint0", kPlaying},
+        StationCase{"MetaintAbsurd", "/metaint-absurd", kPlaying},
+        StationCase{"MetaBlockLongerThanData", "/longmeta", kPlaying},
+        StationCase{"StallWhileBuffering", "/stall", kPlaying},
+        StationCase{"SixRedirects", "/hop/6", kFailed}, StationCase{"RedirectLoop", "/loop", kFailed},
+        StationCase{"NotFound", "/404", kFailed}, StationCase{"Garbage", "/garbage", kFailed},
+        StationCase{"NeverAnswers", "/silent", kFailed}, StationCase{"Refused", "refused", kFailed},
+        StationCase{"EmptyAddress", "", kFailed}, StationCase{"LocalFile", "file", kFailed}),
     [](const ::testing::TestParamInfo<StationCase>& param) { return std::string(param.param.name); });
 
 TEST_F(FaultTest, StopWhileConnectingReturnsAndNothingOfThatWorkerArrives) {

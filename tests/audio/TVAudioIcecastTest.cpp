@@ -129,6 +129,16 @@ TEST_F(IcecastTest, OggCommentChangesArriveAsTitles) {
   EXPECT_TRUE(H::PumpUntil([&] { return HasTitle(title); }, kWaitMs)) << H::Trace(H::Notices());
 }
 
+TEST_F(IcecastTest, TheVolumeScalesWhatIsHeard) {
+  PlayUntilAudible("/tone.mp3", 440);
+  const double full = Rms(RecentOutput());
+  for (const auto& [level, share] : {std::pair{50, 0.5}, std::pair{0, 0.0}, std::pair{100, 1.0}}) {
+    H::Engine().SetVolume(level);
+    H::Pump(400);  // what was captured before the change has scrolled out of the window
+    EXPECT_NEAR(Rms(RecentOutput()), full * share, full * 0.05) << "volume " << level;
+  }
+}
+
 TEST_F(IcecastTest, StopSilencesAtOnceAndSendsNothingMore) {
   PlayUntilAudible("/tone.mp3", 440);
   H::Engine().Stop();
