@@ -92,21 +92,6 @@ BOOL BASS_SetConfig(DWORD option, DWORD value) {
   }
 }
 
-DWORD BASS_GetConfig(DWORD option) {
-  Library& library = TheLibrary();
-  switch (option) {
-    case BASS_CONFIG_NET_TIMEOUT:
-      last_error = BASS_OK;
-      return library.timeout_ms;
-    case BASS_CONFIG_NET_PREBUF:
-      last_error = BASS_OK;
-      return library.prebuffer_percent;
-    default:
-      Fail(BASS_ERROR_ILLTYPE);
-      return kInvalidPosition;
-  }
-}
-
 HSTREAM BASS_StreamCreateURL(const char* url, DWORD /*offset*/, DWORD flags, DOWNLOADPROC* proc, DWORD user) {
   Library& library = TheLibrary();
   {

@@ -45,8 +45,9 @@ inline constexpr int BASS_ERROR_ILLPARAM = 20;
 inline constexpr int BASS_ERROR_TIMEOUT = 40;   // the server did not answer in time
 inline constexpr int BASS_ERROR_FILEFORM = 41;  // the stream holds no audio that can be decoded
 
-// A status text (buffer non-null, length 0), stream data (length > 0) or the end (buffer null).
-// Called on the thread that runs BASS_StreamCreateURL, before it returns.
+// Called with each header line of the server's answer as a status text (buffer non-null, length
+// 0), on the thread that runs BASS_StreamCreateURL, before it returns. Stream data and the end of
+// the download are not handed over.
 using DOWNLOADPROC = void(const void* buffer, DWORD length, DWORD user);
 // Called on one of the library's threads. For BASS_SYNC_META, data points to the new text, valid
 // while the callback runs (pointer-sized, so that it can hold an address on any platform).
@@ -58,7 +59,6 @@ DWORD BASS_GetVersion();
 // a machine without sound. win and clsid are accepted and not used.
 BOOL BASS_Init(int device, DWORD freq, DWORD flags, void* win, const void* clsid);
 BOOL BASS_SetConfig(DWORD option, DWORD value);
-DWORD BASS_GetConfig(DWORD option);
 // Connects to url (http, following redirects), blocks until audio has arrived and has been
 // recognized, or the connection failed. Returns 0 on failure.
 HSTREAM BASS_StreamCreateURL(const char* url, DWORD offset, DWORD flags, DOWNLOADPROC* proc, DWORD user);
