@@ -9,6 +9,9 @@ apptest::AudioCalls& apptest::RecordedAudio() {
   return calls;
 }
 
+TVAudio::TVAudio() : State(nullptr) {}
+TVAudio::~TVAudio() = default;
+
 void TVAudio::Init() { ++apptest::RecordedAudio().inits; }
 void TVAudio::Play(const std::string& url) { apptest::RecordedAudio().played.push_back(url); }
 void TVAudio::Stop() { ++apptest::RecordedAudio().stops; }
