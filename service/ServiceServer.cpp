@@ -1,6 +1,7 @@
 #include "service/ServiceServer.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <exception>
@@ -104,6 +105,13 @@ void ServiceServer::Route() {
   http_->Get(init, postOnly);
   http_->Get(comment, postOnly);
 
+  // The library listens with a backlog of 5; a burst of clients beyond that gets connections
+  // dropped. The options hook sees the listening socket (and only it) before it listens, so the
+  // backlog is widened right after binding.
+  http_->set_socket_options([this](socket_t sock) {
+    httplib::default_socket_options(sock);
+    listeningSocket_ = sock;
+  });
   http_->set_payload_max_length(config_.maxBodyBytes);
   // Replies are small and sent in two writes (head, body); without this the second waits for the
   // client's delayed acknowledgement, some 40 ms.
@@ -133,6 +141,7 @@ int ServiceServer::Bind() {
   if (port <= 0) {
     throw std::runtime_error("cannot listen on " + config_.address + ":" + std::to_string(config_.port));
   }
+  ::listen(listeningSocket_, SOMAXCONN);
   return port;
 }
 

@@ -58,6 +58,7 @@ class ServiceServer {
   RequestLog& log_;
   InitReplies replies_;
   std::unique_ptr<httplib::Server> http_;
+  int listeningSocket_ = -1;  // set by the socket options hook while binding
 };
 
 }  // namespace awc::service

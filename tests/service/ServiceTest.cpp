@@ -260,20 +260,31 @@ TEST(CommentScriptTest, StoresAllOf2000MessagesFrom20ConcurrentClients) {
   constexpr int kPerClient = 100;
   InProcessService service;
   std::atomic<int> answeredOk = 0;
+  std::mutex failuresMutex;
+  std::vector<std::string> failures;
   std::vector<std::thread> clients;
   for (int c = 0; c < kClients; ++c) {
     clients.emplace_back([&, c] {
       httplib::Client client("127.0.0.1", service.Port());
+      // Every commit waits for the disk; on a loaded machine 20 queued writers can take longer than
+      // the client's default 5 s. What this test counts is lost messages, not slow ones.
+      client.set_read_timeout(60, 0);
       for (int i = 0; i < kPerClient; ++i) {
         std::string name = std::to_string(c) + "-" + std::to_string(i);
         auto result = client.Post(kComment, CommentBody({name, "e", "load", "1.102"}),
                                   "application/x-www-form-urlencoded");
-        if (result && result->status == 200) ++answeredOk;
+        if (result && result->status == 200) {
+          ++answeredOk;
+        } else {
+          std::lock_guard lock(failuresMutex);
+          failures.push_back(result ? "status " + std::to_string(result->status)
+                                    : httplib::to_string(result.error()));
+        }
       }
     });
   }
   for (auto& client : clients) client.join();
-  EXPECT_EQ(answeredOk, kClients * kPerClient);
+  EXPECT_EQ(answeredOk, kClients * kPerClient) << ::testing::PrintToString(failures);
   std::set<std::string> names;
   for (const auto& row : AllRows(service.Store())) names.insert(row.message.name);
   EXPECT_EQ(names.size(), static_cast<std::size_t>(kClients * kPerClient));
