@@ -1,6 +1,7 @@
 // GetGroup / GetValue by name on a table of 20,000 groups (per lookup, index already built), and
 // the time to build a table of 20,000 and of 200,000 groups, whose ratio shows building is linear
-// (beyond 10, what remains is the larger table no longer fitting the processor's caches).
+// (beyond 10, what remains is the larger table no longer fitting the processor's caches, which the
+// ratio of 200,000 to 100,000 groups, both past the caches, leaves out).
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -63,16 +64,22 @@ void BM_BuildTable(benchmark::State& state) {
   for (auto _ : state) {
     TVArr3Ptr table = BuildTable(names, urls);
     benchmark::DoNotOptimize(table.get());
+    // Releasing the table is not building it; its scattered frees would blur the comparison.
+    state.PauseTiming();
+    table.reset();
+    state.ResumeTiming();
   }
 }
 
 BENCHMARK(BM_GetGroup);
 BENCHMARK(BM_GetValue);
-BENCHMARK(BM_BuildTable)->Arg(kGroups)->Arg(10 * kGroups)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildTable)->Arg(kGroups)->Arg(5 * kGroups)->Arg(10 * kGroups)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The second ratio compares two tables that both outgrow the caches.
   return RunBenchmarksWithRatios(argc, argv,
-                                 {{"BM_BuildTable/200000", "BM_BuildTable/20000", "close to 10"}});
+                                 {{"BM_BuildTable/200000", "BM_BuildTable/20000", "close to 10"},
+                                  {"BM_BuildTable/200000", "BM_BuildTable/100000", "close to 2"}});
 }
