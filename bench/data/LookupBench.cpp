@@ -1,8 +1,8 @@
 // GetGroup / GetValue by name on a table of 20,000 groups (per lookup, index already built), and
-// the time to build a table of 20,000 and of 200,000 groups, whose ratio shows building is linear
-// (beyond 10, what remains is the larger table no longer fitting the processor's caches, which the
-// ratio of 200,000 to 100,000 groups, both past the caches, leaves out).
+// the time to build tables of 20,000, 100,000 and 200,000 groups, whose ratios show that building
+// is linear.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <string>
 #include <vector>
@@ -78,7 +78,11 @@ BENCHMARK(BM_BuildTable)->Arg(kGroups)->Arg(5 * kGroups)->Arg(10 * kGroups)->Uni
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The second ratio compares two tables that both outgrow the caches.
+  // The heap keeps what a released table held, as a running program's heap does; otherwise glibc
+  // hands the large table's memory back after each iteration and every build of it pays the
+  // kernel for fresh pages, which the small table (served from the kept heap) never does.
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  mallopt(M_TOP_PAD, 256 << 20);
   return RunBenchmarksWithRatios(argc, argv,
                                  {{"BM_BuildTable/200000", "BM_BuildTable/20000", "close to 10"},
                                   {"BM_BuildTable/200000", "BM_BuildTable/100000", "close to 2"}});
