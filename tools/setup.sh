@@ -27,4 +27,6 @@ fi
 
 build_dir=${BUILD_DIR:-build}
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} "$@"
-cmake --build "$build_dir"
+# BUILD_TARGETS (space-separated) limits the build to those targets and what they need.
+read -r -a targets <<< "${BUILD_TARGETS:-all}"
+cmake --build "$build_dir" --target "${targets[@]}"

@@ -7,9 +7,17 @@ cd "$(dirname "$0")/.."
 tools/setup.sh
 ctest --test-dir build --output-on-failure -j "$(nproc)" --timeout 600
 
-BUILD_DIR=build-asan BUILD_TYPE=Debug tools/setup.sh -DAWC_CORE_ONLY=ON -DAWC_SANITIZE=ON \
-  -DAWC_BUILD_BENCH=OFF -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DAWC_FUZZ=ON
-ctest --test-dir build-asan --output-on-failure -j "$(nproc)"
+# The suites of the libraries below the windows (core, data, platform layers, catalogs and tool,
+# radio engine, service), built by clang with the sanitizers.
+below_windows=(core_tests data_tests platform_resources_test platform_dialogs_test platform_messages_test
+  awc_catalogs_builtin_test awc_tools_catalog_test awc_tools_probe_test
+  audio_unit_tests audio_fault_tests audio_exit_helper audio_icecast_tests
+  service_test service_process_test servicecheck_test
+  fuzz_read_text fuzz_unserialize fuzz_unpack)
+BUILD_DIR=build-asan BUILD_TYPE=Debug BUILD_TARGETS="${below_windows[*]}" tools/setup.sh \
+  -DAWC_SANITIZE=ON -DAWC_BUILD_BENCH=OFF -DAWC_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+ctest --test-dir build-asan --output-on-failure -j "$(nproc)" --timeout 600 \
+  -R "^($(IFS='|'; echo "${below_windows[*]}"))\$"
 
 if [ -x tools/fuzz.sh ]; then
   FUZZ_SECONDS=${FUZZ_SECONDS:-20} tools/fuzz.sh build-asan
