@@ -3,7 +3,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-tools/setup.sh >/dev/null
+setup_log=$(mktemp)
+if ! tools/setup.sh >"$setup_log" 2>&1; then
+  tail -n 40 "$setup_log" >&2
+  echo "set-up or build failed (whole log: $setup_log)" >&2
+  exit 1
+fi
+rm -f "$setup_log"
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display found: run it under a virtual one, e.g.  xvfb-run -a tools/run.sh" >&2
