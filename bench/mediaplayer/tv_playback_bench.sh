@@ -4,7 +4,7 @@
 # player control (tv_bench_player) and in mpv with the same software-GL video output, alternating,
 # BENCH_RUNS (2) times each, and prints CPU and peak resident memory over the whole run and the
 # time from the start of the open to the first frame shown, with the ratios ours/mpv. Uses DISPLAY,
-# or starts its own Xvfb.
+# or starts its own Xvfb. AWC_VIDEO_SURFACE=gl (or software) fixes the control's video surface.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-$here/../../build}" && pwd)

@@ -1,107 +1,63 @@
 #include "platform/mediaplayer/MpvVideoSurface.h"
 
-#include <mpv/render_gl.h>
-
+#include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
+#include <QString>
+
+#include "platform/mediaplayer/MpvGlVideoSurface.h"
+#include "platform/mediaplayer/MpvSoftwareVideoSurface.h"
 
 namespace {
 
-// Runs on whichever thread libmpv initializes the renderer on (here: the main thread, inside
-// mpv_render_context_create).
-void* GetProcAddress(void*, const char* name) {
-  QOpenGLContext* context = QOpenGLContext::currentContext();
-  return context ? reinterpret_cast<void*>(context->getProcAddress(name)) : nullptr;
+// The renderer string of a throwaway GL context; empty when none can be made.
+QString ProbeGlRenderer() {
+  QOpenGLContext context;
+  if (!context.create()) return {};
+  QOffscreenSurface surface;
+  surface.setFormat(context.format());
+  surface.create();
+  if (!context.makeCurrent(&surface)) return {};
+  const auto* name = reinterpret_cast<const char*>(context.functions()->glGetString(GL_RENDERER));
+  const QString renderer = name ? QString::fromLatin1(name) : QString();
+  context.doneCurrent();
+  return renderer;
+}
+
+bool IsSoftwareGl(const QString& renderer) {
+  return renderer.isEmpty() || renderer.contains(QLatin1String("llvmpipe")) ||
+         renderer.contains(QLatin1String("softpipe")) || renderer.contains(QLatin1String("swrast"));
+}
+
+// On a software GL (Mesa's llvmpipe, softpipe, swrast) a QOpenGLWidget's own compositing costs
+// about half a core at 25 fps before any video is drawn, while libmpv's software renderer into an
+// image costs a fraction of that; a real GPU draws through GL for next to nothing. The probe runs
+// once per process.
+bool DrawsThroughGl() {
+  const QByteArray forced = qgetenv("AWC_VIDEO_SURFACE");
+  if (forced == "gl") return true;
+  if (forced == "software") return false;
+  static const bool gpu = !IsSoftwareGl(ProbeGlRenderer());
+  return gpu;
 }
 
 }  // namespace
-
-MpvVideoSurface::MpvVideoSurface(mpv_handle* player, QWidget* parent)
-    : QOpenGLWidget(parent), player_(player) {
-  setAttribute(Qt::WA_TransparentForMouseEvents);
-}
-
-MpvVideoSurface::~MpvVideoSurface() {
-  // The base class destroys the GL context after this destructor has run: its aboutToBeDestroyed
-  // must no longer reach this object, so the renderer goes here, while the context still exists.
-  disconnect(context_teardown_);
-  ReleaseRenderer();
-}
-
-void MpvVideoSurface::ReleaseRenderer() {
-  if (!render_) return;
-  makeCurrent();
-  FreeRenderContext();
-  doneCurrent();
-}
 
 void MpvVideoSurface::setShowingVideo(bool showing) {
   showing_video_ = showing;
   frames_shown_ = 0;
   frame_pending_ = false;
-  update();
+  ShowingVideoChanged();
 }
 
-void MpvVideoSurface::initializeGL() {
-  // A move to another top-level window replaces the GL context; the renderer must go with it.
-  // This runs once for each new context, so each context is connected once.
-  context_teardown_ =
-      connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &MpvVideoSurface::ReleaseRenderer);
-  if (render_) return;
-  mpv_opengl_init_params gl_init{&GetProcAddress, nullptr};
-  char api_type[] = MPV_RENDER_API_TYPE_OPENGL;
-  mpv_render_param params[] = {{MPV_RENDER_PARAM_API_TYPE, api_type},
-                               {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &gl_init},
-                               {MPV_RENDER_PARAM_INVALID, nullptr}};
-  if (mpv_render_context_create(&render_, player_, params) < 0) {
-    render_ = nullptr;
-    emit renderReady(true);
-    return;
-  }
-  // Runs on a libmpv thread: only queues the work for the main thread. Queued calls still
-  // pending when this surface is destroyed are dropped by Qt.
-  mpv_render_context_set_update_callback(
-      render_,
-      [](void* surface) {
-        QMetaObject::invokeMethod(static_cast<MpvVideoSurface*>(surface), &MpvVideoSurface::TakeRenderUpdate,
-                                  Qt::QueuedConnection);
-      },
-      this);
-  emit renderReady(false);
+void MpvVideoSurface::NoteFrameDrawn() {
+  if (!frame_pending_) return;
+  frame_pending_ = false;
+  ++frames_shown_;
 }
 
-void MpvVideoSurface::paintGL() {
-  if (!render_ || !showing_video_) {
-    QOpenGLFunctions* gl = context()->functions();
-    gl->glClearColor(0, 0, 0, 1);
-    gl->glClear(GL_COLOR_BUFFER_BIT);
-    return;
-  }
-  const qreal ratio = devicePixelRatioF();
-  mpv_opengl_fbo fbo{static_cast<int>(defaultFramebufferObject()), static_cast<int>(width() * ratio),
-                     static_cast<int>(height() * ratio), 0};
-  int flip_y = 1;  // the widget's framebuffer is read bottom-up
-  mpv_render_param params[] = {{MPV_RENDER_PARAM_OPENGL_FBO, &fbo},
-                               {MPV_RENDER_PARAM_FLIP_Y, &flip_y},
-                               {MPV_RENDER_PARAM_INVALID, nullptr}};
-  mpv_render_context_render(render_, params);
-  if (frame_pending_) {
-    frame_pending_ = false;
-    ++frames_shown_;
-  }
-}
-
-void MpvVideoSurface::TakeRenderUpdate() {
-  if (!render_) return;
-  if (mpv_render_context_update(render_) & MPV_RENDER_UPDATE_FRAME) {
-    frame_pending_ = showing_video_;
-    update();
-  }
-}
-
-void MpvVideoSurface::FreeRenderContext() {
-  if (!render_) return;
-  mpv_render_context_set_update_callback(render_, nullptr, nullptr);
-  mpv_render_context_free(render_);
-  render_ = nullptr;
+MpvVideoSurface* CreateMpvVideoSurface(mpv_handle* player, QWidget* parent,
+                                       MpvVideoSurface::ReadyHandler on_ready) {
+  if (DrawsThroughGl()) return new MpvGlVideoSurface(player, parent, std::move(on_ready));
+  return new MpvSoftwareVideoSurface(player, parent, std::move(on_ready));
 }

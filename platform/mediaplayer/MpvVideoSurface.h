@@ -1,45 +1,53 @@
-// The video area of the media player control: draws libmpv's frames through its render API into
-// a QOpenGLWidget, or plain black while no media plays.
+// The video area of the media player control: a child widget that draws libmpv's frames through
+// its render API, or plain black while no media plays. It draws either through OpenGL
+// (MpvGlVideoSurface) or in software into an image (MpvSoftwareVideoSurface);
+// CreateMpvVideoSurface picks the one that suits this machine.
 #pragma once
 
-#include <QOpenGLWidget>
+#include <functional>
 
+class QWidget;
 struct mpv_handle;
-struct mpv_render_context;
 
-class MpvVideoSurface : public QOpenGLWidget {
-  Q_OBJECT
+class MpvVideoSurface {
  public:
-  // player must have vo=libmpv and outlive this surface.
-  MpvVideoSurface(mpv_handle* player, QWidget* parent);
-  ~MpvVideoSurface() override;
+  // Main thread: the renderer was created (failed false) or could not be (failed true). Comes
+  // again whenever the renderer has to be made anew.
+  using ReadyHandler = std::function<void(bool failed)>;
 
-  // The render context exists; the player may open media from now on.
-  bool isReady() const { return render_ != nullptr; }
+  virtual ~MpvVideoSurface() = default;
+  MpvVideoSurface(const MpvVideoSurface&) = delete;
+  MpvVideoSurface& operator=(const MpvVideoSurface&) = delete;
+
+  virtual QWidget& widget() = 0;
+  // The renderer exists; the player may open media from now on.
+  virtual bool isReady() const = 0;
   // Video while true; black (and frames stop being counted) while false.
   void setShowingVideo(bool showing);
   // Frames drawn since video was last switched on.
   int framesShown() const { return frames_shown_; }
 
- signals:
-  // The render context was created (or could not be: failed is then true).
-  void renderReady(bool failed);
-
  protected:
-  void initializeGL() override;
-  void paintGL() override;
+  explicit MpvVideoSurface(ReadyHandler on_ready) : on_ready_(std::move(on_ready)) {}
+  bool showingVideo() const { return showing_video_; }
+  void ReportReady(bool failed) { on_ready_(failed); }
+  // libmpv has a new frame for the next paint.
+  void NoteNewFrame() { frame_pending_ = showing_video_; }
+  // A paint has drawn the current frame.
+  void NoteFrameDrawn();
 
  private:
-  void TakeRenderUpdate();
-  // With the GL context current, as libmpv requires.
-  void ReleaseRenderer();
-  void FreeRenderContext();
+  // Video was switched on or off: what is drawn must start again from black.
+  virtual void ShowingVideoChanged() = 0;
 
-  mpv_handle* player_;
-  mpv_render_context* render_ = nullptr;
-  // The current GL context's aboutToBeDestroyed, which frees the renderer with that context.
-  QMetaObject::Connection context_teardown_;
+  ReadyHandler on_ready_;
   bool showing_video_ = false;
   bool frame_pending_ = false;
   int frames_shown_ = 0;
 };
+
+// The video surface for player (which must have vo=libmpv and outlive it), as a child widget of
+// parent, which owns it. The environment variable AWC_VIDEO_SURFACE set to "gl" or "software"
+// overrides the choice.
+MpvVideoSurface* CreateMpvVideoSurface(mpv_handle* player, QWidget* parent,
+                                       MpvVideoSurface::ReadyHandler on_ready);

@@ -42,7 +42,7 @@ struct TWindowsMediaPlayer::Impl {
   mpv_handle* mpv = nullptr;
   bool core_started = false;
   bool headless = true;
-  MpvVideoSurface* surface = nullptr;  // a child of owner; absent when headless
+  MpvVideoSurface* surface = nullptr;  // its widget is a child of owner; absent when headless
   // The video area within the control, once fitted; until then the whole control.
   QRect video_rect;
   bool video_rect_set = false;
@@ -150,7 +150,7 @@ void TWindowsMediaPlayer::Impl::Load() {
   failure_pending = false;
   if (surface) surface->setShowingVideo(true);
   if (surface && !surface->isReady()) {
-    // The renderer comes with the widget's GL context, on first show; until then the open waits.
+    // The renderer comes with the surface's first show; until then the open waits.
     load_waits_for_surface = true;
     SetState(TWMPPlayState::Transitioning, QStringLiteral("Opening..."));
     return;
@@ -326,22 +326,21 @@ TWindowsMediaPlayer::TWindowsMediaPlayer(QWidget* parent)
   impl_->watchdog.setInterval(kWatchdogTickMs);
   connect(&impl_->watchdog, &QTimer::timeout, this, [this] { impl_->CheckForStall(); });
   if (impl_->core_started && !impl_->headless) {
-    impl_->surface = new MpvVideoSurface(impl_->mpv, this);
-    impl_->surface->setGeometry(rect());
-    connect(impl_->surface, &MpvVideoSurface::renderReady, this, [this](bool failed) {
+    // Main thread, from the surface's first show (for the GL surface, inside its first paint,
+    // where nothing may throw: a refused open becomes the media's error instead).
+    impl_->surface = CreateMpvVideoSurface(impl_->mpv, this, [this](bool failed) {
       if (!impl_->load_waits_for_surface) return;
       if (failed) {
         impl_->Fail(QStringLiteral("The video output could not start."));
         return;
       }
-      // This runs inside the widget's first paint, where nothing may throw: a refused open
-      // becomes the media's error instead.
       try {
         impl_->IssueLoad();
       } catch (const std::runtime_error& refused) {
         impl_->Fail(QString::fromUtf8(refused.what()));
       }
     });
+    impl_->surface->widget().setGeometry(rect());
   }
 }
 
@@ -381,7 +380,7 @@ TWMPError* TWindowsMediaPlayer::Error() { return &error_; }
 void TWindowsMediaPlayer::SetObjectRects(const QRect& position, const QRect& clip) {
   impl_->video_rect_set = true;
   impl_->video_rect = position.intersected(clip).translated(-pos());
-  if (impl_->surface) impl_->surface->setGeometry(impl_->video_rect);
+  if (impl_->surface) impl_->surface->widget().setGeometry(impl_->video_rect);
 }
 
 QRect TWindowsMediaPlayer::videoRect() const { return impl_->video_rect_set ? impl_->video_rect : rect(); }
@@ -399,7 +398,7 @@ void TWindowsMediaPlayer::setStallTimeout(int seconds) { impl_->stall_seconds = 
 
 void TWindowsMediaPlayer::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  if (impl_->surface && !impl_->video_rect_set) impl_->surface->setGeometry(rect());
+  if (impl_->surface && !impl_->video_rect_set) impl_->surface->widget().setGeometry(rect());
 }
 
 void TWMPControls::play() {

@@ -1,5 +1,6 @@
 // The control's video path on a real display (Xvfb, Mesa): frames drawn through the render API,
-// black after Stop, and the video area fitted by SetObjectRects.
+// black after Stop, and the video area fitted by SetObjectRects, through both video surfaces (the
+// GL one forced by AWC_VIDEO_SURFACE, as Xvfb's software GL would otherwise not get it).
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -8,6 +9,7 @@
 #include <QWidget>
 #include <QWindow>
 #include <mutex>
+#include <string>
 
 #include "platform/mediaplayer/TWindowsMediaPlayer.h"
 #include "tests/mediaplayer/MediaTestSupport.h"
@@ -55,7 +57,29 @@ class QtWarningLog {
   QStringList lines_;
 };
 
-class TWindowsMediaPlayerVideoTest : public ::testing::Test {
+// The control's video surface widget.
+QWidget* SurfaceOf(const TWindowsMediaPlayer& player) {
+  return player.findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+// On Xvfb the only GL is Mesa's software one: left to choose, the control draws in software.
+TEST(TWindowsMediaPlayerVideoSurface, OnASoftwareGlTheControlDrawsWithoutGl) {
+  qunsetenv("AWC_VIDEO_SURFACE");
+  QWidget window;
+  const auto* player = new TWindowsMediaPlayer(&window);
+  ASSERT_NE(SurfaceOf(*player), nullptr);
+  EXPECT_EQ(qobject_cast<QOpenGLWidget*>(SurfaceOf(*player)), nullptr);
+}
+
+// Each test runs with the GL surface and with the software one (the parameter, as the value of
+// AWC_VIDEO_SURFACE).
+class SurfaceKindTest : public ::testing::TestWithParam<const char*> {
+ protected:
+  SurfaceKindTest() { qputenv("AWC_VIDEO_SURFACE", GetParam()); }
+  ~SurfaceKindTest() override { qunsetenv("AWC_VIDEO_SURFACE"); }
+};
+
+class TWindowsMediaPlayerVideoTest : public SurfaceKindTest {
  protected:
   TWindowsMediaPlayerVideoTest() : player(new TWindowsMediaPlayer(&window)) {
     window.resize(400, 300);
@@ -68,7 +92,7 @@ class TWindowsMediaPlayerVideoTest : public ::testing::Test {
   TWindowsMediaPlayer* player;  // owned by window
 };
 
-TEST_F(TWindowsMediaPlayerVideoTest, DrawsTheFramesUprightAndBlackAfterStop) {
+TEST_P(TWindowsMediaPlayerVideoTest, DrawsTheFramesUprightAndBlackAfterStop) {
   ASSERT_TRUE(player->hasVideoOutput());
   player->setURL(QString::fromStdString(MediaServer::Get().ClipUrl()));
   ASSERT_TRUE(WaitUntil([&] { return player->status() == QStringLiteral("Playing"); }, 10000));
@@ -83,9 +107,10 @@ TEST_F(TWindowsMediaPlayerVideoTest, DrawsTheFramesUprightAndBlackAfterStop) {
   EXPECT_EQ(player->framesShown(), 0);
 }
 
-TEST_F(TWindowsMediaPlayerVideoTest, TheVideoSurfaceTakesTheFittedArea) {
-  const QOpenGLWidget* surface = player->findChild<QOpenGLWidget*>();
+TEST_P(TWindowsMediaPlayerVideoTest, TheVideoSurfaceTakesTheFittedArea) {
+  const QWidget* surface = SurfaceOf(*player);
   ASSERT_NE(surface, nullptr);
+  EXPECT_EQ(qobject_cast<const QOpenGLWidget*>(surface) != nullptr, GetParam() == std::string("gl"));
   EXPECT_EQ(surface->geometry(), QRect(0, 0, 320, 240));
   player->SetObjectRects(QRect(20, 30, 200, 150), QRect(0, 0, 32767, 32767));
   EXPECT_EQ(surface->geometry(), QRect(10, 20, 200, 150));
@@ -94,7 +119,9 @@ TEST_F(TWindowsMediaPlayerVideoTest, TheVideoSurfaceTakesTheFittedArea) {
 
 // The renderer exists only once the control has been on screen; an open before that must wait
 // for it, or the media would play without picture.
-TEST(TWindowsMediaPlayerVideo, AnOpenBeforeTheFirstShowWaitsForTheVideoOutput) {
+using TWindowsMediaPlayerVideo = SurfaceKindTest;
+
+TEST_P(TWindowsMediaPlayerVideo, AnOpenBeforeTheFirstShowWaitsForTheVideoOutput) {
   QWidget window;
   window.resize(340, 260);
   auto* player = new TWindowsMediaPlayer(&window);
@@ -108,10 +135,10 @@ TEST(TWindowsMediaPlayerVideo, AnOpenBeforeTheFirstShowWaitsForTheVideoOutput) {
   // The window goes while the channel plays: the renderer must go before the player core.
 }
 
-// A move into another window replaces the surface's GL context, and the renderer goes with it;
+// A move into another window replaces the GL surface's context, and the renderer goes with it;
 // the control draws again through a new one, which destroying the control must free. Neither
 // teardown may reach a half-destroyed surface or upset Qt's signal checks.
-TEST(TWindowsMediaPlayerVideo, AControlMovedToAnotherWindowDrawsThereAndGoesCleanly) {
+TEST_P(TWindowsMediaPlayerVideo, AControlMovedToAnotherWindowDrawsThereAndGoesCleanly) {
   const QtWarningLog warnings;
   {
     QWidget first;
@@ -136,5 +163,9 @@ TEST(TWindowsMediaPlayerVideo, AControlMovedToAnotherWindowDrawsThereAndGoesClea
   EXPECT_TRUE(warnings.Lines().filter(QStringLiteral("QObject::")).isEmpty())
       << warnings.Lines().join('\n').toStdString();
 }
+
+const char* const kSurfaceKinds[] = {"gl", "software"};
+INSTANTIATE_TEST_SUITE_P(Surfaces, TWindowsMediaPlayerVideoTest, ::testing::ValuesIn(kSurfaceKinds));
+INSTANTIATE_TEST_SUITE_P(Surfaces, TWindowsMediaPlayerVideo, ::testing::ValuesIn(kSurfaceKinds));
 
 }  // namespace
