@@ -25,8 +25,11 @@ pids+=($!)
 mkdir -m 700 "$work/runtime"
 XDG_RUNTIME_DIR="$work/runtime" SDL_AUDIODRIVER=dummy "$app" >"$work/app.log" 2>&1 &
 app_pid=$!
-window=$(timeout 30 xdotool search --sync --onlyvisible --name '^AirwaveConsole 1\.102$' | head -1)
-eval "$(xdotool getwindowgeometry --shell "$window")"  # X, Y, WIDTH, HEIGHT
+find_window() {
+  window=$(timeout 30 xdotool search --sync --onlyvisible --name '^AirwaveConsole 1\.102$' | head -1)
+  eval "$(xdotool getwindowgeometry --shell "$window")"  # X, Y, WIDTH, HEIGHT
+}
+find_window
 
 click() { xdotool mousemove --window "$window" "$1" "$2" click 1; sleep "${3:-0.5}"; }
 park() { xdotool mousemove --window "$window" "$((WIDTH - 4))" 300; sleep 0.3; }
@@ -47,6 +50,8 @@ click 50 97          # a genre
 click 300 75         # its first channel
 park; shoot tv
 click 322 10 4       # Movie Trailers: the browser engine loads now
+# The browser draws through OpenGL, so Qt gives the window a new native window the first time.
+find_window
 click 11 74          # open a genre
 click 80 96          # its first trailer
 click 300 95         # a resolution
