@@ -23,7 +23,7 @@ class MpvGlVideoSurface : public QOpenGLWidget, public MpvVideoSurface {
 
  private:
   void ShowingVideoChanged() override { update(); }
-  void TakeRenderUpdate();
+  void TakeRenderUpdate() override;
   // With the GL context current, as libmpv requires.
   void ReleaseRenderer();
   void FreeRenderContext();

@@ -24,21 +24,7 @@ void MpvSoftwareVideoSurface::showEvent(QShowEvent* event) {
 void MpvSoftwareVideoSurface::CreateRenderer() {
   char api_type[] = MPV_RENDER_API_TYPE_SW;
   mpv_render_param params[] = {{MPV_RENDER_PARAM_API_TYPE, api_type}, {MPV_RENDER_PARAM_INVALID, nullptr}};
-  if (mpv_render_context_create(&render_, player_, params) < 0) {
-    render_ = nullptr;
-    ReportReady(true);
-    return;
-  }
-  // Runs on a libmpv thread: only queues the work for the main thread. Queued calls still
-  // pending when this surface is destroyed are dropped by Qt.
-  mpv_render_context_set_update_callback(
-      render_,
-      [](void* surface) {
-        QMetaObject::invokeMethod(static_cast<MpvSoftwareVideoSurface*>(surface),
-                                  &MpvSoftwareVideoSurface::TakeRenderUpdate, Qt::QueuedConnection);
-      },
-      this);
-  ReportReady(false);
+  render_ = CreateRenderContext(player_, params);
 }
 
 void MpvSoftwareVideoSurface::ShowingVideoChanged() {

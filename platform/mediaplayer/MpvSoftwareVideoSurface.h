@@ -27,7 +27,7 @@ class MpvSoftwareVideoSurface : public QWidget, public MpvVideoSurface {
  private:
   void ShowingVideoChanged() override;
   void CreateRenderer();
-  void TakeRenderUpdate();
+  void TakeRenderUpdate() override;
   // Renders the current frame into frame_, at the widget's size in device pixels.
   void RenderFrame();
 

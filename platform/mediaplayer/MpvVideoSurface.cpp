@@ -1,9 +1,12 @@
 #include "platform/mediaplayer/MpvVideoSurface.h"
 
+#include <mpv/render.h>
+
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QString>
+#include <QWidget>
 
 #include "platform/mediaplayer/MpvGlVideoSurface.h"
 #include "platform/mediaplayer/MpvSoftwareVideoSurface.h"
@@ -60,4 +63,25 @@ MpvVideoSurface* CreateMpvVideoSurface(mpv_handle* player, QWidget* parent,
                                        MpvVideoSurface::ReadyHandler on_ready) {
   if (DrawsThroughGl()) return new MpvGlVideoSurface(player, parent, std::move(on_ready));
   return new MpvSoftwareVideoSurface(player, parent, std::move(on_ready));
+}
+
+mpv_render_context* MpvVideoSurface::CreateRenderContext(mpv_handle* player, mpv_render_param* params) {
+  mpv_render_context* render = nullptr;
+  if (mpv_render_context_create(&render, player, params) < 0) {
+    ReportReady(true);
+    return nullptr;
+  }
+  update_receiver_ = &widget();
+  // Runs on a libmpv thread: only queues the work for the main thread. Queued calls still
+  // pending when the surface's widget is destroyed are dropped by Qt.
+  mpv_render_context_set_update_callback(
+      render,
+      [](void* self) {
+        auto* surface = static_cast<MpvVideoSurface*>(self);
+        QMetaObject::invokeMethod(
+            surface->update_receiver_, [surface] { surface->TakeRenderUpdate(); }, Qt::QueuedConnection);
+      },
+      this);
+  ReportReady(false);
+  return render;
 }

@@ -8,6 +8,8 @@
 
 class QWidget;
 struct mpv_handle;
+struct mpv_render_context;
+struct mpv_render_param;
 
 class MpvVideoSurface {
  public:
@@ -35,12 +37,19 @@ class MpvVideoSurface {
   void NoteNewFrame() { frame_pending_ = showing_video_; }
   // A paint has drawn the current frame.
   void NoteFrameDrawn();
+  // Main thread: creates player's render context from params and reports readiness either way;
+  // nullptr when libmpv refuses. libmpv's update callback then queues TakeRenderUpdate to the
+  // main thread.
+  mpv_render_context* CreateRenderContext(mpv_handle* player, mpv_render_param* params);
 
  private:
   // Video was switched on or off: what is drawn must start again from black.
   virtual void ShowingVideoChanged() = 0;
+  // Main thread: libmpv has a new frame to render.
+  virtual void TakeRenderUpdate() = 0;
 
   ReadyHandler on_ready_;
+  QWidget* update_receiver_ = nullptr;  // the surface's widget, whose death drops queued updates
   bool showing_video_ = false;
   bool frame_pending_ = false;
   int frames_shown_ = 0;
