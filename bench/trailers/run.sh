@@ -19,13 +19,7 @@ done
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"; [ -n "${own_display:-}" ] && "$root/tests/support/xvfb.sh" stop "$own_display"' EXIT
-mkdir -m 700 "$scratch/runtime"
-export XDG_RUNTIME_DIR=$scratch/runtime XDG_CACHE_HOME=$scratch/cache HOME=$scratch QT_LOGGING_RULES="qt.webenginecontext.info=false"
-if [ -z "${DISPLAY:-}" ]; then
-  own_display=:96
-  "$root/tests/support/xvfb.sh" start "$own_display" >/dev/null
-  export DISPLAY=$own_display
-fi
+. "$root/bench/trailers/browser_env.sh"
 
 # median FIELD COMMAND...: runs COMMAND $runs times, prints the median of FIELD=value.
 median() {

@@ -16,13 +16,7 @@ cleanup() {
   rm -rf "$scratch"
 }
 trap cleanup EXIT
-mkdir -m 700 "$scratch/runtime"
-export XDG_RUNTIME_DIR=$scratch/runtime XDG_CACHE_HOME=$scratch/cache HOME=$scratch QT_LOGGING_RULES="qt.webenginecontext.info=false"
-if [ -z "${DISPLAY:-}" ]; then
-  own_display=:96
-  "$root/tests/support/xvfb.sh" start "$own_display" >/dev/null
-  export DISPLAY=$own_display
-fi
+. "$root/bench/trailers/browser_env.sh"
 
 font=/usr/share/fonts/truetype/dejavu/DejaVuSans
 ffmpeg -y -v error -f lavfi -i "mandelbrot=size=854x480:rate=25,format=yuv420p" \
