@@ -11,7 +11,8 @@ pids=()
 app_pid=
 cleanup() {
   # The window has no close button to press here; the program is ended outright.
-  [ -n "$app_pid" ] && kill -KILL "$app_pid" 2>/dev/null
+  # Waiting lets its X connection close before the next window suite connects.
+  if [ -n "$app_pid" ]; then kill -KILL "$app_pid" 2>/dev/null; wait "$app_pid" 2>/dev/null || true; fi
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done
   rm -rf "$work"
 }

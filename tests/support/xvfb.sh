@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # xvfb.sh start|stop DISPLAY: a virtual X server for the window tests. A server that already
 # serves DISPLAY is reused and left running; only a server started here is stopped here.
+# -noreset: by default the server resets when its last client leaves, and a suite that connects
+# during that reset is turned away; the window suites run one after another, so that would happen.
 set -u
 action=$1
 display=${2:-:97}
@@ -14,7 +16,7 @@ case $action in
       exit 0
     fi
     rm -f "/tmp/.X${number}-lock" "/tmp/.X11-unix/X${number}"
-    Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
     echo $! > "$pidfile"
     for _ in $(seq 1 100); do
       [ -e "/tmp/.X11-unix/X${number}" ] && exit 0
@@ -24,8 +26,16 @@ case $action in
     exit 1
     ;;
   stop)
+    # Waits until the server is gone, so that a run that follows starts its own server rather
+    # than reusing one that is shutting down.
     if [ -f "$pidfile" ]; then
-      kill "$(cat "$pidfile")" 2>/dev/null
+      pid=$(cat "$pidfile")
+      kill "$pid" 2>/dev/null
+      for _ in $(seq 1 100); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.05
+      done
+      kill -KILL "$pid" 2>/dev/null
       rm -f "$pidfile"
     fi
     exit 0
