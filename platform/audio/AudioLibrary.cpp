@@ -7,11 +7,8 @@
 #include <memory>
 #include <mutex>
 
-extern "C" {
-#include <libavutil/log.h>
-}
-
 #include "platform/audio/AudioOutput.h"
+#include "platform/audio/DecoderModule.h"
 #include "platform/audio/UrlStream.h"
 
 namespace {
@@ -71,7 +68,7 @@ BOOL BASS_Init(int device, DWORD freq, DWORD /*flags*/, void* /*win*/, const voi
   if (library.initialized) return Fail(BASS_ERROR_ALREADY);
   if (device != -1 && device != 1) return Fail(BASS_ERROR_ILLPARAM);
   curl_global_init(CURL_GLOBAL_DEFAULT);
-  av_log_set_level(AV_LOG_FATAL);  // damaged frames of live streams are expected, not news
+  audio::DecoderModule::Preload();
   int error = audio::AudioOutput::Instance().Open(static_cast<int>(freq));
   if (error) return Fail(error);
   library.initialized = true;

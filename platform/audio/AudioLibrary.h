@@ -44,6 +44,7 @@ inline constexpr int BASS_ERROR_ILLTYPE = 19;  // an unknown option, tag, mode o
 inline constexpr int BASS_ERROR_ILLPARAM = 20;
 inline constexpr int BASS_ERROR_TIMEOUT = 40;   // the server did not answer in time
 inline constexpr int BASS_ERROR_FILEFORM = 41;  // the stream holds no audio that can be decoded
+inline constexpr int BASS_ERROR_CODEC = 44;     // the decoder module could not be loaded
 
 // Called with each header line of the server's answer as a status text (buffer non-null, length
 // 0), on the thread that runs BASS_StreamCreateURL, before it returns. Stream data and the end of

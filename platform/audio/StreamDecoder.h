@@ -1,12 +1,13 @@
 // Decodes one compressed audio stream (MP3, AAC, Ogg Vorbis, Ogg Opus) read through a callback
 // into interleaved signed 16-bit stereo samples at a fixed rate. Ogg comment changes in the
-// stream are handed out as titles.
+// stream are handed out as titles. Built into the decoder module only.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
+
+#include "platform/audio/Decoder.h"
 
 struct AVFormatContext;
 struct AVIOContext;
@@ -19,23 +20,15 @@ struct AVDictionary;
 
 namespace audio {
 
-class StreamDecoder {
+class StreamDecoder final : public Decoder {
  public:
-  // Fills out with up to size bytes; returns the count, 0 at the end, -1 when aborted. Blocks.
-  using Reader = std::function<long(char* out, std::size_t size)>;
-  // The decoder's thread. A title from the stream's own comments ("ARTIST - TITLE").
-  using TitleHandler = std::function<void(const std::string& title)>;
-
   StreamDecoder(Reader reader, const std::string& content_type, int out_rate, TitleHandler on_title = {});
   StreamDecoder(const StreamDecoder&) = delete;
   StreamDecoder& operator=(const StreamDecoder&) = delete;
-  ~StreamDecoder();
+  ~StreamDecoder() override;
 
-  // Opens the container, with the format taken from the Content-Type (probed when it names
-  // none), and the decoder of its first audio stream.
-  bool Open();
-  // Appends the samples of the next decoded frame to pcm; false at the end or on a fatal error.
-  bool DecodeNext(std::vector<std::int16_t>& pcm);
+  bool Open() override;
+  bool DecodeNext(std::vector<std::int16_t>& pcm) override;
 
   // True when bytes open and decode to audio: at least two frames, so that noise that happens to
   // hold one frame header is not taken for a stream.

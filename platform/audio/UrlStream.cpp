@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "platform/audio/AudioOutput.h"
-#include "platform/audio/StreamDecoder.h"
+#include "platform/audio/DecoderModule.h"
 
 namespace audio {
 namespace {
@@ -51,13 +51,15 @@ int UrlStream::Connect() {
     if (!responded_) return end_error_ ? end_error_ : BASS_ERROR_FILEOPEN;
     content_type = content_type_;
   }
+  const DecoderModule* decoders = DecoderModule::Get();
+  if (!decoders) return BASS_ERROR_CODEC;
   // A live stream may begin with a partial frame, and Ogg headers can be long: try again with
   // more bytes before calling the stream undecodable.
   std::size_t capacity = buffer_.Capacity();
   for (std::size_t want = std::min(kFirstProbeBytes, capacity);; want = std::min(want * 2, capacity)) {
     buffer_.WaitFor(want);
     std::string bytes = buffer_.Peek(want);
-    if (StreamDecoder::Recognizes(bytes, content_type)) return 0;
+    if (decoders->Recognizes(bytes, content_type)) return 0;
     if (buffer_.Finished() || bytes.size() < want || want == capacity) break;
   }
   std::lock_guard lock(mutex_);
@@ -175,11 +177,16 @@ void UrlStream::Decode(DWORD prebuffer_percent) {
     rate = output_->Rate();
   }
   buffer_.WaitFor(buffer_.Capacity() * std::min<DWORD>(prebuffer_percent, 100) / 100);
-  StreamDecoder decoder([this](char* out, std::size_t size) { return buffer_.Read(out, size); }, content_type,
-                        rate, [this](const std::string& title) { SetMeta("StreamTitle='" + title + "';"); });
-  if (!decoder.Open()) return;
+  // Connect succeeded, so the module is loaded.
+  std::unique_ptr<Decoder> decoder = DecoderModule::Get()->Create({
+      .reader = [this](char* out, std::size_t size) { return buffer_.Read(out, size); },
+      .content_type = content_type,
+      .out_rate = rate,
+      .on_title = [this](const std::string& title) { SetMeta("StreamTitle='" + title + "';"); },
+  });
+  if (!decoder->Open()) return;
   std::vector<std::int16_t> pcm;
-  while (decoder.DecodeNext(pcm)) {
+  while (decoder->DecodeNext(pcm)) {
     if (!queue->Push(pcm.data(), pcm.size())) return;
     pcm.clear();
   }

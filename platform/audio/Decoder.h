@@ -1,0 +1,44 @@
+// What the audio library and its decoder module share. The decoder (FFmpeg) lives in a module of
+// its own that DecoderModule loads at run time; these are the types both sides are built with.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace audio {
+
+class Decoder {
+ public:
+  // Fills out with up to size bytes; returns the count, 0 at the end, -1 when aborted. Blocks.
+  using Reader = std::function<long(char* out, std::size_t size)>;
+  // The decoder's thread. A title from the stream's own comments ("ARTIST - TITLE").
+  using TitleHandler = std::function<void(const std::string& title)>;
+
+  virtual ~Decoder() = default;
+  // Opens the container, with the format taken from the Content-Type (probed when it names
+  // none), and the decoder of its first audio stream.
+  virtual bool Open() = 0;
+  // Appends the samples of the next decoded frame (interleaved signed 16-bit stereo) to pcm;
+  // false at the end or on a fatal error.
+  virtual bool DecodeNext(std::vector<std::int16_t>& pcm) = 0;
+};
+
+struct DecoderRequest {
+  Decoder::Reader reader;
+  std::string content_type;
+  int out_rate = 44100;
+  Decoder::TitleHandler on_title;
+};
+
+// The module's entry points, exported under these names with C linkage. Both take and give C++
+// types: the module is built with the library, never on its own.
+using CreateDecoderFunction = Decoder*(const DecoderRequest& request);
+// True when bytes open and decode to audio of the given Content-Type.
+using RecognizesFunction = bool(const std::string& bytes, const std::string& content_type);
+inline constexpr char kCreateDecoderSymbol[] = "awc_audio_create_decoder";
+inline constexpr char kRecognizesSymbol[] = "awc_audio_recognizes";
+
+}  // namespace audio

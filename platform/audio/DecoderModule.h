@@ -1,0 +1,32 @@
+// The decoder module, loaded at run time. FFmpeg and the libraries it pulls in take some 50 ms to
+// load; loaded on a thread of their own from BASS_Init, that time overlaps with reaching the
+// first station instead of coming before it.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/audio/Decoder.h"
+
+namespace audio {
+
+class DecoderModule {
+ public:
+  // Starts loading the module on a thread of its own; later calls do nothing.
+  static void Preload();
+  // Waits for the load, starting it when Preload was not called. Null when the module could not
+  // be loaded; the reason was written to standard error.
+  static const DecoderModule* Get();
+
+  std::unique_ptr<Decoder> Create(const DecoderRequest& request) const;
+  bool Recognizes(const std::string& bytes, const std::string& content_type) const;
+
+ private:
+  DecoderModule(CreateDecoderFunction* create, RecognizesFunction* recognizes);
+  static const DecoderModule* Load();
+
+  CreateDecoderFunction* const create_;
+  RecognizesFunction* const recognizes_;
+};
+
+}  // namespace audio
