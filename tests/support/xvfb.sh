@@ -11,7 +11,9 @@ pidfile=${TMPDIR:-/tmp}/awc-xvfb-${number}.pid
 
 case $action in
   start)
-    if [ -e "/tmp/.X${number}-lock" ] && kill -0 "$(tr -d ' ' < "/tmp/.X${number}-lock")" 2>/dev/null; then
+    # A lock whose process is gone, or whose number now belongs to another program, is stale.
+    owner=$(tr -d ' ' < "/tmp/.X${number}-lock" 2>/dev/null)
+    if [ -n "$owner" ] && [ "$(cat "/proc/$owner/comm" 2>/dev/null)" = Xvfb ]; then
       echo "reusing X server on $display"
       exit 0
     fi
