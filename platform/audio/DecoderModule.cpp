@@ -7,7 +7,6 @@
 #include <future>
 #include <mutex>
 #include <thread>
-#include <vector>
 
 namespace audio {
 namespace {
@@ -26,6 +25,7 @@ std::vector<std::string> ModuleCandidates() {
 
 struct LoadState {
   std::once_flag started;
+  std::unique_ptr<const DecoderModule> module;
   std::promise<const DecoderModule*> promise;
   std::shared_future<const DecoderModule*> result = promise.get_future().share();
 };
@@ -40,9 +40,9 @@ LoadState& TheLoad() {
 DecoderModule::DecoderModule(CreateDecoderFunction* create, RecognizesFunction* recognizes)
     : create_(create), recognizes_(recognizes) {}
 
-const DecoderModule* DecoderModule::Load() {
+std::unique_ptr<const DecoderModule> DecoderModule::LoadFrom(const std::vector<std::string>& paths) {
   std::string reasons;
-  for (const std::string& path : ModuleCandidates()) {
+  for (const std::string& path : paths) {
     if (!std::filesystem::exists(path)) continue;
     void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!module) {
@@ -51,7 +51,8 @@ const DecoderModule* DecoderModule::Load() {
     }
     auto* create = reinterpret_cast<CreateDecoderFunction*>(dlsym(module, kCreateDecoderSymbol));
     auto* recognizes = reinterpret_cast<RecognizesFunction*>(dlsym(module, kRecognizesSymbol));
-    if (create && recognizes) return new DecoderModule(create, recognizes);  // stays loaded
+    if (create && recognizes)
+      return std::unique_ptr<const DecoderModule>(new DecoderModule(create, recognizes));
     reasons += " " + path + " lacks its entry points;";
     dlclose(module);
   }
@@ -63,7 +64,10 @@ const DecoderModule* DecoderModule::Load() {
 void DecoderModule::Preload() {
   LoadState& load = TheLoad();
   std::call_once(load.started, [&load] {
-    std::thread([&load] { load.promise.set_value(Load()); }).detach();
+    std::thread([&load] {
+      load.module = DecoderModule::LoadFrom(ModuleCandidates());
+      load.promise.set_value(load.module.get());
+    }).detach();
   });
 }
 

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/audio/Decoder.h"
 
@@ -18,12 +19,16 @@ class DecoderModule {
   // be loaded; the reason was written to standard error.
   static const DecoderModule* Get();
 
+  // Loads the first of paths that is a decoder module; null, with the reasons on standard
+  // error, when none is. Get loads from next to the program, then from the build folder. The
+  // module's code stays loaded for the rest of the process.
+  static std::unique_ptr<const DecoderModule> LoadFrom(const std::vector<std::string>& paths);
+
   std::unique_ptr<Decoder> Create(const DecoderRequest& request) const;
   bool Recognizes(const std::string& bytes, const std::string& content_type) const;
 
  private:
   DecoderModule(CreateDecoderFunction* create, RecognizesFunction* recognizes);
-  static const DecoderModule* Load();
 
   CreateDecoderFunction* const create_;
   RecognizesFunction* const recognizes_;
