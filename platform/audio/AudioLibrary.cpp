@@ -68,9 +68,11 @@ BOOL BASS_Init(int device, DWORD freq, DWORD /*flags*/, void* /*win*/, const voi
   if (library.initialized) return Fail(BASS_ERROR_ALREADY);
   if (device != -1 && device != 1) return Fail(BASS_ERROR_ILLPARAM);
   curl_global_init(CURL_GLOBAL_DEFAULT);
-  audio::DecoderModule::Preload();
   int error = audio::AudioOutput::Instance().Open(static_cast<int>(freq));
   if (error) return Fail(error);
+  // After the device: the dynamic loader runs one load at a time, and the device's own libraries
+  // would otherwise wait for FFmpeg's.
+  audio::DecoderModule::Preload();
   library.initialized = true;
   return Succeed();
 }
