@@ -1,24 +1,10 @@
 #include "core/TVUpperCaseUnit.h"
 
-#include <locale.h>
-#include <wctype.h>
-
 #include <cstdint>
 
+#include "core/TVUpperCaseTableUnit.h"
+
 namespace {
-
-// glibc's built-in C.UTF-8 locale carries the full Unicode simple case mapping and needs no locale
-// files, so folding does not depend on the user's environment. Without it only ASCII folds.
-locale_t UnicodeCaseLocale() {
-  static const locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-  return locale;
-}
-
-char32_t UpperCodePoint(char32_t c) {
-  const locale_t locale = UnicodeCaseLocale();
-  if (locale == static_cast<locale_t>(nullptr)) return c;
-  return static_cast<char32_t>(towupper_l(static_cast<wint_t>(c), locale));
-}
 
 // Decodes one UTF-8 sequence at text[pos]; returns its length, or 0 when the bytes there are not
 // a valid sequence (stray continuation byte, truncation, overlong form, surrogate, beyond U+10FFFF).
@@ -85,7 +71,7 @@ std::string UpperCaseText(std::string_view text) {
       ++pos;
       continue;
     }
-    AppendUtf8(out, UpperCodePoint(c));
+    AppendUtf8(out, SimpleUpperCase(c));
     pos += length;
   }
   return out;

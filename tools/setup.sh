@@ -13,6 +13,7 @@ packages=(
   icecast2 ffmpeg xvfb xauth dbus sox mpv pulseaudio pulseaudio-utils
   wrk nginx-light
   fonts-liberation2 xdotool
+  unicode-data  # UnicodeData.txt, source of the generated upper-case mapping
 )
 missing=()
 for p in "${packages[@]}"; do

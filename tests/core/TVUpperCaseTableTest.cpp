@@ -1,0 +1,58 @@
+#include <gtest/gtest.h>
+
+#include <ios>
+
+#include "core/TVUpperCaseTableUnit.h"
+
+namespace {
+
+struct UpperCasePoint {
+  char32_t c;
+  char32_t upper;
+};
+
+void PrintTo(const UpperCasePoint& point, std::ostream* out) {
+  *out << std::hex << "U+" << static_cast<unsigned>(point.c) << " -> U+" << static_cast<unsigned>(point.upper);
+}
+
+class SimpleUpperCaseTest : public testing::TestWithParam<UpperCasePoint> {};
+
+TEST_P(SimpleUpperCaseTest, FollowsUnicodesSimpleMapping) {
+  EXPECT_EQ(static_cast<unsigned>(SimpleUpperCase(GetParam().c)), static_cast<unsigned>(GetParam().upper));
+}
+
+// Ends of the table, mappings into ASCII and across UTF-8 lengths, the simple (one code point)
+// forms where the full mapping has several, and code points without a mapping.
+INSTANTIATE_TEST_SUITE_P(Cases, SimpleUpperCaseTest,
+                         testing::Values(UpperCasePoint{0x0000, 0x0000}, UpperCasePoint{0x0061, 0x0041},
+                                         UpperCasePoint{0x007A, 0x005A}, UpperCasePoint{0x007B, 0x007B},
+                                         UpperCasePoint{0x00B5, 0x039C},    // micro sign
+                                         UpperCasePoint{0x00DF, 0x00DF},    // sharp s: only a full mapping
+                                         UpperCasePoint{0x00FF, 0x0178},    // y with diaeresis
+                                         UpperCasePoint{0x0131, 0x0049},    // dotless i
+                                         UpperCasePoint{0x017F, 0x0053},    // long s
+                                         UpperCasePoint{0x01C5, 0x01C4},    // title-case Dz with caron
+                                         UpperCasePoint{0x01C4, 0x01C4},    // already upper case
+                                         UpperCasePoint{0x0345, 0x0399},    // combining ypogegrammeni
+                                         UpperCasePoint{0x1F80, 0x1F88},    // alpha with psili, ypogegrammeni
+                                         UpperCasePoint{0x2C65, 0x023A},    // three UTF-8 bytes to two
+                                         UpperCasePoint{0x10428, 0x10400},  // Deseret
+                                         UpperCasePoint{0x1E943, 0x1E921},  // Adlam, the last mapping
+                                         UpperCasePoint{0x1E944, 0x1E944}, UpperCasePoint{0x10FFFF, 0x10FFFF},
+                                         UpperCasePoint{0x110000, 0x110000}));
+
+TEST(SimpleUpperCase, EveryCodePointMapsToAnUpperCaseCodePoint) {
+  int mapped = 0;
+  for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+    const char32_t upper = SimpleUpperCase(c);
+    if (upper == c) continue;
+    ++mapped;
+    ASSERT_LE(upper, 0x10FFFFu) << std::hex << static_cast<unsigned>(c);
+    ASSERT_FALSE(upper >= 0xD800 && upper <= 0xDFFF) << std::hex << static_cast<unsigned>(c);
+    ASSERT_EQ(SimpleUpperCase(upper), upper) << std::hex << static_cast<unsigned>(c);
+  }
+  // Unicode 15 maps 1450 code points; a table cut short or misread would hold far fewer.
+  EXPECT_GE(mapped, 1400);
+}
+
+}  // namespace
