@@ -17,6 +17,11 @@ set(AWC_SITE_URL "https://airwaveconsole.example.org/" CACHE STRING "The maker's
 
 option(AWC_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 option(AWC_CORE_ONLY "Build only the libraries below the windows and their tests" OFF)
+option(AWC_ZLIB_ONLY "Build only the libraries below the windows that need nothing beyond zlib, and their
+tests: no HTTP client, audio layer or catalog probe (the Windows cross build)" OFF)
+if(AWC_ZLIB_ONLY)
+  set(AWC_CORE_ONLY ON)
+endif()
 option(AWC_BUILD_BENCH "Build the benchmarks in bench/" ON)
 option(AWC_FUZZ "Build the libFuzzer targets (needs clang)" OFF)
 

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <optional>
 #include <stdexcept>
 
 #include "core/TVCommonUnit.h"
@@ -16,48 +15,7 @@
 namespace {
 
 constexpr char kUserAgent[] = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1; SV1)";
-constexpr char kFormContentType[] = "application/x-www-form-urlencoded";
 constexpr int kDefaultTimeoutMs = 5000;
-
-bool IsUnreserved(unsigned char c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-std::string PercentEncode(std::string_view value) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(value.size() * 3);
-  for (const char ch : value) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (IsUnreserved(c)) {
-      out += ch;
-    } else if (c == ' ') {
-      out += '+';
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 0x0F];
-    }
-  }
-  return out;
-}
-
-// Field lines are name "=" value; the value part is encoded, the name and the "=" are sent as given.
-std::string FormBody(const std::vector<std::string>& fields) {
-  std::string body;
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    const std::string& field = fields[i];
-    if (i > 0) body += '&';
-    const std::size_t separator = field.find('=');
-    if (separator == std::string::npos || separator + 1 == field.size()) {
-      body += field;
-    } else {
-      body.append(field, 0, separator + 1)
-          .append(PercentEncode(std::string_view(field).substr(separator + 1)));
-    }
-  }
-  return body;
-}
 
 // The zlib inflate state of one Inflate call, released however the call ends.
 struct InflateStream {
@@ -154,13 +112,6 @@ void TVTransfer::XorInPlace(std::string& data, const std::string& key) {
     left -= pattern.size();
   }
   for (std::size_t i = 0; i < left; ++i) out[i] = static_cast<char>(out[i] ^ pattern[i]);
-}
-
-void TVTransfer::Post(const std::string& url, const std::vector<std::string>& fields, std::string& text) {
-  std::optional<std::string> reply = Http.Post(url, FormBody(fields), kFormContentType);
-  if (!reply) return;
-  Buffer = std::move(*reply);
-  text = Buffer;
 }
 
 bool TVTransfer::UnwrapFrame(const std::string& beginName, const std::string& endName) {

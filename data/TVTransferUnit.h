@@ -24,7 +24,8 @@ class TVTransfer {
   void Inflate();
   void Descramble(const std::string& key, std::string& text);
   static void XorWithKey(const std::string& data, const std::string& key, std::string& text);
-  // Never fails towards the caller: on any failure Buffer and text keep their contents.
+  // Never fails towards the caller: on any failure Buffer and text keep their contents. Defined in
+  // TVTransferPost.cpp, which a build without the HTTP client (AWC_ZLIB_ONLY) leaves out.
   void Post(const std::string& url, const std::vector<std::string>& fields, std::string& text);
   bool UnwrapFrame(const std::string& beginName, const std::string& endName);
 
