@@ -14,6 +14,9 @@ packages=(
   wrk nginx-light
   fonts-liberation2 xdotool
   unicode-data  # UnicodeData.txt, source of the generated upper-case mapping
+  g++-mingw-w64-x86-64-posix  # the Windows cross build (tools/test-windows.sh)
+  libz-mingw-w64-dev  # zlib for the Windows cross build
+  wine64  # runs the Windows cross build's suites
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -22,4 +22,5 @@ ctest --test-dir build-asan --output-on-failure -j "$(nproc)" --timeout 600 \
 if [ -x tools/fuzz.sh ]; then
   FUZZ_SECONDS=${FUZZ_SECONDS:-20} tools/fuzz.sh build-asan
 fi
+tools/test-windows.sh
 echo "all tests passed"
