@@ -16,8 +16,8 @@ constexpr UpperCasePair kUpperCasePairs[] = {
 #include "TVUpperCaseData.inc"
 };
 
-static_assert(std::ranges::adjacent_find(kUpperCasePairs, std::ranges::greater_equal{}, &UpperCasePair::from) ==
-                  std::end(kUpperCasePairs),
+static_assert(std::ranges::adjacent_find(kUpperCasePairs, std::ranges::greater_equal{},
+                                         &UpperCasePair::from) == std::end(kUpperCasePairs),
               "the upper-case pairs must ascend strictly for the binary search");
 
 }  // namespace

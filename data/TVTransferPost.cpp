@@ -1,10 +1,10 @@
 // TVTransfer's form POST, apart from the unit's other steps so that a build without the HTTP client
 // (AWC_ZLIB_ONLY, the Windows cross build) leaves it out.
-#include "data/TVTransferUnit.h"
-
 #include <optional>
 #include <string_view>
 #include <utility>
+
+#include "data/TVTransferUnit.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <ios>
+#include <ostream>
 
 #include "core/TVUpperCaseTableUnit.h"
 
@@ -12,7 +12,8 @@ struct UpperCasePoint {
 };
 
 void PrintTo(const UpperCasePoint& point, std::ostream* out) {
-  *out << std::hex << "U+" << static_cast<unsigned>(point.c) << " -> U+" << static_cast<unsigned>(point.upper);
+  *out << std::hex << "U+" << static_cast<unsigned>(point.c) << " -> U+"
+       << static_cast<unsigned>(point.upper);
 }
 
 class SimpleUpperCaseTest : public testing::TestWithParam<UpperCasePoint> {};
