@@ -30,6 +30,8 @@ if [ -z "$wine" ] || [ ! -x "$wine" ]; then
 fi
 IFS=';' read -r -a wine_environment <<< "$(cache_value AWC_WINE_ENVIRONMENT)"
 export "${wine_environment[@]}"
+# None of these programs opens a window, so Wine is kept off any X display the caller has.
+unset DISPLAY WAYLAND_DISPLAY
 
 # Wine's server and services are started here, once for the whole run and apart from the build
 # and the tests: started by their first program instead, they would outlive it holding its output
