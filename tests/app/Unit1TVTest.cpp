@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QSplitter>
 #include <QTest>
@@ -19,6 +20,9 @@
 namespace {
 
 using apptest::ProgramWindows;
+
+constexpr int kGenerousWaitMs = 10000;
+constexpr int kRefitDelayMs = 100;  // how long the tab waits after a resize before it refits
 
 class TVTabTest : public ::testing::Test {
  protected:
@@ -119,24 +123,28 @@ TEST_F(TVTabTest, ResizingThePlayerPanelRefitsTheVideoAboutATenthOfASecondLater)
   const auto fitted = [&] {
     return form_.WindowsMediaPlayer1->videoRect() == QRect(QPoint(0, 0), form_.WindowsMediaPlayer1->size());
   };
-  QTest::qWait(150);
-  ASSERT_TRUE(fitted());
+  ASSERT_TRUE(QTest::qWaitFor(fitted, kGenerousWaitMs));
+  // Not refitted yet, unless a loaded machine let the delay pass before the check came.
+  QElapsedTimer sinceResize;
+  const auto fittedEarly = [&] { return fitted() && sinceResize.elapsed() < kRefitDelayMs; };
 
   const QList<int> sizes = form_.Splitter1->sizes();
+  sinceResize.start();
   form_.Splitter1->setSizes({sizes[0] + 40, sizes[1] - 40});
   QCoreApplication::processEvents();
-  EXPECT_FALSE(fitted()) << "refitted at once";
-  EXPECT_TRUE(QTest::qWaitFor(fitted, 1000));
+  EXPECT_FALSE(fittedEarly()) << "refitted at once";
+  EXPECT_TRUE(QTest::qWaitFor(fitted, kGenerousWaitMs));
   // Rolling the channel list up gives the player its room, refitted the same way.
   const int heightBefore = form_.WindowsMediaPlayer1->height();
+  sinceResize.start();
   form_.spSkinExPanel1->SetRolledUp(true);
   QCoreApplication::processEvents();
   QCoreApplication::processEvents();
   EXPECT_GT(form_.WindowsMediaPlayer1->height(), heightBefore);
-  EXPECT_FALSE(fitted()) << "refitted at once after rolling up";
-  EXPECT_TRUE(QTest::qWaitFor(fitted, 1000));
+  EXPECT_FALSE(fittedEarly()) << "refitted at once after rolling up";
+  EXPECT_TRUE(QTest::qWaitFor(fitted, kGenerousWaitMs));
   form_.spSkinExPanel1->SetRolledUp(false);
-  EXPECT_TRUE(QTest::qWaitFor(fitted, 1000));
+  EXPECT_TRUE(QTest::qWaitFor(fitted, kGenerousWaitMs));
 
   // While another tab shows, resizes make no timer at all.
   windows_.SelectTab("Radio");

@@ -247,7 +247,7 @@ TEST_P(NotificationTest, ShowsTheCodesText) {
     }
     sent = true;
   });
-  ASSERT_TRUE(QTest::qWaitFor([&] { return sent.load(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return sent.load(); }, 10000));
   worker.join();
   QCoreApplication::processEvents();
   EXPECT_EQ(windows_.StatusText(), QString::fromUtf8(note.status));

@@ -4,6 +4,7 @@
 # saves a picture of each tab as OUT_DIR/radio.png, tv.png and trailers.png. Fails when the window
 # does not show, when a tab's picture is blank, or when the program does not survive the walk.
 set -euo pipefail
+. "$(dirname "$0")/../support/wait_until.sh"
 app=$1 service=$2 out=$3
 mkdir -p "$out"
 work=$(mktemp -d)
@@ -50,9 +51,11 @@ click 194 10 1.5     # TV
 click 50 97          # a genre
 click 300 75         # its first channel
 park; shoot tv
-click 322 10 4       # Movie Trailers: the browser engine loads now
+click 322 10 0       # Movie Trailers: the browser engine loads now
 # The browser draws through OpenGL, so Qt gives the window a new native window the first time.
-find_window
+old_window=$window
+replaced() { find_window && [ "$window" != "$old_window" ]; }
+wait_until 60 replaced || { echo "the window was not replaced for the browser" >&2; exit 1; }
 click 11 74          # open a genre
 click 80 96          # its first trailer
 click 300 95         # a resolution

@@ -25,6 +25,7 @@
 #include "service/FeedbackStore.h"
 #include "service/ServiceServer.h"
 #include "tests/service/ServiceTestClient.h"
+#include "tests/support/WaitUntil.h"
 
 extern char** environ;
 
@@ -171,13 +172,16 @@ TEST_F(ServiceProcessTest, KeepsEveryAnsweredMessageWhenKilledUnderLoad) {
       }
     });
   }
-  while (true) {
-    std::this_thread::sleep_for(5ms);
-    std::lock_guard guard(lock);
-    if (answered.size() >= 400) break;
-  }
+  // Killed once 400 have been answered; the clients end when the service is gone.
+  const bool loaded = awc_test::WaitUntil(
+      [&] {
+        std::lock_guard guard(lock);
+        return answered.size() >= 400;
+      },
+      60s);
   EXPECT_EQ(service.Signal(SIGKILL), -SIGKILL);
   for (auto& client : clients) client.join();
+  EXPECT_TRUE(loaded) << "only " << answered.size() << " answered within a minute";
 
   FeedbackStore store(service.Database().string());
   std::set<std::string> stored;

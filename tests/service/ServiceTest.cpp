@@ -19,6 +19,7 @@
 #include "service/VersionCompare.h"
 #include "tests/service/InProcessService.h"
 #include "tests/service/ServiceTestClient.h"
+#include "tests/support/WaitUntil.h"
 
 namespace awc::service {
 namespace {
@@ -241,8 +242,15 @@ TEST(CommentScriptTest, BadInputGets4xxAndStoresNothing) {
   EXPECT_EQ(service.Store().Count(), 0);
   // Still serving, and every request has its one log line.
   EXPECT_EQ(PostForm(service.Port(), kComment, CommentBody({"n", "e", "c", "1.102"})).status, 200);
-  std::string log = service.LogText();
-  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), static_cast<long>(std::size(cases) + 1)) << log;
+  // A request's line is written after its answer has gone out, so the last one may lag behind.
+  const long expectedLines = static_cast<long>(std::size(cases) + 1);
+  std::string log;
+  const auto lines = [&] {
+    log = service.LogText();
+    return std::count(log.begin(), log.end(), '\n');
+  };
+  EXPECT_TRUE(awc_test::WaitUntil([&] { return lines() >= expectedLines; })) << log;
+  EXPECT_EQ(lines(), expectedLines) << log;
 }
 
 TEST(CommentScriptTest, DeepNestingWithinTheBodyLimitDoesNotBringTheServiceDown) {

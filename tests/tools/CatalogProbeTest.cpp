@@ -13,6 +13,7 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/support/HttpTestServer.h"
 #include "tests/tools/TempDir.h"
 #include "tools/awc-catalog/CatalogProbe.h"
 #include "tools/awc-catalog/CatalogTool.h"
@@ -131,8 +132,7 @@ class CatalogProbe : public testing::Test {
       response.set_content(kMp4Start, "video/mp4");
     });
     port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    thread_ = awc_test::ListenInBackground(server_);
   }
   void TearDown() override {
     server_.stop();

@@ -11,6 +11,7 @@
 
 #include "platform/browser/PlatformBrowser.h"
 #include "platform/browser/TWebBrowser.h"
+#include "tests/support/HttpTestServer.h"
 
 namespace trailers_test {
 
@@ -80,8 +81,7 @@ TrailerServer::TrailerServer() : impl_(std::make_unique<Impl>()) {
     response.set_content(std::string(4096, 'x'), "video/mp4");
   });
   impl_->port = impl_->server.bind_to_any_port("127.0.0.1");
-  impl_->thread = std::thread([this] { impl_->server.listen_after_bind(); });
-  while (!impl_->server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  impl_->thread = awc_test::ListenInBackground(impl_->server);
 }
 
 TrailerServer::~TrailerServer() {
