@@ -17,7 +17,8 @@ class MessageRecorder {
   MessageRecorder()
       : previous_(platform::SetMessageSink([this](platform::MessageBoxKind, const std::string& text) {
           messages.push_back(text);
-          if (messages.size() > kMostMessages) throw std::runtime_error("the reader shows message after message");
+          if (messages.size() > kMostMessages)
+            throw std::runtime_error("the reader shows message after message");
         })) {}
   ~MessageRecorder() { platform::SetMessageSink(previous_); }
   MessageRecorder(const MessageRecorder&) = delete;
@@ -55,6 +56,9 @@ struct ReadCase {
   std::string map;
   std::vector<std::string> messages;
 };
+
+// A failing row names its case instead of showing the bytes of the struct.
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << testing::PrintToString(c.text); }
 
 class UnserializeTest : public testing::TestWithParam<ReadCase> {};
 

@@ -154,7 +154,8 @@ TEST_P(TWindowsMediaPlayerVideo, AControlMovedToAnotherWindowDrawsThereAndGoesCl
     player->setParent(&second);
     player->show();
     second.show();
-    ASSERT_TRUE(WaitUntil([&] { return second.windowHandle() && second.windowHandle()->isExposed(); }, 10000));
+    ASSERT_TRUE(
+        WaitUntil([&] { return second.windowHandle() && second.windowHandle()->isExposed(); }, 10000));
     player->setURL(QString::fromStdString(MediaServer::Get().ClipUrl()));
     ASSERT_TRUE(WaitUntil([&] { return player->framesShown() >= 5; }, 10000));
     const QImage frame = player->grab().toImage();

@@ -22,8 +22,7 @@ namespace {
 class Worker {
  public:
   explicit Worker(std::function<void()> body)
-      : ended_(std::make_shared<std::atomic<bool>>(false)),
-        thread_([body = std::move(body), ended = ended_] {
+      : ended_(std::make_shared<std::atomic<bool>>(false)), thread_([body = std::move(body), ended = ended_] {
           body();
           *ended = true;
         }) {}
