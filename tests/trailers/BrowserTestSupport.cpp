@@ -4,7 +4,6 @@
 #include <httplib.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 #include <thread>
@@ -12,17 +11,12 @@
 #include "platform/browser/PlatformBrowser.h"
 #include "platform/browser/TWebBrowser.h"
 #include "tests/support/HttpTestServer.h"
+#include "tests/support/WaitUntil.h"
 
 namespace trailers_test {
 
 bool WaitUntil(const std::function<bool()>& done, int timeout_ms) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > timeout_ms) return false;
-    Pause(10);
-  }
-  return true;
+  return awc_test::WaitUntil(done, std::chrono::milliseconds(timeout_ms), [] { Pause(10); });
 }
 
 void Pause(int ms) {
