@@ -35,14 +35,14 @@ find_window
 
 click() { xdotool mousemove --window "$window" "$1" "$2" click 1; sleep "${3:-0.5}"; }
 park() { xdotool mousemove --window "$window" "$((WIDTH - 4))" 300; sleep 0.3; }
-shoot() {
+# capture FILE: a picture of the window; fails when it is blank (it compresses to almost nothing).
+capture() {
   ffmpeg -loglevel error -y -f x11grab -video_size "${WIDTH}x${HEIGHT}" -i "$DISPLAY+$X,$Y" \
-    -frames:v 1 "$out/$1.png"
-  # A blank or failed capture compresses to almost nothing.
-  [ "$(stat -c %s "$out/$1.png")" -gt 20000 ] || { echo "picture of $1 is blank" >&2; exit 1; }
+    -frames:v 1 "$1" && [ "$(stat -c %s "$1")" -gt 20000 ]
 }
+shoot() { capture "$out/$1.png" || { echo "picture of $1 is blank" >&2; exit 1; }; }
 
-sleep 1
+wait_until 30 capture "$work/first.png" || { echo "the window never showed its content" >&2; exit 1; }
 click 50 31          # Pop/Rock
 click 300 97 0.3     # its third station
 click 398 475        # Stop
