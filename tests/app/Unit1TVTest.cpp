@@ -8,6 +8,7 @@
 #include <QSplitter>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 
 #include "app/RollUpPanel.h"
 #include "platform/mediaplayer/TWindowsMediaPlayer.h"
@@ -119,21 +120,32 @@ TEST_F(TVTabTest, ATooOldPlayerShowsTheDialogAndThenPlaysNothing) {
 }
 
 TEST_F(TVTabTest, ResizingThePlayerPanelRefitsTheVideoAboutATenthOfASecondLater) {
-  // The panel's first layout on the tab asks for a refit too; let it land first.
   const auto fitted = [&] {
     return form_.WindowsMediaPlayer1->videoRect() == QRect(QPoint(0, 0), form_.WindowsMediaPlayer1->size());
   };
-  ASSERT_TRUE(QTest::qWaitFor(fitted, kGenerousWaitMs));
-  // Not refitted yet, unless a loaded machine let the delay pass before the check came.
+  const auto refitPending = [&] {
+    const QList<QTimer*> timers = form_.findChildren<QTimer*>();
+    return std::any_of(timers.begin(), timers.end(), [](const QTimer* timer) {
+      return timer->isActive() && timer->interval() == kRefitDelayMs;
+    });
+  };
+  // Fitted, with no refit still to come (the panel's first layout on the tab asks for one too).
+  const auto settled = [&] { return fitted() && !refitPending(); };
+  // Right after a resize: not refitted, and a refit on its way (unless a loaded machine let the
+  // delay pass before the check came).
   QElapsedTimer sinceResize;
-  const auto fittedEarly = [&] { return fitted() && sinceResize.elapsed() < kRefitDelayMs; };
+  const auto waitingToRefit = [&] {
+    return sinceResize.elapsed() >= kRefitDelayMs || (!fitted() && refitPending());
+  };
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(QTest::qWaitFor(settled, kGenerousWaitMs));
 
   const QList<int> sizes = form_.Splitter1->sizes();
   sinceResize.start();
   form_.Splitter1->setSizes({sizes[0] + 40, sizes[1] - 40});
   QCoreApplication::processEvents();
-  EXPECT_FALSE(fittedEarly()) << "refitted at once";
-  EXPECT_TRUE(QTest::qWaitFor(fitted, kGenerousWaitMs));
+  EXPECT_TRUE(waitingToRefit()) << "refitted at once";
+  EXPECT_TRUE(QTest::qWaitFor(settled, kGenerousWaitMs));
   // Rolling the channel list up gives the player its room, refitted the same way.
   const int heightBefore = form_.WindowsMediaPlayer1->height();
   sinceResize.start();
@@ -141,10 +153,10 @@ TEST_F(TVTabTest, ResizingThePlayerPanelRefitsTheVideoAboutATenthOfASecondLater)
   QCoreApplication::processEvents();
   QCoreApplication::processEvents();
   EXPECT_GT(form_.WindowsMediaPlayer1->height(), heightBefore);
-  EXPECT_FALSE(fittedEarly()) << "refitted at once after rolling up";
-  EXPECT_TRUE(QTest::qWaitFor(fitted, kGenerousWaitMs));
+  EXPECT_TRUE(waitingToRefit()) << "refitted at once after rolling up";
+  EXPECT_TRUE(QTest::qWaitFor(settled, kGenerousWaitMs));
   form_.spSkinExPanel1->SetRolledUp(false);
-  EXPECT_TRUE(QTest::qWaitFor(fitted, kGenerousWaitMs));
+  EXPECT_TRUE(QTest::qWaitFor(settled, kGenerousWaitMs));
 
   // While another tab shows, resizes make no timer at all.
   windows_.SelectTab("Radio");
