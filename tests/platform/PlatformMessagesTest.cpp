@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QThread>
 #include <atomic>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "platform/messages/PlatformMessages.h"
+#include "tests/support/QueueWatcher.h"
 #include "tests/support/WaitUntil.h"
 
 namespace {
@@ -45,27 +45,6 @@ class Worker {
  private:
   std::shared_ptr<std::atomic<bool>> ended_;
   std::thread thread_;
-};
-
-// The event dispatcher of a thread that never runs its event loop: it delivers nothing and only
-// counts the wake-ups Qt sends it once an event has been queued for that thread.
-class QueueWatcher : public QAbstractEventDispatcher {
- public:
-  int WakeUps() const { return wakeUps_; }
-
-  bool processEvents(QEventLoop::ProcessEventsFlags) override { return false; }
-  void registerSocketNotifier(QSocketNotifier*) override {}
-  void unregisterSocketNotifier(QSocketNotifier*) override {}
-  void registerTimer(int, qint64, Qt::TimerType, QObject*) override {}
-  bool unregisterTimer(int) override { return false; }
-  bool unregisterTimers(QObject*) override { return false; }
-  QList<TimerInfo> registeredTimers(QObject*) const override { return {}; }
-  int remainingTime(int) override { return -1; }
-  void wakeUp() override { ++wakeUps_; }
-  void interrupt() override {}
-
- private:
-  std::atomic<int> wakeUps_{0};
 };
 
 class PlatformMessages : public ::testing::Test {
@@ -123,14 +102,15 @@ TEST_F(PlatformMessages, WorkerWaitsUntilHandledSoItsTextMayBeFreedRightAfter) {
 TEST_F(PlatformMessages, DestroyingTheWindowReleasesAWaitingSender) {
   // The window lives on a thread that never runs its event loop, so the message is still queued
   // when the window goes; that thread's dispatcher tells when the message has been queued.
-  auto watcher = new QueueWatcher;  // owned by the thread once set
+  auto watcher = new awc_test::QueueWatcher;  // owned by the thread once set
   std::atomic<platform::HWND> window{nullptr};
   std::atomic<bool> queuedBeforeDestroy{false};
   std::unique_ptr<QThread> owner(QThread::create([&] {
     platform::HWND own = platform::CreateMessageWindow(
         [](unsigned, platform::WPARAM, platform::LPARAM) { return platform::LRESULT{1}; });
+    const int queuedBefore = watcher->WakeUps();
     window = own;
-    queuedBeforeDestroy = awc_test::WaitUntil([&] { return watcher->WakeUps() > 0; });
+    queuedBeforeDestroy = awc_test::WaitUntil([&] { return watcher->WakeUps() > queuedBefore; });
     platform::DestroyMessageWindow(own);
   }));
   owner->setEventDispatcher(watcher);
