@@ -55,13 +55,15 @@ ServiceServer::BodyHandler ServiceServer::ReadingForm(FormHandler handle) {
                         const httplib::ContentReader& read) {
     std::string body;
     bool tooLarge = false;
-    read([&](const char* data, std::size_t length) {
+    const bool whole = read([&](const char* data, std::size_t length) {
       requestNote.bodyBytes += length;
       tooLarge = tooLarge || body.size() + length > config_.maxBodyBytes;
       if (!tooLarge) body.append(data, length);
       return !tooLarge;
     });
-    if (tooLarge) return Answer(res, 413, "request body too large", "");
+    // A body whose announced length is over the limit is refused by the server before any of it
+    // reaches the callback above; it leaves 413 in the answer for that.
+    if (tooLarge || (!whole && res.status == 413)) return Answer(res, 413, "request body too large", "");
     handle(ParseFormFields(body), req, res);
   };
 }

@@ -16,8 +16,9 @@ below_windows=(core_tests data_tests platform_resources_test platform_dialogs_te
   fuzz_read_text fuzz_unserialize fuzz_unpack)
 BUILD_DIR=build-asan BUILD_TYPE=Debug BUILD_TARGETS="${below_windows[*]}" tools/setup.sh \
   -DAWC_SANITIZE=ON -DAWC_BUILD_BENCH=OFF -DAWC_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+# fuzz_replay_*: each fuzz target once over its seeds.
 ctest --test-dir build-asan --output-on-failure -j "$(nproc)" --timeout 600 \
-  -R "^($(IFS='|'; echo "${below_windows[*]}"))\$"
+  -R "^($(IFS='|'; echo "${below_windows[*]}")|fuzz_replay_.+)\$"
 
 if [ -x tools/fuzz.sh ]; then
   FUZZ_SECONDS=${FUZZ_SECONDS:-20} tools/fuzz.sh build-asan

@@ -9,6 +9,11 @@ struct Case {
   const char* shown;  // UTF-8
 };
 
+// A failing row names its case instead of showing the bytes of the struct.
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << testing::PrintToString(c.bytes) << " -> " << testing::PrintToString(c.shown);
+}
+
 class DisplayTextTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(DisplayTextTest, ShowsUtf8AsItIsAndOtherBytesAsWindows1252) {

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QSplitter>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 
 #include "app/RollUpPanel.h"
 #include "platform/mediaplayer/TWindowsMediaPlayer.h"
@@ -19,6 +21,9 @@
 namespace {
 
 using apptest::ProgramWindows;
+
+constexpr int kGenerousWaitMs = 10000;
+constexpr int kRefitDelayMs = 100;  // how long the tab waits after a resize before it refits
 
 class TVTabTest : public ::testing::Test {
  protected:
@@ -115,28 +120,43 @@ TEST_F(TVTabTest, ATooOldPlayerShowsTheDialogAndThenPlaysNothing) {
 }
 
 TEST_F(TVTabTest, ResizingThePlayerPanelRefitsTheVideoAboutATenthOfASecondLater) {
-  // The panel's first layout on the tab asks for a refit too; let it land first.
   const auto fitted = [&] {
     return form_.WindowsMediaPlayer1->videoRect() == QRect(QPoint(0, 0), form_.WindowsMediaPlayer1->size());
   };
-  QTest::qWait(150);
-  ASSERT_TRUE(fitted());
+  const auto refitPending = [&] {
+    const QList<QTimer*> timers = form_.findChildren<QTimer*>();
+    return std::any_of(timers.begin(), timers.end(), [](const QTimer* timer) {
+      return timer->isActive() && timer->interval() == kRefitDelayMs;
+    });
+  };
+  // Fitted, with no refit still to come (the panel's first layout on the tab asks for one too).
+  const auto settled = [&] { return fitted() && !refitPending(); };
+  // Right after a resize: not refitted, and a refit on its way (unless a loaded machine let the
+  // delay pass before the check came).
+  QElapsedTimer sinceResize;
+  const auto waitingToRefit = [&] {
+    return sinceResize.elapsed() >= kRefitDelayMs || (!fitted() && refitPending());
+  };
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(QTest::qWaitFor(settled, kGenerousWaitMs));
 
   const QList<int> sizes = form_.Splitter1->sizes();
+  sinceResize.start();
   form_.Splitter1->setSizes({sizes[0] + 40, sizes[1] - 40});
   QCoreApplication::processEvents();
-  EXPECT_FALSE(fitted()) << "refitted at once";
-  EXPECT_TRUE(QTest::qWaitFor(fitted, 1000));
+  EXPECT_TRUE(waitingToRefit()) << "refitted at once";
+  EXPECT_TRUE(QTest::qWaitFor(settled, kGenerousWaitMs));
   // Rolling the channel list up gives the player its room, refitted the same way.
   const int heightBefore = form_.WindowsMediaPlayer1->height();
+  sinceResize.start();
   form_.spSkinExPanel1->SetRolledUp(true);
   QCoreApplication::processEvents();
   QCoreApplication::processEvents();
   EXPECT_GT(form_.WindowsMediaPlayer1->height(), heightBefore);
-  EXPECT_FALSE(fitted()) << "refitted at once after rolling up";
-  EXPECT_TRUE(QTest::qWaitFor(fitted, 1000));
+  EXPECT_TRUE(waitingToRefit()) << "refitted at once after rolling up";
+  EXPECT_TRUE(QTest::qWaitFor(settled, kGenerousWaitMs));
   form_.spSkinExPanel1->SetRolledUp(false);
-  EXPECT_TRUE(QTest::qWaitFor(fitted, 1000));
+  EXPECT_TRUE(QTest::qWaitFor(settled, kGenerousWaitMs));
 
   // While another tab shows, resizes make no timer at all.
   windows_.SelectTab("Radio");

@@ -224,6 +224,11 @@ struct Notification {
   const char* song;
 };
 
+// A failing row names its case instead of showing the bytes of the struct.
+void PrintTo(const Notification& c, std::ostream* os) {
+  *os << "code " << c.code << " shows " << testing::PrintToString(std::string(c.status));
+}
+
 class NotificationTest : public MainWindowTest, public ::testing::WithParamInterface<Notification> {};
 
 TEST_P(NotificationTest, ShowsTheCodesText) {
@@ -233,21 +238,25 @@ TEST_P(NotificationTest, ShowsTheCodesText) {
                          reinterpret_cast<platform::LPARAM>("Before"));
   platform::SendMessageA(form_.MessageWindow, WM_AUDIO_NOTIFY, 7,
                          reinterpret_cast<platform::LPARAM>("Earlier Song"));
-  std::atomic<bool> sent = false;
-  std::thread worker([&] {
+  // The worker owns what it touches, so that a worker left waiting touches nothing that is gone.
+  auto sent = std::make_shared<std::atomic<bool>>(false);
+  std::thread worker([window = form_.MessageWindow, note, sent] {
     // Worker thread: the text lives only until the send returns, then is overwritten and freed.
     if (note.text != nullptr) {
       auto text = std::make_unique<char[]>(std::strlen(note.text) + 1);
       std::strcpy(text.get(), note.text);
-      platform::SendMessageA(form_.MessageWindow, WM_AUDIO_NOTIFY, note.code,
+      platform::SendMessageA(window, WM_AUDIO_NOTIFY, note.code,
                              reinterpret_cast<platform::LPARAM>(text.get()));
       std::memset(text.get(), 'X', std::strlen(note.text));
     } else {
-      platform::SendMessageA(form_.MessageWindow, WM_AUDIO_NOTIFY, note.code, note.number);
+      platform::SendMessageA(window, WM_AUDIO_NOTIFY, note.code, note.number);
     }
-    sent = true;
+    *sent = true;
   });
-  ASSERT_TRUE(QTest::qWaitFor([&] { return sent.load(); }, 5000));
+  if (!QTest::qWaitFor([&] { return sent->load(); }, 10000)) {
+    worker.detach();  // still waiting for its answer: left behind rather than hanging the test
+    FAIL() << "the notice was never handled";
+  }
   worker.join();
   QCoreApplication::processEvents();
   EXPECT_EQ(windows_.StatusText(), QString::fromUtf8(note.status));

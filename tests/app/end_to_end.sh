@@ -4,6 +4,7 @@
 # saves a picture of each tab as OUT_DIR/radio.png, tv.png and trailers.png. Fails when the window
 # does not show, when a tab's picture is blank, or when the program does not survive the walk.
 set -euo pipefail
+. "$(dirname "$0")/../support/wait_until.sh"
 app=$1 service=$2 out=$3
 mkdir -p "$out"
 work=$(mktemp -d)
@@ -34,14 +35,14 @@ find_window
 
 click() { xdotool mousemove --window "$window" "$1" "$2" click 1; sleep "${3:-0.5}"; }
 park() { xdotool mousemove --window "$window" "$((WIDTH - 4))" 300; sleep 0.3; }
-shoot() {
+# capture FILE: a picture of the window; fails when it is blank (it compresses to almost nothing).
+capture() {
   ffmpeg -loglevel error -y -f x11grab -video_size "${WIDTH}x${HEIGHT}" -i "$DISPLAY+$X,$Y" \
-    -frames:v 1 "$out/$1.png"
-  # A blank or failed capture compresses to almost nothing.
-  [ "$(stat -c %s "$out/$1.png")" -gt 20000 ] || { echo "picture of $1 is blank" >&2; exit 1; }
+    -frames:v 1 "$1" && [ "$(stat -c %s "$1")" -gt 20000 ]
 }
+shoot() { capture "$out/$1.png" || { echo "picture of $1 is blank" >&2; exit 1; }; }
 
-sleep 1
+wait_until 30 capture "$work/first.png" || { echo "the window never showed its content" >&2; exit 1; }
 click 50 31          # Pop/Rock
 click 300 97 0.3     # its third station
 click 398 475        # Stop
@@ -50,9 +51,11 @@ click 194 10 1.5     # TV
 click 50 97          # a genre
 click 300 75         # its first channel
 park; shoot tv
-click 322 10 4       # Movie Trailers: the browser engine loads now
+click 322 10 0       # Movie Trailers: the browser engine loads now
 # The browser draws through OpenGL, so Qt gives the window a new native window the first time.
-find_window
+old_window=$window
+replaced() { find_window && [ "$window" != "$old_window" ]; }
+wait_until 60 replaced || { echo "the window was not replaced for the browser" >&2; exit 1; }
 click 11 74          # open a genre
 click 80 96          # its first trailer
 click 300 95         # a resolution

@@ -11,6 +11,7 @@
 #include "platform/audio/AudioLibrary.h"
 #include "platform/audio/UrlStream.h"
 #include "tests/audio/FaultServer.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -68,10 +69,10 @@ TEST_F(AudioLibraryTest, AStreamKeepsItsHeaderLinesTitleAndBufferPositions) {
   // The buffer is sized for the announced 128 kbit/s and fills to its capacity, not beyond.
   EXPECT_EQ(BASS_StreamGetFilePosition(stream, BASS_FILEPOS_END), audio::BufferCapacityForBitrate(128));
   DWORD download = 0;
-  for (int i = 0; i < 500 && download < audio::BufferCapacityForBitrate(128); ++i) {
+  awc_test::WaitUntil([&] {
     download = BASS_StreamGetFilePosition(stream, BASS_FILEPOS_DOWNLOAD);
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+    return download >= audio::BufferCapacityForBitrate(128);
+  });
   EXPECT_EQ(download, audio::BufferCapacityForBitrate(128));
   EXPECT_EQ(BASS_StreamGetFilePosition(stream, BASS_FILEPOS_CURRENT), 0u);  // nothing played yet
   ASSERT_NE(BASS_ChannelGetTags(stream, BASS_TAG_META), nullptr);

@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "playback/TVAudioUnit.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -57,14 +58,11 @@ std::vector<Notice>& AudioTestHarness::Notices() { return notices; }
 void AudioTestHarness::OnNotice(std::function<void(const Notice&)> hook) { notice_hook = std::move(hook); }
 
 bool AudioTestHarness::PumpUntil(const std::function<bool()>& done, int ms) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
+  return awc_test::WaitUntil(done, std::chrono::milliseconds(ms), [] {
     QEventLoop loop;
     QTimer::singleShot(10, &loop, &QEventLoop::quit);
     loop.exec();
-  }
-  return true;
+  });
 }
 
 void AudioTestHarness::Pump(int ms) {

@@ -1,11 +1,26 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <fstream>
+#include <future>
+#include <iterator>
+#include <memory>
 #include <thread>
 
 #include "platform/audio/DownloadBuffer.h"
 #include "platform/audio/UrlStream.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
+
+// The kernel's state of a thread of this process ('S' while it sleeps in a wait), '?' once gone.
+char ThreadState(pid_t tid) {
+  std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+  const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const std::size_t nameEnd = text.rfind(')');  // the state follows the name, which may hold anything
+  return nameEnd == std::string::npos || nameEnd + 2 >= text.size() ? '?' : text[nameEnd + 2];
+}
 
 TEST(DownloadBuffer, PositionsFollowWritesAndReads) {
   audio::DownloadBuffer buffer;
@@ -50,16 +65,22 @@ TEST(DownloadBuffer, AFinishedDownloadIsFullAndThenEnds) {
 }
 
 TEST(DownloadBuffer, AbortReleasesABlockedReader) {
-  audio::DownloadBuffer buffer;
-  buffer.SetCapacity(10);
-  long result = 0;
-  std::thread reader([&] {
+  auto buffer = std::make_shared<audio::DownloadBuffer>();
+  buffer->SetCapacity(10);
+  auto readerId = std::make_shared<std::atomic<pid_t>>(0);
+  std::promise<long> read;
+  std::future<long> result = read.get_future();
+  // Detached, so that a reader that is never released fails the test instead of hanging it.
+  std::thread([buffer, readerId, read = std::move(read)]() mutable {
+    *readerId = gettid();
     char out[4];
-    result = buffer.Read(out, 4);
-  });
-  buffer.Abort();
-  reader.join();
-  EXPECT_EQ(result, -1);
+    read.set_value(buffer->Read(out, 4));
+  }).detach();
+  // Aborted only once the reader sleeps in its wait, so that the wake-up is what releases it.
+  ASSERT_TRUE(awc_test::WaitUntil([&] { return *readerId != 0 && ThreadState(*readerId) == 'S'; }));
+  buffer->Abort();
+  ASSERT_EQ(result.wait_for(awc_test::kGenerousWait), std::future_status::ready) << "the reader still waits";
+  EXPECT_EQ(result.get(), -1);
 }
 
 TEST(DownloadBuffer, CapacityFollowsTheBitRateWithinItsBounds) {

@@ -3,21 +3,25 @@
 //                                window to take its first report: it must end at once, exit code 0
 //   audio_exit_helper URL term   after Init, SIGTERM must still end it
 // It asks for a sound driver that does not exist: the output must fall back to the silent one
-// rather than end the program (exit code 3).
+// rather than end the program (exit code 3). Exit code 5: the worker never sent its first report.
 #include <QCoreApplication>
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 
 #include "platform/dialogs/PlatformDialogs.h"
 #include "playback/TVAudioUnit.h"
+#include "tests/support/QueueWatcher.h"
+#include "tests/support/WaitUntil.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) return 2;
   setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
   platform::SetTerminateSink([](int) { std::_Exit(3); });
+  // The main thread never runs its event loop here; its dispatcher only tells when the worker's
+  // first report has been queued for it.
+  auto* watcher = new awc_test::QueueWatcher;
+  QCoreApplication::setEventDispatcher(watcher);
   QCoreApplication app(argc, argv);
   static TVAudio audio;
   audio.WindowHandle =
@@ -28,7 +32,9 @@ int main(int argc, char** argv) {
     std::raise(SIGTERM);
     return 4;
   }
+  const int queuedBefore = watcher->WakeUps();
   audio.Play(argv[1]);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // no event loop: the worker waits
+  // Leaves main only once the worker waits for the window to take its first report.
+  if (!awc_test::WaitUntil([&] { return watcher->WakeUps() > queuedBefore; })) return 5;
   return 0;
 }

@@ -4,11 +4,13 @@
 
 namespace {
 
-// Four audio bytes, a title block, four audio bytes, an empty block, two audio bytes.
+// Four audio bytes, a title block, four audio bytes, no block, four audio bytes, a block of only
+// padding (which must not wipe the title), two audio bytes.
 std::string SampleStream() {
   std::string title = "StreamTitle='One';";
   title.resize(32, '\0');
-  return std::string("abcd") + static_cast<char>(2) + title + "efgh" + '\0' + "ij";
+  return std::string("abcd") + static_cast<char>(2) + title + "efgh" + '\0' + "ijkl" + static_cast<char>(1) +
+         std::string(16, '\0') + "mn";
 }
 
 struct Split {
@@ -30,7 +32,7 @@ TEST(IcyDemuxer, SeparatesAudioAndTitlesWhereverTheDataIsSplit) {
   for (std::size_t piece : {1u, 3u, 5u, 16u, 1000u}) {
     SCOPED_TRACE(piece);
     Split split = FeedInPieces(SampleStream(), 4, piece);
-    EXPECT_EQ(split.audio, "abcdefghij");
+    EXPECT_EQ(split.audio, "abcdefghijklmn");
     EXPECT_EQ(split.metas, std::vector<std::string>{"StreamTitle='One';"});
   }
 }

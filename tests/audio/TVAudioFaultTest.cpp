@@ -63,6 +63,9 @@ struct StationCase {
   std::string trace;
 };
 
+// A failing row names its case instead of showing the bytes of the struct.
+void PrintTo(const StationCase& c, std::ostream* os) { *os << c.name; }
+
 std::string UrlFor(const std::string& path, const FaultServer& server) {
   if (path.empty()) return "";
   if (path == "refused") return "http://127.0.0.1:" + std::to_string(FaultServer::UnusedPort()) + "/tone";

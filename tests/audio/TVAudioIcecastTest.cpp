@@ -109,6 +109,9 @@ struct Format {
   double frequency;
 };
 
+// A failing row names its case instead of showing the bytes of the struct.
+void PrintTo(const Format& c, std::ostream* os) { *os << c.name; }
+
 class FormatTest : public IcecastTest, public ::testing::WithParamInterface<Format> {};
 
 TEST_P(FormatTest, PlaysItsTone) { PlayUntilAudible(GetParam().mount, GetParam().frequency); }

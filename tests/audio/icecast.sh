@@ -7,6 +7,8 @@
 set -u
 action=$1
 dir=$2
+. "$(dirname "$0")/../support/wait_until.sh"
+listening() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
 
 start() {
   rm -rf "$dir" && mkdir -p "$dir/log"
@@ -21,7 +23,7 @@ start() {
   local port
   for _ in $(seq 1 20); do
     port=$((20000 + RANDOM % 40000))
-    (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && continue  # taken
+    listening "$port" && continue  # taken
     cat >"$dir/icecast.xml" <<XML
 <icecast>
   <limits><clients>50</clients><sources>8</sources><burst-on-connect>1</burst-on-connect>
@@ -39,11 +41,9 @@ start() {
 XML
     icecast2 -c "$dir/icecast.xml" >"$dir/icecast.out" 2>&1 &
     echo $! >"$dir/pids"
-    for _ in $(seq 1 50); do
-      (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
-      sleep 0.1
-    done
-    if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+    # Icecast ends at once when another program took the port meanwhile; then try another.
+    listening_or_ended() { listening "$port" || ! kill -0 "$(cat "$dir/pids")" 2>/dev/null; }
+    if wait_until 15 listening_or_ended && listening "$port"; then
       break
     fi
     kill "$(cat "$dir/pids")" 2>/dev/null
@@ -66,14 +66,12 @@ XML
   # Managed bit rate: a pure tone would otherwise need a tenth of the nominal rate.
   feed /tone.ogg 660 -c:a libvorbis -b:a 128k -minrate 128k -maxrate 128k -content_type application/ogg -f ogg
   feed /tone.opus 770 -c:a libopus -b:a 96k -content_type audio/ogg -f ogg
-  for _ in $(seq 1 100); do
+  all_fed() {
     local status
-    status=$(exec 3<>"/dev/tcp/127.0.0.1/$port" && printf 'GET /status-json.xsl HTTP/1.0\r\n\r\n' >&3 && cat <&3)
-    if [ "$(grep -o '"listenurl"' <<<"$status" | wc -l)" -ge 4 ]; then
-      exit 0
-    fi
-    sleep 0.1
-  done
+    status=$(exec 3<>"/dev/tcp/127.0.0.1/$port" 2>/dev/null && printf 'GET /status-json.xsl HTTP/1.0\r\n\r\n' >&3 && cat <&3)
+    [ "$(grep -o '"listenurl"' <<<"$status" | wc -l)" -ge 4 ]
+  }
+  wait_until 30 all_fed && exit 0
   echo "the ffmpeg sources did not reach icecast" >&2
   exit 1
 }

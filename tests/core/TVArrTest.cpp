@@ -127,6 +127,11 @@ struct NumberCase {
   bool number;
 };
 
+// A failing row names its case instead of showing the bytes of the struct.
+static void PrintTo(const NumberCase& c, std::ostream* os) {
+  *os << testing::PrintToString(c.text) << (c.number ? " is" : " is not") << " a number";
+}
+
 class IsNumberTest : public testing::TestWithParam<NumberCase> {};
 
 TEST_P(IsNumberTest, Grammar) { EXPECT_EQ(IsNumber(GetParam().text), GetParam().number) << GetParam().text; }

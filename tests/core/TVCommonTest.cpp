@@ -29,6 +29,11 @@ struct SubStrCase {
   const char* expected;
 };
 
+// A failing row names its case instead of showing the bytes of the struct.
+static void PrintTo(const SubStrCase& c, std::ostream* os) {
+  *os << "start " << c.start << ", count " << c.count << " -> " << testing::PrintToString(c.expected);
+}
+
 class SubStrTest : public testing::TestWithParam<SubStrCase> {};
 
 TEST_P(SubStrTest, OnSixBytes) {

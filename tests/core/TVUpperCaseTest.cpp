@@ -7,6 +7,11 @@ struct FoldCase {
   std::string upper;
 };
 
+// A failing row names its case instead of showing the bytes of the struct.
+static void PrintTo(const FoldCase& c, std::ostream* os) {
+  *os << testing::PrintToString(c.text) << " -> " << testing::PrintToString(c.upper);
+}
+
 class UpperCaseTextTest : public testing::TestWithParam<FoldCase> {};
 
 TEST_P(UpperCaseTextTest, FoldsValidUtf8AndKeepsOtherBytes) {
@@ -23,5 +28,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, UpperCaseTextTest,
                                          FoldCase{"caf\xE9", "CAF\xE9"},            // Latin-1 byte: not UTF-8
                                          FoldCase{"\xC3", "\xC3"},                  // cut-off sequence
                                          FoldCase{"\xC0\xA1x", "\xC0\xA1X"},        // overlong form
-                                         FoldCase{"\xED\xA0\x80", "\xED\xA0\x80"},  // surrogate
+                                         FoldCase{"\xE0\x81\xA1", "\xE0\x81\xA1"},  // 'a' in 3 bytes
+                                         FoldCase{"\xF0\x80\x81\xA1", "\xF0\x80\x81\xA1"},  // 'a' in 4 bytes
+                                         FoldCase{"\xED\xA0\x80", "\xED\xA0\x80"},          // surrogate
                                          FoldCase{std::string("a\0b", 3), std::string("A\0B", 3)}));

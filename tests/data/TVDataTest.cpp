@@ -27,6 +27,9 @@ struct BlockCase {
   std::string tree;
 };
 
+// A failing row names its case instead of showing the bytes of the struct.
+void PrintTo(const BlockCase& c, std::ostream* os) { *os << c.what; }
+
 class ReadTextTest : public testing::TestWithParam<BlockCase> {};
 
 }  // namespace

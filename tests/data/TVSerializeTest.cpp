@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <vector>
 
 #include "data/TVSerializeUnit.h"
@@ -7,12 +8,18 @@
 
 namespace {
 
-// Records the message boxes shown while it lives instead of showing them.
+// Records the message boxes shown while it lives instead of showing them. A reader that shows
+// far more than any input here calls for is looping, so the read is ended there by an exception.
 class MessageRecorder {
  public:
+  static constexpr std::size_t kMostMessages = 1000;
+
   MessageRecorder()
-      : previous_(platform::SetMessageSink(
-            [this](platform::MessageBoxKind, const std::string& text) { messages.push_back(text); })) {}
+      : previous_(platform::SetMessageSink([this](platform::MessageBoxKind, const std::string& text) {
+          messages.push_back(text);
+          if (messages.size() > kMostMessages)
+            throw std::runtime_error("the reader shows message after message");
+        })) {}
   ~MessageRecorder() { platform::SetMessageSink(previous_); }
   MessageRecorder(const MessageRecorder&) = delete;
   MessageRecorder& operator=(const MessageRecorder&) = delete;
@@ -49,6 +56,9 @@ struct ReadCase {
   std::string map;
   std::vector<std::string> messages;
 };
+
+// A failing row names its case instead of showing the bytes of the struct.
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << testing::PrintToString(c.text); }
 
 class UnserializeTest : public testing::TestWithParam<ReadCase> {};
 
@@ -114,7 +124,11 @@ INSTANTIATE_TEST_SUITE_P(
         // Counts and lengths beyond 32 bits are malformed headers.
         ReadCase{"a:4294967297;k:1;x;s:1;1;", "none", {"fuck!"}},
         ReadCase{"a:1;k:1;x;s:99999999999;abc;", "x=;", {"fuck!"}},
-        ReadCase{"a:1;k:1;x;s:00000000003;abc;", "x=abc;", {}}));
+        ReadCase{"a:1;k:1;x;s:00000000003;abc;", "x=abc;", {}},
+        // A header that consumes nothing, under a count that would read it again and again.
+        ReadCase{"a:2147483647;x", "", {"fuck!2", "fuck!"}},
+        ReadCase{"a:644444442;k:1;x;s:1;1;z", "x=1;", {"fuck!2", "fuck!"}},
+        ReadCase{"a:1;k:1;m;a:2147483647;k:1;x;s:1;1;?", "m=0;m{x=1;}", {"fuck!2", "fuck!"}}));
 
 // Each level of nesting is two nested reads; far past the reader's limit it stops instead of
 // exhausting the stack, and what it read stays.

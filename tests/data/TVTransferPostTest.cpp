@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "data/TVTransferUnit.h"
+#include "tests/support/HttpTestServer.h"
 
 namespace {
 
@@ -68,8 +69,7 @@ class TransferServerTest : public testing::Test {
                  [](const httplib::Request&, httplib::Response& response) { response.status = 204; });
     port_ = server_.bind_to_any_port("127.0.0.1");
     ASSERT_GT(port_, 0);
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    thread_ = awc_test::ListenInBackground(server_);
   }
   void TearDown() override {
     server_.stop();
@@ -198,8 +198,7 @@ TEST(TVTransferTest, PostRefusesAnUntrustedCertificate) {
     response.set_content("reply", "text/plain");
   });
   const int port = server.bind_to_any_port("127.0.0.1");
-  std::thread thread([&] { server.listen_after_bind(); });
-  while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  std::thread thread = awc_test::ListenInBackground(server);
 
   httplib::SSLClient unchecked("127.0.0.1", port);
   unchecked.enable_server_certificate_verification(false);

@@ -28,6 +28,12 @@ struct FrameCase {
   std::string inner;
 };
 
+// A failing row names its case instead of showing the bytes of the struct.
+static void PrintTo(const FrameCase& c, std::ostream* os) {
+  *os << testing::PrintToString(c.buffer) << (c.framed ? " framed, inner " : " not framed, left ")
+      << testing::PrintToString(c.inner);
+}
+
 class UnwrapFrameTest : public testing::TestWithParam<FrameCase> {};
 
 TEST_P(UnwrapFrameTest, Markers) {

@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/WaitUntil.h"
+
 extern char** environ;
 
 namespace {
@@ -76,12 +78,10 @@ LiveHlsStream::LiveHlsStream(std::filesystem::path folder) {
   if (posix_spawnp(&producer_, "ffmpeg", nullptr, nullptr, argv.data(), environ) != 0) {
     throw std::runtime_error("cannot start ffmpeg for the live stream");
   }
-  for (int waited = 0; SegmentsListed(playlist) < 2; waited += 50) {
-    if (waited > 15000) {
-      Kill();
-      throw std::runtime_error("the live stream did not start");
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  if (!awc_test::WaitUntil([&] { return SegmentsListed(playlist) >= 2; }, std::chrono::seconds(15),
+                           [] { std::this_thread::sleep_for(std::chrono::milliseconds(50)); })) {
+    Kill();
+    throw std::runtime_error("the live stream did not start");
   }
 }
 

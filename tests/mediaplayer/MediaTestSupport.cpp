@@ -5,10 +5,11 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QThread>
 #include <cstdlib>
 #include <stdexcept>
+
+#include "tests/support/WaitUntil.h"
 
 std::filesystem::path MediaFolder() {
   static const std::filesystem::path folder = [] {
@@ -55,14 +56,10 @@ std::string RefusedUrl() {
 }
 
 bool WaitUntil(const std::function<bool()>& done, int timeout_ms) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > timeout_ms) return false;
+  return awc_test::WaitUntil(done, std::chrono::milliseconds(timeout_ms), [] {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     QThread::msleep(2);
-  }
-  return true;
+  });
 }
 
 void ProcessEventsFor(int ms) {

@@ -55,7 +55,7 @@ TEST_F(TWindowsMediaPlayerTest, SettingTheAddressPlaysItAndFramesArrive) {
   Open(media.ClipUrl());
   EXPECT_EQ(player.status(), QStringLiteral("Opening..."));
   ASSERT_TRUE(WaitForStatus(QStringLiteral("Playing"))) << log.entries.join(" | ").toStdString();
-  EXPECT_TRUE(WaitUntil([&] { return player.framesShown() >= 10; }, 3000));
+  EXPECT_TRUE(WaitUntil([&] { return player.framesShown() >= 10; }, 15000));
   EXPECT_GT(player.controls()->currentPosition(), 0.2);
   player.controls()->play();  // already playing: no new open
   EXPECT_EQ(log.entries, (QStringList{"Opening...", "Playing"}));

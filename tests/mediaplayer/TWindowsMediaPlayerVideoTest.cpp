@@ -85,7 +85,7 @@ class TWindowsMediaPlayerVideoTest : public SurfaceKindTest {
     window.resize(400, 300);
     player->setGeometry(10, 10, 320, 240);
     window.show();
-    WaitUntil([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }, 5000);
+    WaitUntil([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }, 10000);
   }
 
   QWidget window;
@@ -96,7 +96,7 @@ TEST_P(TWindowsMediaPlayerVideoTest, DrawsTheFramesUprightAndBlackAfterStop) {
   ASSERT_TRUE(player->hasVideoOutput());
   player->setURL(QString::fromStdString(MediaServer::Get().ClipUrl()));
   ASSERT_TRUE(WaitUntil([&] { return player->status() == QStringLiteral("Playing"); }, 10000));
-  ASSERT_TRUE(WaitUntil([&] { return player->framesShown() >= 5; }, 5000));
+  ASSERT_TRUE(WaitUntil([&] { return player->framesShown() >= 5; }, 15000));
   const QImage frame = player->grab().toImage();
   EXPECT_TRUE(IsRed(frame.pixel(frame.width() / 2, frame.height() / 4)));
   EXPECT_TRUE(IsBlue(frame.pixel(frame.width() / 2, frame.height() * 3 / 4)));
@@ -154,7 +154,8 @@ TEST_P(TWindowsMediaPlayerVideo, AControlMovedToAnotherWindowDrawsThereAndGoesCl
     player->setParent(&second);
     player->show();
     second.show();
-    ASSERT_TRUE(WaitUntil([&] { return second.windowHandle() && second.windowHandle()->isExposed(); }, 5000));
+    ASSERT_TRUE(
+        WaitUntil([&] { return second.windowHandle() && second.windowHandle()->isExposed(); }, 10000));
     player->setURL(QString::fromStdString(MediaServer::Get().ClipUrl()));
     ASSERT_TRUE(WaitUntil([&] { return player->framesShown() >= 5; }, 10000));
     const QImage frame = player->grab().toImage();

@@ -6,6 +6,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "tests/support/WaitUntil.h"
+
 namespace awc::service::testing {
 namespace {
 
@@ -27,7 +29,10 @@ InProcessService::InProcessService(ServiceConfig config) : folder_(MakeTempFolde
   server_ = std::make_unique<ServiceServer>(config, *store_, *log_);
   port_ = server_->Bind();
   runner_ = std::thread([this] { server_->Run(); });
-  while (!server_->IsRunning()) std::this_thread::yield();
+  if (!awc_test::WaitUntil([this] { return server_->IsRunning(); })) {
+    runner_.join();  // Run() marks the server running first thing, so it has ended: it failed
+    throw std::runtime_error("the service did not start listening");
+  }
 }
 
 InProcessService::~InProcessService() {

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -25,6 +26,7 @@
 #include "service/FeedbackStore.h"
 #include "service/ServiceServer.h"
 #include "tests/service/ServiceTestClient.h"
+#include "tests/support/WaitUntil.h"
 
 extern char** environ;
 
@@ -171,13 +173,16 @@ TEST_F(ServiceProcessTest, KeepsEveryAnsweredMessageWhenKilledUnderLoad) {
       }
     });
   }
-  while (true) {
-    std::this_thread::sleep_for(5ms);
-    std::lock_guard guard(lock);
-    if (answered.size() >= 400) break;
-  }
+  // Killed once 400 have been answered; the clients end when the service is gone.
+  const bool loaded = awc_test::WaitUntil(
+      [&] {
+        std::lock_guard guard(lock);
+        return answered.size() >= 400;
+      },
+      60s);
   EXPECT_EQ(service.Signal(SIGKILL), -SIGKILL);
   for (auto& client : clients) client.join();
+  EXPECT_TRUE(loaded) << "only " << answered.size() << " answered within a minute";
 
   FeedbackStore store(service.Database().string());
   std::set<std::string> stored;
@@ -203,9 +208,14 @@ TEST_F(ServiceProcessTest, StopsOnSigtermAndListsWhatItStored) {
   for (std::string line; std::getline(log, line);) {
     if (line.find(" /airwaveconsole/e/") != std::string::npos) requestLines.push_back(line);
   }
+  // A line is written once its answer has gone out, so two requests in quick succession may log
+  // in either order.
   ASSERT_EQ(requestLines.size(), 4u) << service.Log();
-  EXPECT_NE(requestLines[3].find(" POST /airwaveconsole/e/comment.php 400 in=11 "), std::string::npos);
-  EXPECT_NE(requestLines[3].find("reader: "), std::string::npos) << requestLines[3];
+  const auto refused = std::find_if(requestLines.begin(), requestLines.end(), [](const std::string& line) {
+    return line.find(" POST /airwaveconsole/e/comment.php 400 in=11 ") != std::string::npos;
+  });
+  ASSERT_NE(refused, requestLines.end()) << service.Log();
+  EXPECT_NE(refused->find("reader: "), std::string::npos) << *refused;
   EXPECT_NE(service.Log().find("stopping on SIGTERM"), std::string::npos);
 
   std::string listing;

@@ -19,6 +19,7 @@
 #include "service/VersionCompare.h"
 #include "tests/service/InProcessService.h"
 #include "tests/service/ServiceTestClient.h"
+#include "tests/support/WaitUntil.h"
 
 namespace awc::service {
 namespace {
@@ -155,6 +156,8 @@ TEST(InitScriptTest, AnswersWhatTheConfigurationSays) {
   };
   const Case cases[] = {
       {"", "", "1.102", "0", "", ""},
+      {"", "", "", "0", "", ""},  // without a minimum, even a client that names no version is served
+      {"", "", "beta", "0", "", ""},
       {"", "Maintenance tonight", "1.102", "0", "1", "Maintenance tonight"},
       {"1.102", "Maintenance tonight", "1.102", "0", "1", "Maintenance tonight"},
       {"1.102", "", "1.101", "1", "", ""},
@@ -241,8 +244,54 @@ TEST(CommentScriptTest, BadInputGets4xxAndStoresNothing) {
   EXPECT_EQ(service.Store().Count(), 0);
   // Still serving, and every request has its one log line.
   EXPECT_EQ(PostForm(service.Port(), kComment, CommentBody({"n", "e", "c", "1.102"})).status, 200);
-  std::string log = service.LogText();
-  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), static_cast<long>(std::size(cases) + 1)) << log;
+  // A request's line is written after its answer has gone out, so the last one may lag behind.
+  const long expectedLines = static_cast<long>(std::size(cases) + 1);
+  std::string log;
+  const auto lines = [&] {
+    log = service.LogText();
+    return std::count(log.begin(), log.end(), '\n');
+  };
+  EXPECT_TRUE(awc_test::WaitUntil([&] { return lines() >= expectedLines; })) << log;
+  EXPECT_EQ(lines(), expectedLines) << log;
+}
+
+// A body of exactly the limit is read; one byte more is refused as too large, whether the client
+// gives its length first or sends it in chunks.
+TEST(CommentScriptTest, ReadsABodyOfTheLimitAndRefusesOneByteMoreAsTooLarge) {
+  constexpr std::size_t kLimit = 4096;
+  ServiceConfig config;
+  config.maxBodyBytes = kLimit;
+  InProcessService service(config);
+  const std::string message = CommentBody({"n", "e", "c", "1.102"});
+  struct Case {
+    const char* what;
+    std::size_t size;
+    bool chunked;
+    int status;
+  };
+  const Case cases[] = {
+      {"the limit", kLimit, false, 200},
+      {"the limit in chunks", kLimit, true, 200},
+      {"one byte over", kLimit + 1, false, 413},
+      {"one byte over in chunks", kLimit + 1, true, 413},
+  };
+  for (const Case& c : cases) {
+    const std::string body = message + "&pad=" + std::string(c.size - message.size() - 5, 'p');
+    ASSERT_EQ(body.size(), c.size);
+    httplib::Client client("127.0.0.1", service.Port());
+    const auto sendInChunks = [&body](std::size_t offset, httplib::DataSink& sink) {
+      if (offset == body.size()) {
+        sink.done();
+        return true;
+      }
+      return sink.write(body.data() + offset, std::min<std::size_t>(1000, body.size() - offset));
+    };
+    const auto result = c.chunked ? client.Post(kComment, sendInChunks, "application/x-www-form-urlencoded")
+                                  : client.Post(kComment, body, "application/x-www-form-urlencoded");
+    ASSERT_TRUE(result) << c.what << ": " << httplib::to_string(result.error());
+    EXPECT_EQ(result->status, c.status) << c.what;
+  }
+  EXPECT_EQ(service.Store().Count(), 2);
 }
 
 TEST(CommentScriptTest, DeepNestingWithinTheBodyLimitDoesNotBringTheServiceDown) {

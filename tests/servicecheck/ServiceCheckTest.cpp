@@ -19,6 +19,7 @@
 #include "platform/dialogs/PlatformDialogs.h"
 #include "service/InitReply.h"
 #include "tests/service/InProcessService.h"
+#include "tests/support/HttpTestServer.h"
 
 namespace {
 
@@ -73,8 +74,7 @@ class FaultServer {
                    res.set_content(body, "text/html");
                  });
     port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running()) std::this_thread::yield();
+    thread_ = awc_test::ListenInBackground(server_);
   }
   ~FaultServer() {
     server_.stop();

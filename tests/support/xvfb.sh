@@ -8,6 +8,8 @@ action=$1
 display=${2:-:97}
 number=${display#:}
 pidfile=${TMPDIR:-/tmp}/awc-xvfb-${number}.pid
+. "$(dirname "$0")/wait_until.sh"
+gone() { ! kill -0 "$1" 2>/dev/null; }
 
 case $action in
   start)
@@ -20,10 +22,7 @@ case $action in
     rm -f "/tmp/.X${number}-lock" "/tmp/.X11-unix/X${number}"
     Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
     echo $! > "$pidfile"
-    for _ in $(seq 1 100); do
-      [ -e "/tmp/.X11-unix/X${number}" ] && exit 0
-      sleep 0.05
-    done
+    wait_until 30 test -e "/tmp/.X11-unix/X${number}" && exit 0
     echo "Xvfb did not start on $display" >&2
     exit 1
     ;;
@@ -33,11 +32,7 @@ case $action in
     if [ -f "$pidfile" ]; then
       pid=$(cat "$pidfile")
       kill "$pid" 2>/dev/null
-      for _ in $(seq 1 100); do
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.05
-      done
-      kill -KILL "$pid" 2>/dev/null
+      wait_until 10 gone "$pid" || kill -KILL "$pid" 2>/dev/null
       rm -f "$pidfile"
     fi
     exit 0

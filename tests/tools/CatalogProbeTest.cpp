@@ -13,6 +13,8 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/support/HttpTestServer.h"
+#include "tests/support/WaitUntil.h"
 #include "tests/tools/TempDir.h"
 #include "tools/awc-catalog/CatalogProbe.h"
 #include "tools/awc-catalog/CatalogTool.h"
@@ -126,13 +128,15 @@ class CatalogProbe : public testing::Test {
       int seen = maxInFlight_;
       while (now > seen && !maxInFlight_.compare_exchange_weak(seen, now)) {
       }
+      // Held until another request overlaps it, however late the prober starts that one, then a
+      // while longer, in which a third would be counted if the limit let one through.
+      awc_test::WaitUntil([this] { return inFlight_ >= 2; }, std::chrono::seconds(2));
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
       --inFlight_;
       response.set_content(kMp4Start, "video/mp4");
     });
     port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    thread_ = awc_test::ListenInBackground(server_);
   }
   void TearDown() override {
     server_.stop();

@@ -4,24 +4,19 @@
 #include <httplib.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 #include <thread>
 
 #include "platform/browser/PlatformBrowser.h"
 #include "platform/browser/TWebBrowser.h"
+#include "tests/support/HttpTestServer.h"
+#include "tests/support/WaitUntil.h"
 
 namespace trailers_test {
 
 bool WaitUntil(const std::function<bool()>& done, int timeout_ms) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > timeout_ms) return false;
-    Pause(10);
-  }
-  return true;
+  return awc_test::WaitUntil(done, std::chrono::milliseconds(timeout_ms), [] { Pause(10); });
 }
 
 void Pause(int ms) {
@@ -80,8 +75,7 @@ TrailerServer::TrailerServer() : impl_(std::make_unique<Impl>()) {
     response.set_content(std::string(4096, 'x'), "video/mp4");
   });
   impl_->port = impl_->server.bind_to_any_port("127.0.0.1");
-  impl_->thread = std::thread([this] { impl_->server.listen_after_bind(); });
-  while (!impl_->server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  impl_->thread = awc_test::ListenInBackground(impl_->server);
 }
 
 TrailerServer::~TrailerServer() {
