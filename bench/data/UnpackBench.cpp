@@ -2,7 +2,11 @@
 // The baseline inflates into an output allocated at the known size but not filled, inside the
 // timing, so both sides pay for fresh output pages alike; the measured side's copy of its input
 // into the transfer's Buffer stays out of the timing, as the baseline's input is ready too.
+// Large blocks always come fresh from the system, as they do for the program's one unpack of each
+// catalog at start; otherwise the allocator would hand the baseline's same-sized buffer back warm
+// while the measured side's differently sized ones fault in anew each time.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <zlib.h>
 
 #include <map>
@@ -117,6 +121,7 @@ BENCHMARK(BM_InflateDescramble)->Apply(PackedSizes);
 }  // namespace
 
 int main(int argc, char** argv) {
+  mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
   std::vector<BenchRatio> ratios;
   for (const long megabytes : kPackedMegabytes) {
     const std::string size = "/packed_MB:" + std::to_string(megabytes);
