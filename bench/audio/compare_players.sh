@@ -86,25 +86,34 @@ pids+=($!)
 sleep 1
 
 # The program's window, once shown: Pop/Rock, then its third station (a plain-HTTP address).
+# Prints the window's id, then the milliseconds from $1 (launch, epoch ns) to the window showing.
 choose_station() {
-  local window
-  window=$(timeout 30 xdotool search --sync --onlyvisible --name '^AirwaveConsole 1\.102$' | head -1)
-  [ -n "$window" ] || { echo "the program's window did not show" >&2; return 1; }
+  local window= deadline=$(($(now_ns) + 30000000000))
+  # xdotool's own --sync waits in half-second steps; poll in 5 ms steps instead.
+  until window=$(xdotool search --onlyvisible --name '^AirwaveConsole 1\.102$' 2>/dev/null | head -1) && [ -n "$window" ]; do
+    [ "$(now_ns)" -lt "$deadline" ] || { echo "the program's window did not show" >&2; return 1; }
+    sleep 0.005
+  done
+  echo "$window $((($(now_ns) - $1) / 1000000))"
   sleep 0.5  # the window is mapped before it takes clicks
   xdotool mousemove --window "$window" 50 31 click 1 sleep 0.3 mousemove --window "$window" 300 97 click 1 sleep 0.3
-  echo "$window"
 }
 
-# measure NAME COMMAND...: prints "NAME first_ms cpu_percent rss_mib". The time to first audio
-# runs from the launch, for the program from pressing Play in its window.
+# measure NAME COMMAND...: prints "NAME first_ms cpu_percent rss_mib window_ms". The time to first
+# audio runs from the launch, for the program from pressing Play in its window; window_ms is the
+# program's launch to its window taking clicks (0 for the others).
 measure() {
   local name=$1
   shift
   sleep 1  # the last player's sound has drained
+  local launched_ns; launched_ns=$(now_ns)
   "$@" >"$work/out-$name" 2>&1 &
   local player=$!
-  local window=
-  [ "$name" = program ] && window=$(choose_station)
+  local window= window_ms=0
+  if [ "$name" = program ]; then
+    choose_station "$launched_ns" >"$work/window"
+    read -r window window_ms <"$work/window"
+  fi
   local first=$work/first-$name
   "$first_sound" "$monitor" "$(stat -c %s "$monitor")" >"$first" &
   local watcher=$!
@@ -124,7 +133,8 @@ measure() {
   kill "$player" 2>/dev/null || true
   wait "$player" 2>/dev/null || true
   awk -v n="$name" -v f="$first_ms" -v t="$((ticks_after - ticks_before))" -v hz="$clock_ticks" \
-    -v s="$play_seconds" -v r="$rss" 'BEGIN { printf "%s %d %.2f %.1f\n", n, f, 100 * t / hz / s, r / 1024 }'
+    -v s="$play_seconds" -v r="$rss" -v w="$window_ms" \
+    'BEGIN { printf "%s %d %.2f %.1f %d\n", n, f, 100 * t / hz / s, r / 1024, w }'
 }
 
 players=(engine program mpv ffplay gst-play vlc goodvibes)
@@ -177,6 +187,7 @@ for ours in engine program; do
   echo "$ours, CPU while playing vs mpv:                       $(ratio "$(median $ours 3)" "$(median mpv 3)" 0.7)"
   echo "$ours, resident memory vs mpv:                         $(ratio "$(median $ours 4)" "$(median mpv 4)" 1.0)"
 done
+echo "program, launch to window + Play to first audio:       $(($(median program 5) + $(median program 2))) ms"
 echo "program, resident memory vs Goodvibes:                   $(ratio "$(median program 4)" "$(median goodvibes 4)" 1.0)"
 
 # The buffering loop runs without pause; without a burst it lasts until the buffer is 76 % full.
