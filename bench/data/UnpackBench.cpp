@@ -1,4 +1,6 @@
-// Inflate + Descramble of packed catalogs of 1 to 50 MB against bare zlib inflate of the same bytes.
+// Inflate + Descramble of packed catalogs of 1 to 50 MB against bare zlib inflate of the same bytes:
+// into a text of the caller's own (as the service check reads its reply), and into Buffer itself
+// (as the program reads its catalogs).
 // The baseline inflates into an output allocated at the known size but not filled, inside the
 // timing, so both sides pay for fresh output pages alike; the measured side's copy of its input
 // into the transfer's Buffer stays out of the timing, as the baseline's input is ready too.
@@ -110,6 +112,24 @@ void BM_InflateDescramble(benchmark::State& state) {
   SetSizeCounters(state, packed);
 }
 
+// As the program unpacks its catalogs: Buffer itself receives the text, and no copy is made.
+void BM_InflateDescrambleInPlace(benchmark::State& state) {
+  const Packed& packed = PackedCatalog(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    TVTransfer transfer;
+    transfer.Buffer = packed.bytes;
+    state.ResumeTiming();
+    transfer.Inflate();
+    transfer.Descramble(awc::build::kKeyPhrase, transfer.Buffer);
+    benchmark::DoNotOptimize(transfer.Buffer.data());
+    state.PauseTiming();
+    if (transfer.Buffer.size() != packed.unpackedSize) state.SkipWithError("unpacked to the wrong size");
+    state.ResumeTiming();
+  }
+  SetSizeCounters(state, packed);
+}
+
 void PackedSizes(benchmark::internal::Benchmark* bench) {
   for (const long megabytes : kPackedMegabytes) bench->Arg(megabytes);
   bench->ArgName("packed_MB")->Unit(benchmark::kMillisecond);
@@ -117,6 +137,7 @@ void PackedSizes(benchmark::internal::Benchmark* bench) {
 
 BENCHMARK(BM_BareInflate)->Apply(PackedSizes);
 BENCHMARK(BM_InflateDescramble)->Apply(PackedSizes);
+BENCHMARK(BM_InflateDescrambleInPlace)->Apply(PackedSizes);
 
 }  // namespace
 
@@ -126,6 +147,7 @@ int main(int argc, char** argv) {
   for (const long megabytes : kPackedMegabytes) {
     const std::string size = "/packed_MB:" + std::to_string(megabytes);
     ratios.push_back({"BM_InflateDescramble" + size, "BM_BareInflate" + size, "<= 1.3"});
+    ratios.push_back({"BM_InflateDescrambleInPlace" + size, "BM_BareInflate" + size, "<= 1.3"});
   }
   return RunBenchmarksWithRatios(argc, argv, ratios);
 }
