@@ -6,7 +6,8 @@
 # start of playing to the end (the control's idle wait before Play left out), peak resident memory,
 # the frames shown per second (so that a player that drops frames is seen), and the time from the
 # start of the open to the first frame shown; then the ratios ours/mpv. Uses DISPLAY, or starts its
-# own Xvfb. AWC_VIDEO_SURFACE=gl (or software) fixes the control's video surface.
+# own Xvfb. AWC_VIDEO_SURFACE=gl (or software) fixes the control's video surface. Installs mpv from
+# Debian first where it is missing (bench/peers/install.sh).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-$here/../../build}" && pwd)
@@ -14,6 +15,7 @@ player=$build/bench/mediaplayer/tv_bench_player
 seconds=${BENCH_SECONDS:-20}
 runs=${BENCH_RUNS:-3}
 [ -x "$player" ] || { echo "build tv_bench_player first ($player)" >&2; exit 1; }
+"$here/../peers/install.sh"
 
 work=$(mktemp -d)
 pids=()
