@@ -39,7 +39,7 @@ void TVTransfer::SetTimeout(int ms) { Http.SetReadTimeout(ms); }
 
 void TVTransfer::LoadResource(const std::string& name, std::string& text) {
   Buffer = platform::LoadRCData(name);
-  text = Buffer;
+  if (&text != &Buffer) text = Buffer;
 }
 
 // The whole Buffer is one zlib stream. Input that runs out before the stream's end yields what was
@@ -79,7 +79,7 @@ void TVTransfer::Inflate() {
 
 void TVTransfer::Descramble(const std::string& key, std::string& text) {
   XorInPlace(Buffer, key);
-  text = Buffer;
+  if (&text != &Buffer) text = Buffer;
 }
 
 void TVTransfer::XorWithKey(const std::string& data, const std::string& key, std::string& text) {

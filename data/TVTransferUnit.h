@@ -20,6 +20,8 @@ class TVTransfer {
   TVTransfer();
 
   void SetTimeout(int ms);
+  // LoadResource and Descramble leave their result in Buffer and in text; text may be Buffer
+  // itself, for a caller that reads only Buffer and wants no copy of a large payload.
   void LoadResource(const std::string& name, std::string& text);
   void Inflate();
   void Descramble(const std::string& key, std::string& text);

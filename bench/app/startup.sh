@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# startup.sh APP SERVICE BASELINE [RUNS]: the time from starting a process to its window being on
-# the screen, for the program (with its service check against the bundled service) and for the
-# empty-window baseline, alternating, on the display in $DISPLAY (Xvfb when unset). Prints the
-# medians and their ratio.
+# startup.sh APP SERVICE BASELINE [RUNS]: the time from starting a process to its first window being
+# on the screen, for the program (with its service check against the bundled service), Goodvibes
+# (GTK + GStreamer radio player), Strawberry (Qt + GStreamer music player) and the empty-window
+# baseline, taking turns, on the display in $DISPLAY (Xvfb when unset), with the real audio path
+# (a PulseAudio null sink). Prints the medians and the program's ratios to each. Installs the peers
+# from Debian first (bench/peers/install.sh).
 set -euo pipefail
 app=$1 service=$2 baseline=$3 runs=${4:-10}
+here=$(cd "$(dirname "$0")" && pwd)
+"$here/../peers/install.sh"
 work=$(mktemp -d)
 pids=()
 cleanup() {
@@ -12,25 +16,23 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-if [ -z "${DISPLAY:-}" ]; then
-  export DISPLAY=:93
-  Xvfb "$DISPLAY" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-  pids+=($!)
-  sleep 1
-fi
+source "$here/../peers/desktop.sh"
+start_display "$work"
+start_null_sink "$work/pulse"
+start_session_bus "$work"
 "$service" --database "$work/feedback.sqlite" >"$work/service.log" 2>&1 &
 pids+=($!)
 "$service" --wait-ready
-mkdir -m 700 "$work/runtime"
 
-# Milliseconds from launch to the window titled $2 being mapped.
+# Milliseconds from launch to a visible window of the process whose name matches $1.
 time_to_window() {
-  local start end pid
+  local pattern=$1 start end pid
+  shift
   start=$(date +%s%N)
-  XDG_RUNTIME_DIR="$work/runtime" SDL_AUDIODRIVER=dummy "$1" >/dev/null 2>&1 &
+  "$@" >/dev/null 2>&1 &
   pid=$!
   # xdotool's own --sync waits in half-second steps; poll in 5 ms steps instead.
-  until xdotool search --onlyvisible --name "$2" >/dev/null 2>&1; do
+  until xdotool search --onlyvisible --name "$pattern" >/dev/null 2>&1; do
     kill -0 "$pid" 2>/dev/null || { echo "$1 ended before its window showed" >&2; exit 1; }
     sleep 0.005
   done
@@ -41,14 +43,20 @@ time_to_window() {
 }
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-: >"$work/app.ms"
-: >"$work/baseline.ms"
+names=(AirwaveConsole Goodvibes Strawberry baseline)
+for name in "${names[@]}"; do : >"$work/$name.ms"; done
 for _ in $(seq "$runs"); do
-  time_to_window "$app" '^AirwaveConsole 1\.102$' >>"$work/app.ms"
-  time_to_window "$baseline" '^AirwaveConsole baseline$' >>"$work/baseline.ms"
+  time_to_window '^AirwaveConsole 1\.102$' "$app" >>"$work/AirwaveConsole.ms"
+  time_to_window '^Goodvibes$' goodvibes >>"$work/Goodvibes.ms"
+  time_to_window '^Strawberry Music Player' strawberry >>"$work/Strawberry.ms"
+  time_to_window '^AirwaveConsole baseline$' "$baseline" >>"$work/baseline.ms"
 done
-app_ms=$(median <"$work/app.ms")
-baseline_ms=$(median <"$work/baseline.ms")
-echo "start to window shown, median of $runs: AirwaveConsole $app_ms ms, empty Qt window $baseline_ms ms"
-echo "runs (ms): AirwaveConsole $(tr '\n' ' ' <"$work/app.ms")| baseline $(tr '\n' ' ' <"$work/baseline.ms")"
-awk -v a="$app_ms" -v b="$baseline_ms" 'BEGIN { printf "ratio AirwaveConsole / empty window = %.2f\n", a / b }'
+echo "start to first window shown, median of $runs runs (ms), with a PulseAudio null sink:"
+for name in "${names[@]}"; do
+  printf '%-16s %6s   runs: %s\n' "$name" "$(median <"$work/$name.ms")" "$(tr '\n' ' ' <"$work/$name.ms")"
+done
+app_ms=$(median <"$work/AirwaveConsole.ms")
+for name in Goodvibes Strawberry baseline; do
+  awk -v a="$app_ms" -v b="$(median <"$work/$name.ms")" -v n="$name" \
+    'BEGIN { printf "ratio AirwaveConsole / %s = %.2f%s\n", n, a / b, n == "Goodvibes" ? " (goal <= 1)" : "" }'
+done

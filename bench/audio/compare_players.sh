@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# compare_players.sh [BUILD_DIR] [ROUNDS]: whole-program figures of the radio engine against mpv
-# and ffplay, side by side in one run, on the same local Icecast 128 kbit/s MP3 stream and the
-# same output (a PulseAudio null sink, whose monitor is recorded to time the first sound).
-# Prints, per player, the median over ROUNDS of: time from launch to audible output, CPU while
-# playing for PLAY_SECONDS (default 20), resident memory at the end; then our ratios against mpv.
-# Also the CPU of the engine's buffering loop, on a mount that sends no start-up burst.
+# compare_players.sh [BUILD_DIR] [ROUNDS]: whole-program figures of radio playback side by side in
+# one run, on the same local Icecast 128 kbit/s MP3 stream and the same output (a PulseAudio null
+# sink, whose monitor is recorded to time the first sound): the radio engine alone (a command-line
+# harness), the whole program (its window, the station chosen and Play pressed as a user does; the
+# station's address reaches the local stream through a forwarding proxy), mpv, ffplay, gst-play-1.0,
+# VLC (cvlc, as the unprivileged user nobody) and Goodvibes (GTK + GStreamer radio player).
+# Prints, per player, the median over ROUNDS of: time from launch (the program: from Play) to
+# audible output, CPU while playing for PLAY_SECONDS (default 20), resident memory at the end; then
+# the ratios against the best of the peers. Also the CPU of the engine's buffering loop, on a mount
+# that sends no start-up burst. Installs the peers from Debian first (bench/peers/install.sh).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=$(realpath "${1:-build}")
@@ -12,15 +16,18 @@ rounds=${2:-3}
 play_seconds=${PLAY_SECONDS:-20}
 harness=$build/bench/audio/awc_radio_harness
 first_sound=$build/bench/audio/awc_first_sound
-for tool in "$harness" "$first_sound"; do
+program=$build/app/AirwaveConsole
+service=$build/service/awc-service
+for tool in "$harness" "$first_sound" "$program" "$service"; do
   [ -x "$tool" ] || { echo "build $tool first" >&2; exit 1; }
 done
-for tool in mpv ffplay pulseaudio parec icecast2 ffmpeg; do
-  command -v "$tool" >/dev/null || { echo "$tool is missing (tools/setup.sh installs it)" >&2; exit 1; }
+bench/peers/install.sh
+for tool in mpv ffplay gst-play-1.0 cvlc goodvibes pulseaudio parec icecast2 ffmpeg nginx xdotool Xvfb dbus-daemon; do
+  command -v "$tool" >/dev/null || { echo "$tool is missing" >&2; exit 1; }
 done
 
 work=$build/bench-runtime/audio
-rm -rf "$work" && mkdir -p "$work"/pulse/{home,run,config} && chmod 700 "$work/pulse/run"
+rm -rf "$work" && mkdir -p "$work"/{runtime,vlc-home} && chmod 700 "$work/runtime"
 pids=()
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
@@ -32,16 +39,39 @@ tests/audio/icecast.sh start "$work/icecast"
 port=$(cat "$work/icecast/port")
 url=http://127.0.0.1:$port/tone.mp3
 
-# PulseAudio in user mode under the work folder (also as root), with a null sink only.
-export HOME=$work/pulse/home XDG_RUNTIME_DIR=$work/pulse/run XDG_CONFIG_HOME=$work/pulse/config
-export PULSE_SERVER=unix:$work/pulse/run/native SDL_AUDIODRIVER=pulseaudio
-pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --disable-shm=no \
-  --load="module-null-sink sink_name=awc_null rate=44100 channels=2" \
-  --load="module-native-protocol-unix socket=$work/pulse/run/native auth-anonymous=1" \
-  >"$work/pulse/pulseaudio.log" 2>&1 &
+source bench/peers/desktop.sh
+start_null_sink "$work/pulse"
+chown nobody "$work/vlc-home"
+start_display "$work"
+start_session_bus "$work"
+
+# The program checks in with its bundled service at start; an instance that already answers on the
+# built-in address is used as it is.
+"$service" --database "$work/feedback.sqlite" >"$work/service.log" 2>&1 &
 pids+=($!)
-for _ in $(seq 1 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
-pactl set-default-sink awc_null
+"$service" --wait-ready
+
+# The program plays stations from its built-in catalog: a forwarding proxy, which only it is told
+# about, hands the plain-HTTP station it plays the same local stream as everyone else.
+proxy_port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+cat >"$work/proxy.conf" <<CONF
+daemon off;
+worker_processes 1;
+pid $work/proxy.pid;
+error_log $work/proxy-error.log;
+events {}
+http {
+  access_log $work/proxy-access.log;
+  client_body_temp_path $work; proxy_temp_path $work; fastcgi_temp_path $work;
+  uwsgi_temp_path $work; scgi_temp_path $work;
+  server {
+    listen 127.0.0.1:$proxy_port;
+    location / { rewrite ^ /tone.mp3 break; proxy_pass http://127.0.0.1:$port; proxy_buffering off; }
+  }
+}
+CONF
+nginx -c "$work/proxy.conf" -p "$work" &
+pids+=($!)
 
 clock_ticks=$(getconf CLK_TCK)
 cpu_ticks() { cut -d')' -f2 "/proc/$1/stat" | awk '{print $12 + $13}'; }
@@ -55,18 +85,42 @@ parec --latency-msec=20 -d awc_null.monitor --format=s16le --rate=44100 --channe
 pids+=($!)
 sleep 1
 
-# measure NAME COMMAND...: prints "NAME first_ms cpu_percent rss_mib".
+# The program's window, once shown: Pop/Rock, then its third station (a plain-HTTP address).
+# Prints the window's id, then the milliseconds from $1 (launch, epoch ns) to the window showing.
+choose_station() {
+  local window= deadline=$(($(now_ns) + 30000000000))
+  # xdotool's own --sync waits in half-second steps; poll in 5 ms steps instead.
+  until window=$(xdotool search --onlyvisible --name '^AirwaveConsole 1\.102$' 2>/dev/null | head -1) && [ -n "$window" ]; do
+    [ "$(now_ns)" -lt "$deadline" ] || { echo "the program's window did not show" >&2; return 1; }
+    sleep 0.005
+  done
+  echo "$window $((($(now_ns) - $1) / 1000000))"
+  sleep 0.5  # the window is mapped before it takes clicks
+  xdotool mousemove --window "$window" 50 31 click 1 sleep 0.3 mousemove --window "$window" 300 97 click 1 sleep 0.3
+}
+
+# measure NAME COMMAND...: prints "NAME first_ms cpu_percent rss_mib window_ms". The time to first
+# audio runs from the launch, for the program from pressing Play in its window; window_ms is the
+# program's launch to its window taking clicks (0 for the others).
 measure() {
   local name=$1
   shift
   sleep 1  # the last player's sound has drained
+  local launched_ns; launched_ns=$(now_ns)
+  "$@" >"$work/out-$name" 2>&1 &
+  local player=$!
+  local window= window_ms=0
+  if [ "$name" = program ]; then
+    choose_station "$launched_ns" >"$work/window"
+    read -r window window_ms <"$work/window"
+  fi
   local first=$work/first-$name
   "$first_sound" "$monitor" "$(stat -c %s "$monitor")" >"$first" &
   local watcher=$!
-  "$@" >"$work/out-$name" 2>&1 &
-  local player=$!
+  [ -n "$window" ] && xdotool mousemove --window "$window" 280 475 click 1
   if ! wait "$watcher"; then
     kill "$player" 2>/dev/null || true
+    wait "$player" 2>/dev/null || true
     echo "$name: no sound within 10 s" >&2
     return 1
   fi
@@ -79,15 +133,25 @@ measure() {
   kill "$player" 2>/dev/null || true
   wait "$player" 2>/dev/null || true
   awk -v n="$name" -v f="$first_ms" -v t="$((ticks_after - ticks_before))" -v hz="$clock_ticks" \
-    -v s="$play_seconds" -v r="$rss" 'BEGIN { printf "%s %d %.2f %.1f\n", n, f, 100 * t / hz / s, r / 1024 }'
+    -v s="$play_seconds" -v r="$rss" -v w="$window_ms" \
+    'BEGIN { printf "%s %d %.2f %.1f %d\n", n, f, 100 * t / hz / s, r / 1024, w }'
 }
 
-players=(airwave mpv ffplay)
+players=(engine program mpv ffplay gst-play vlc goodvibes)
+peers=(mpv gst-play vlc)  # the players whose best first audio the goal names
 run_player() {
   case $1 in
-    airwave) measure airwave "$harness" "$url" ;;
+    engine) measure engine "$harness" "$url" ;;
+    program)
+      measure program env http_proxy="http://127.0.0.1:$proxy_port" no_proxy=127.0.0.1,localhost \
+        XDG_RUNTIME_DIR="$work/runtime" "$program" ;;
     mpv) measure mpv mpv --no-config --no-video --really-quiet --ao=pulse "$url" ;;
     ffplay) measure ffplay ffplay -nodisp -autoexit -loglevel quiet "$url" ;;
+    gst-play) measure gst-play gst-play-1.0 --no-interactive --audiosink=pulsesink "$url" ;;
+    # setpriv and env hand over by exec, so the measured process is VLC itself.
+    vlc) measure vlc setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME="$work/vlc-home" \
+      XDG_RUNTIME_DIR= cvlc --no-video --aout=pulse "$url" ;;
+    goodvibes) measure goodvibes goodvibes "$url" ;;
   esac
 }
 
@@ -95,9 +159,9 @@ results=$work/results
 : >"$results"
 for round in $(seq 1 "$rounds"); do
   # Each round starts with another player, so that none always meets a cold server.
-  for i in 0 1 2; do
-    player=${players[$(((round + i) % 3))]}
-    line=$(run_player "$player")
+  for i in "${!players[@]}"; do
+    player=${players[$(((round + i) % ${#players[@]}))]}
+    line=$(run_player "$player") || continue
     echo "round $round: $line"
     echo "$line" >>"$results"
   done
@@ -107,16 +171,24 @@ median() {  # player column
   awk -v p="$1" -v c="$2" '$1 == p {print $c}' "$results" | sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'
 }
 echo
-printf "%-8s %14s %10s %10s\n" player "first audio ms" "CPU %" "RSS MiB"
+printf "%-10s %14s %10s %10s\n" player "first audio ms" "CPU %" "RSS MiB"
 for player in "${players[@]}"; do
-  printf "%-8s %14s %10s %10s\n" "$player" "$(median "$player" 2)" "$(median "$player" 3)" "$(median "$player" 4)"
+  printf "%-10s %14s %10s %10s\n" "$player" "$(median "$player" 2)" "$(median "$player" 3)" "$(median "$player" 4)"
 done
 echo
-ratio() { awk -v a="$(median airwave "$1")" -v b="$(median mpv "$1")" -v goal="$2" \
-  'BEGIN { r = a / b; printf "%.2fx (goal <= %.1fx: %s)\n", r, goal, r <= goal ? "met" : "missed" }'; }
-echo "time to first audio vs mpv: $(ratio 2 0.8)"
-echo "CPU while playing vs mpv:   $(ratio 3 0.7)"
-echo "resident memory vs mpv:     $(ratio 4 1.0)"
+best_peer_first=$(for peer in "${peers[@]}"; do median "$peer" 2; done | grep . | sort -n | head -1)
+ratio() {  # ours baseline-figure goal
+  awk -v a="$1" -v b="$2" -v goal="$3" \
+    'BEGIN { if (a == "" || b == "" || b == 0) { print "n/a"; exit } r = a / b
+             printf "%.2fx (goal <= %.1fx: %s)\n", r, goal, r <= goal ? "met" : "missed" }'
+}
+for ours in engine program; do
+  echo "$ours, first audio vs the best of mpv, gst-play, vlc:  $(ratio "$(median $ours 2)" "$best_peer_first" 0.8)"
+  echo "$ours, CPU while playing vs mpv:                       $(ratio "$(median $ours 3)" "$(median mpv 3)" 0.7)"
+  echo "$ours, resident memory vs mpv:                         $(ratio "$(median $ours 4)" "$(median mpv 4)" 1.0)"
+done
+echo "program, launch to window + Play to first audio:       $(($(median program 5) + $(median program 2))) ms"
+echo "program, resident memory vs Goodvibes:                   $(ratio "$(median program 4)" "$(median goodvibes 4)" 1.0)"
 
 # The buffering loop runs without pause; without a burst it lasts until the buffer is 76 % full.
 ffmpeg -nostdin -hide_banner -loglevel error -re -f lavfi -i "sine=frequency=440:sample_rate=44100" -ac 2 \

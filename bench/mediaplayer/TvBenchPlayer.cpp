@@ -1,7 +1,8 @@
 // tv_bench_player URL SECONDS [GRAB.png]: shows the media player control (640x400, as on the TV
 // tab), and half a second later, as a user's click would, plays URL. Prints "play_ns <epoch ns>"
-// then, "first_frame_ns <epoch ns>" when the first video frame has been drawn, and "status <text>"
-// on each state change; quits after SECONDS, optionally grabbing the picture.
+// then, "first_frame_ns <epoch ns>" when the first video frame has been drawn, every second after
+// that "frames <monotonic s> <frames drawn>", and "status <text>" on each state change; quits after
+// SECONDS, optionally grabbing the picture.
 #include <QApplication>
 #include <QTimer>
 #include <chrono>
@@ -10,6 +11,10 @@
 #include "platform/mediaplayer/TWindowsMediaPlayer.h"
 
 namespace {
+
+double MonotonicSeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 long long EpochNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -41,6 +46,14 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
   });
 
+  // Counts the frames drawn once a second, so that a player that drops frames shows it.
+  QTimer frame_count;
+  frame_count.setInterval(1000);
+  QObject::connect(&frame_count, &QTimer::timeout, [&player] {
+    std::printf("frames %.3f %d\n", MonotonicSeconds(), player.framesShown());
+    std::fflush(stdout);
+  });
+
   // Polls finely only until the first frame, so that the watch costs nothing afterwards.
   QTimer first_frame_watch;
   first_frame_watch.setInterval(2);
@@ -49,6 +62,7 @@ int main(int argc, char** argv) {
     std::printf("first_frame_ns %lld\n", EpochNs());
     std::fflush(stdout);
     first_frame_watch.stop();
+    frame_count.start();
   });
 
   QTimer::singleShot(500, [&] {

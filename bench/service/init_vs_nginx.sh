@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
-# init_vs_nginx.sh AWC_SERVICE [SECONDS] [ROUNDS]: requests per second and p99 latency of POST
-# init.php on awc-service, measured with wrk, against nginx serving a static file of the same size in
-# the same run. The two take turns for ROUNDS rounds, and the medians are compared, so that load from
-# elsewhere on the machine falls on both.
+# init_vs_nginx.sh AWC_SERVICE [SECONDS] [ROUNDS]: POST init.php on awc-service against nginx
+# answering the same POST with the same reply bytes from a static file, in the same run, measured
+# with wrk. Both servers run on the same cores (SERVER_CORES, default 4 of them) with wrk on
+# others, and each log every request to a file. The two take turns for ROUNDS rounds of SECONDS
+# (default 5 x 10 s); per server it prints the medians of requests per second, p99 latency and CPU
+# time per 1000 requests (user + system of all its processes, from /proc), then the ratios.
 set -euo pipefail
 service_exe=$1
-seconds=${2:-3}
+seconds=${2:-10}
 rounds=${3:-5}
-connections=${CONNECTIONS:-32}
+connections=${CONNECTIONS:-16}
+server_cores=${SERVER_CORES:-0-3}
+wrk_cores=${WRK_CORES:-4-7}
 wrk_threads=${WRK_THREADS:-4}
+"$(dirname "$0")/../peers/install.sh"
 
 work=$(mktemp -d /tmp/awc-bench-service.XXXXXX)
 pids=()
@@ -19,23 +24,27 @@ cleanup() {
 trap cleanup EXIT
 
 free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
+core_count=$(taskset -c "$server_cores" nproc)
 
-# The service, on a free port, logging every request to a file as it does in use.
+# The service, on a free port, logging every request to a file as it does in use. It serves one
+# connection per worker thread, so it gets a thread per connection; the cores bound its budget.
 service_port=$(free_port)
-"$service_exe" --port "$service_port" --database "$work/feedback.sqlite" --threads "$connections" \
-  --message "Welcome to AirwaveConsole" 2>"$work/service.log" &
-pids+=($!)
+taskset -c "$server_cores" "$service_exe" --port "$service_port" --database "$work/feedback.sqlite" \
+  --threads "$connections" --message "Welcome to AirwaveConsole" 2>"$work/service.log" &
+service_pid=$!
+pids+=($service_pid)
 "$service_exe" --wait-ready --port "$service_port"
-url=http://127.0.0.1:$service_port/airwaveconsole/e/init.php
-reply_bytes=$(curl -s --data 'ver=1%2E102' "$url" | wc -c)
+service_url=http://127.0.0.1:$service_port/airwaveconsole/e/init.php
 
-# nginx with a static file of the reply's size, access log on like the service's log.
-nginx_port=$(free_port)
+# nginx with one worker per core, serving the service's own reply as a static file. A static file
+# refuses POST with 405; the error page turns that into the file itself with status 200.
 mkdir -p "$work/www"
-head -c "$reply_bytes" /dev/urandom >"$work/www/reply.bin"
+curl -s --data 'ver=1%2E102' "$service_url" >"$work/www/init.php"
+reply_bytes=$(stat -c %s "$work/www/init.php")
+nginx_port=$(free_port)
 cat >"$work/nginx.conf" <<CONF
 daemon off;
-worker_processes 4;
+worker_processes $core_count;
 pid $work/nginx.pid;
 error_log $work/nginx-error.log;
 events { worker_connections 1024; }
@@ -43,12 +52,21 @@ http {
   access_log $work/nginx-access.log;
   client_body_temp_path $work; proxy_temp_path $work; fastcgi_temp_path $work;
   uwsgi_temp_path $work; scgi_temp_path $work;
-  server { listen 127.0.0.1:$nginx_port; root $work/www; }
+  default_type application/octet-stream;
+  server {
+    listen 127.0.0.1:$nginx_port;
+    root $work/www;
+    location = /init.php { error_page 405 =200 \$uri; }
+  }
 }
 CONF
-nginx -c "$work/nginx.conf" -p "$work" &
-pids+=($!)
+taskset -c "$server_cores" nginx -c "$work/nginx.conf" -p "$work" &
+nginx_pid=$!
+pids+=($nginx_pid)
 "$service_exe" --wait-ready --port "$nginx_port"
+nginx_url=http://127.0.0.1:$nginx_port/init.php
+cmp -s "$work/www/init.php" <(curl -s --data 'ver=1%2E102' "$nginx_url") ||
+  { echo "nginx does not answer the POST with the reply" >&2; exit 1; }
 
 cat >"$work/post.lua" <<'LUA'
 wrk.method = "POST"
@@ -56,30 +74,48 @@ wrk.body = "ver=1%2E102"
 wrk.headers["Content-Type"] = "application/x-www-form-urlencoded"
 LUA
 
-# Prints "<requests per second> <p99 in ms>" from wrk's report.
+clock_ticks=$(getconf CLK_TCK)
+# CPU ticks (user + system) of a process and all its children's threads: nginx's workers count.
+server_ticks() {
+  local total=0 pid
+  for pid in "$1" $(pgrep -P "$1" || true); do
+    total=$((total + $(cut -d')' -f2 "/proc/$pid/stat" | awk '{print $12 + $13}')))
+  done
+  echo "$total"
+}
+
+# measure SERVER_PID URL: prints "<requests per second> <p99 ms> <CPU ms per 1000 requests>".
 measure() {
-  wrk -t"$wrk_threads" -c"$connections" -d"${seconds}s" --latency "$@" | awk '
+  local server=$1 url=$2 before after
+  before=$(server_ticks "$server")
+  taskset -c "$wrk_cores" wrk -t"$wrk_threads" -c"$connections" -d"${seconds}s" --latency -s "$work/post.lua" \
+    "$url" >"$work/wrk.out"
+  after=$(server_ticks "$server")
+  awk -v ticks=$((after - before)) -v hz="$clock_ticks" '
+    / requests in / { requests = $1 }
     /Requests\/sec:/ { rps = $2 }
     $1 == "99%" { v = $2; if (v ~ /us$/) { sub(/us$/, "", v); v /= 1000 } else if (v ~ /ms$/) { sub(/ms$/, "", v) }
                   else if (v ~ /s$/) { sub(/s$/, "", v); v *= 1000 } p99 = v }
-    END { printf "%s %.3f\n", rps, p99 }'
+    /Non-2xx/ { print "wrk saw failed requests: " $0 > "/dev/stderr"; exit 1 }
+    END { printf "%s %.3f %.2f\n", rps, p99, 1000 * 1000 * ticks / hz / requests }' "$work/wrk.out"
 }
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 for ((round = 0; round < rounds; ++round)); do
-  measure -s "$work/post.lua" "$url" >>"$work/service.figures"
-  measure "http://127.0.0.1:$nginx_port/reply.bin" >>"$work/nginx.figures"
+  measure "$service_pid" "$service_url" | tee -a "$work/service.figures" | sed 's/^/service round: /'
+  measure "$nginx_pid" "$nginx_url" | tee -a "$work/nginx.figures" | sed 's/^/nginx round:   /'
 done
-service_rps=$(cut -d' ' -f1 "$work/service.figures" | median)
-service_p99=$(cut -d' ' -f2 "$work/service.figures" | median)
-nginx_rps=$(cut -d' ' -f1 "$work/nginx.figures" | median)
-nginx_p99=$(cut -d' ' -f2 "$work/nginx.figures" | median)
+column_median() { cut -d' ' -f"$2" "$work/$1.figures" | median; }
 
-echo "reply size: $reply_bytes bytes; wrk: $wrk_threads threads, $connections connections;" \
-  "medians of $rounds alternating rounds of ${seconds}s"
-printf '%-28s %12s %12s\n' "" "requests/s" "p99 ms"
-printf '%-28s %12.0f %12.3f\n' "awc-service POST init.php" "$service_rps" "$service_p99"
-printf '%-28s %12.0f %12.3f\n' "nginx GET static file" "$nginx_rps" "$nginx_p99"
-awk -v a="$service_rps" -v b="$nginx_rps" -v c="$service_p99" -v d="$nginx_p99" \
-  'BEGIN { printf "ratio service/nginx: throughput %.2f, p99 latency %.2f\n", a / b, c / d }'
+echo "reply: $reply_bytes bytes to POST init.php; servers on cores $server_cores ($core_count), wrk on" \
+  "$wrk_cores with $wrk_threads threads and $connections connections; medians of $rounds alternating rounds of ${seconds}s"
+printf '%-34s %12s %10s %18s\n' "" "requests/s" "p99 ms" "CPU ms/1000 req"
+printf '%-34s %12.0f %10.3f %18.1f\n' "awc-service ($connections threads)" "$(column_median service 1)" \
+  "$(column_median service 2)" "$(column_median service 3)"
+printf '%-34s %12.0f %10.3f %18.1f\n' "nginx ($core_count workers, static file)" "$(column_median nginx 1)" \
+  "$(column_median nginx 2)" "$(column_median nginx 3)"
+awk -v a="$(column_median service 1)" -v b="$(column_median nginx 1)" -v c="$(column_median service 2)" \
+  -v d="$(column_median nginx 2)" -v e="$(column_median service 3)" -v f="$(column_median nginx 3)" 'BEGIN {
+    printf "ratio service/nginx: throughput %.2f, p99 latency %.2f\n", a / b, c / d
+    printf "ratio service/nginx: CPU per request %.2f (goal <= 2)\n", e / f }'

@@ -120,6 +120,25 @@ TEST(TVTransferTest, PackedCatalogPipeline) {
   EXPECT_THROW(transfer.LoadResource("DATA_TEST_PACKED", text), platform::EResourceNotFound);
 }
 
+// The packed catalogs are read with Buffer itself as each step's text; the result must be the same
+// as through a text of the caller's own.
+TEST(TVTransferTest, PackedCatalogPipelineIntoBufferItself) {
+  platform::RegisterResource("DATA_TEST_PACKED_IN_PLACE", Fixture("packed-catalog.bin"));
+  TVTransfer separate;
+  std::string text;
+  separate.LoadResource("DATA_TEST_PACKED_IN_PLACE", text);
+  separate.Inflate();
+  separate.Descramble(kTestKey, text);
+
+  TVTransfer inPlace;
+  inPlace.LoadResource("DATA_TEST_PACKED_IN_PLACE", inPlace.Buffer);
+  EXPECT_EQ(inPlace.Buffer, Fixture("packed-catalog.bin"));
+  inPlace.Inflate();
+  inPlace.Descramble(kTestKey, inPlace.Buffer);
+  EXPECT_EQ(inPlace.Buffer, text);
+  platform::UnregisterResource("DATA_TEST_PACKED_IN_PLACE");
+}
+
 TEST(TVTransferTest, InflateEdges) {
   const std::string packed = Fixture("packed-catalog.bin");
   std::string full;

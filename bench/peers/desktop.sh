@@ -1,0 +1,38 @@
+# desktop.sh, sourced by the whole-program benchmarks: a desktop session of their own under a work
+# folder. Each function appends the processes it starts to the caller's array `pids`.
+
+# start_null_sink DIR: PulseAudio in user mode under DIR (also as root) with a null sink only, made
+# the default; exports what clients need to reach it. Its socket sits in a folder of its own that an
+# unprivileged user can reach too.
+start_null_sink() {
+  local dir=$1
+  mkdir -p "$dir"/{home,run,config,socket} && chmod 700 "$dir/run"
+  export HOME=$dir/home XDG_RUNTIME_DIR=$dir/run XDG_CONFIG_HOME=$dir/config
+  export PULSE_SERVER=unix:$dir/socket/native SDL_AUDIODRIVER=pulseaudio
+  pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --disable-shm=no \
+    --load="module-null-sink sink_name=awc_null rate=44100 channels=2" \
+    --load="module-native-protocol-unix socket=$dir/socket/native auth-anonymous=1" \
+    >"$dir/pulseaudio.log" 2>&1 &
+  pids+=($!)
+  for _ in $(seq 1 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+  pactl set-default-sink awc_null
+  chmod 777 "$dir/socket/native"
+}
+
+# start_display DIR: an Xvfb of its own unless DISPLAY names one.
+start_display() {
+  [ -n "${DISPLAY:-}" ] && return 0
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$1/display" >/dev/null 2>&1 &
+  pids+=($!)
+  for _ in $(seq 1 100); do [ -s "$1/display" ] && break; sleep 0.05; done
+  export DISPLAY=:$(cat "$1/display")
+}
+
+# start_session_bus DIR: a private session bus, and settings kept in memory, for the GTK players.
+start_session_bus() {
+  dbus-daemon --session --nofork --print-address=3 3>"$1/bus" >/dev/null 2>&1 &
+  pids+=($!)
+  for _ in $(seq 1 100); do [ -s "$1/bus" ] && break; sleep 0.05; done
+  DBUS_SESSION_BUS_ADDRESS=$(head -1 "$1/bus")
+  export DBUS_SESSION_BUS_ADDRESS GSETTINGS_BACKEND=memory
+}
