@@ -94,15 +94,18 @@ void BM_BareInflate(benchmark::State& state) {
   SetSizeCounters(state, packed);
 }
 
-void BM_InflateDescramble(benchmark::State& state) {
+// Inflates and descrambles one catalog per round. In place, as the program unpacks its
+// catalogs, Buffer itself receives the text and no copy is made; otherwise a separate text does.
+void TimeInflateDescramble(benchmark::State& state, bool inPlace) {
   const Packed& packed = PackedCatalog(state.range(0));
   for (auto _ : state) {
     state.PauseTiming();
     TVTransfer transfer;
     transfer.Buffer = packed.bytes;
+    std::string separate;
+    std::string& text = inPlace ? transfer.Buffer : separate;
     state.ResumeTiming();
     transfer.Inflate();
-    std::string text;
     transfer.Descramble(awc::build::kKeyPhrase, text);
     benchmark::DoNotOptimize(text.data());
     state.PauseTiming();
@@ -112,23 +115,8 @@ void BM_InflateDescramble(benchmark::State& state) {
   SetSizeCounters(state, packed);
 }
 
-// As the program unpacks its catalogs: Buffer itself receives the text, and no copy is made.
-void BM_InflateDescrambleInPlace(benchmark::State& state) {
-  const Packed& packed = PackedCatalog(state.range(0));
-  for (auto _ : state) {
-    state.PauseTiming();
-    TVTransfer transfer;
-    transfer.Buffer = packed.bytes;
-    state.ResumeTiming();
-    transfer.Inflate();
-    transfer.Descramble(awc::build::kKeyPhrase, transfer.Buffer);
-    benchmark::DoNotOptimize(transfer.Buffer.data());
-    state.PauseTiming();
-    if (transfer.Buffer.size() != packed.unpackedSize) state.SkipWithError("unpacked to the wrong size");
-    state.ResumeTiming();
-  }
-  SetSizeCounters(state, packed);
-}
+void BM_InflateDescramble(benchmark::State& state) { TimeInflateDescramble(state, false); }
+void BM_InflateDescrambleInPlace(benchmark::State& state) { TimeInflateDescramble(state, true); }
 
 void PackedSizes(benchmark::internal::Benchmark* bench) {
   for (const long megabytes : kPackedMegabytes) bench->Arg(megabytes);
