@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "app/DesktopSession.h"
 #include "app/DumpFormUnit.h"
 #include "app/LogFormUnit.h"
 #include "app/Unit1.h"
@@ -46,6 +47,8 @@ int main(int argc, char* argv[]) {
                              {QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
   QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
   platform::SetMessageSink(ShowMessageBox);
+  // A second copy would play over the first and ask the service again: it raises the first instead.
+  if (ClaimInstance() == InstanceClaim::OtherRaised) return 0;
   platform::RegisterBuiltinResources();
 
   TForm1 form;
@@ -66,6 +69,7 @@ int main(int argc, char* argv[]) {
     platform::ShowMessage(error.what(), platform::MessageBoxKind::OwnedNoTitle);
     return 1;
   }
+  TDesktopSession desktop(form);
   form.move(form.screen()->availableGeometry().center() - form.rect().center());
   form.show();
   form.activateWindow();

@@ -13,6 +13,12 @@ packages=(
   icecast2 ffmpeg xvfb xauth dbus sox mpv pulseaudio pulseaudio-utils
   wrk nginx-light
   fonts-liberation2 xdotool
+  playerctl           # a real MPRIS client for the desktop tests
+  openbox             # a window manager, so that the desktop tests can minimize the window
+  librsvg2-bin        # rsvg-convert: the icon's PNG sizes from its SVG at build time
+  desktop-file-utils  # desktop-file-validate on the desktop entry
+  appstream           # appstreamcli validate on the metadata
+  lintian             # checks the Debian package
 )
 missing=()
 for p in "${packages[@]}"; do
