@@ -5,8 +5,11 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <iostream>
 
+#include "app/CommandLine.h"
 #include "app/DumpFormUnit.h"
 #include "app/LogFormUnit.h"
 #include "app/Unit1.h"
@@ -37,6 +40,11 @@ void ShowMessageBox(platform::MessageBoxKind kind, const std::string& text) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  platform::RegisterBuiltinResources();
+  if (const auto exitCode =
+          HandleCommandLine(argc, argv, std::getenv(kCatalogsVariable), std::cout, std::cerr)) {
+    return *exitCode;
+  }
   platform::PrepareBrowserEngine();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("AirwaveConsole"));
@@ -46,7 +54,6 @@ int main(int argc, char* argv[]) {
                              {QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
   QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
   platform::SetMessageSink(ShowMessageBox);
-  platform::RegisterBuiltinResources();
 
   TForm1 form;
   TLeaveFeedbackForm feedback(&form);
