@@ -13,6 +13,8 @@ packages=(
   icecast2 ffmpeg xvfb xauth dbus sox mpv pulseaudio pulseaudio-utils
   wrk nginx-light
   fonts-liberation2 xdotool
+  openbox    # a real window manager for the window tests and the pictures in docs/
+  x11-utils  # xprop: reads the caption the window manager shows
 )
 missing=()
 for p in "${packages[@]}"; do
