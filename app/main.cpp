@@ -11,6 +11,7 @@
 
 #include "app/CommandLine.h"
 #include "app/DumpFormUnit.h"
+#include "app/LibraryChatter.h"
 #include "app/LogFormUnit.h"
 #include "app/Unit1.h"
 #include "forms/LeaveFeedbackFormUnit.h"
@@ -45,6 +46,7 @@ int main(int argc, char* argv[]) {
           HandleCommandLine(argc, argv, std::getenv(kCatalogsVariable), std::cout, std::cerr)) {
     return *exitCode;
   }
+  RouteLibraryChatter(std::getenv(kDebugVariable));
   platform::PrepareBrowserEngine();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("AirwaveConsole"));
