@@ -5,10 +5,14 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <iostream>
 
+#include "app/CommandLine.h"
 #include "app/DesktopSession.h"
 #include "app/DumpFormUnit.h"
+#include "app/LibraryChatter.h"
 #include "app/LogFormUnit.h"
 #include "app/Unit1.h"
 #include "forms/LeaveFeedbackFormUnit.h"
@@ -38,6 +42,12 @@ void ShowMessageBox(platform::MessageBoxKind kind, const std::string& text) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  platform::RegisterBuiltinResources();
+  if (const auto exitCode =
+          HandleCommandLine(argc, argv, std::getenv(kCatalogsVariable), std::cout, std::cerr)) {
+    return *exitCode;
+  }
+  RouteLibraryChatter(std::getenv(kDebugVariable));
   platform::PrepareBrowserEngine();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("AirwaveConsole"));
@@ -49,7 +59,6 @@ int main(int argc, char* argv[]) {
   platform::SetMessageSink(ShowMessageBox);
   // A second copy would play over the first and ask the service again: it raises the first instead.
   if (ClaimInstance() == InstanceClaim::OtherRaised) return 0;
-  platform::RegisterBuiltinResources();
 
   TForm1 form;
   TLeaveFeedbackForm feedback(&form);
