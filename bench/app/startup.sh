@@ -2,7 +2,9 @@
 # startup.sh APP SERVICE BASELINE [RUNS]: the time from starting a process to its window being on
 # the screen, for the program (with its service check against the bundled service) and for the
 # empty-window baseline, alternating, on the display in $DISPLAY (Xvfb when unset). Prints the
-# medians and their ratio.
+# medians and their ratio. The program runs on a session bus of the script's own, and also with no
+# bus at all, which leaves its desktop side (the player on the bus, one running copy, song
+# notifications) out; the ratio of the two shows what that side costs at start.
 set -euo pipefail
 app=$1 service=$2 baseline=$3 runs=${4:-10}
 work=$(mktemp -d)
@@ -22,12 +24,16 @@ fi
 pids+=($!)
 "$service" --wait-ready
 mkdir -m 700 "$work/runtime"
+bus=$(dbus-daemon --session --fork --print-address=1 --print-pid=1)
+bus_address=$(sed -n 1p <<<"$bus")
+pids+=("$(sed -n 2p <<<"$bus")")
+no_bus="unix:path=$work/no-bus"
 
-# Milliseconds from launch to the window titled $2 being mapped.
+# Milliseconds from launch to the window titled $2 being mapped, with the session bus at $3.
 time_to_window() {
   local start end pid
   start=$(date +%s%N)
-  XDG_RUNTIME_DIR="$work/runtime" SDL_AUDIODRIVER=dummy "$1" >/dev/null 2>&1 &
+  DBUS_SESSION_BUS_ADDRESS=$3 XDG_RUNTIME_DIR="$work/runtime" SDL_AUDIODRIVER=dummy "$1" >/dev/null 2>&1 &
   pid=$!
   # xdotool's own --sync waits in half-second steps; poll in 5 ms steps instead.
   until xdotool search --onlyvisible --name "$2" >/dev/null 2>&1; do
@@ -42,13 +48,17 @@ time_to_window() {
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 : >"$work/app.ms"
+: >"$work/app-no-bus.ms"
 : >"$work/baseline.ms"
 for _ in $(seq "$runs"); do
-  time_to_window "$app" '^AirwaveConsole 1\.102$' >>"$work/app.ms"
-  time_to_window "$baseline" '^AirwaveConsole baseline$' >>"$work/baseline.ms"
+  time_to_window "$app" '^AirwaveConsole 1\.102$' "$bus_address" >>"$work/app.ms"
+  time_to_window "$app" '^AirwaveConsole 1\.102$' "$no_bus" >>"$work/app-no-bus.ms"
+  time_to_window "$baseline" '^AirwaveConsole baseline$' "$bus_address" >>"$work/baseline.ms"
 done
 app_ms=$(median <"$work/app.ms")
+no_bus_ms=$(median <"$work/app-no-bus.ms")
 baseline_ms=$(median <"$work/baseline.ms")
-echo "start to window shown, median of $runs: AirwaveConsole $app_ms ms, empty Qt window $baseline_ms ms"
-echo "runs (ms): AirwaveConsole $(tr '\n' ' ' <"$work/app.ms")| baseline $(tr '\n' ' ' <"$work/baseline.ms")"
+echo "start to window shown, median of $runs: AirwaveConsole $app_ms ms (without a bus $no_bus_ms ms), empty Qt window $baseline_ms ms"
+echo "runs (ms): AirwaveConsole $(tr '\n' ' ' <"$work/app.ms")| without a bus $(tr '\n' ' ' <"$work/app-no-bus.ms")| baseline $(tr '\n' ' ' <"$work/baseline.ms")"
 awk -v a="$app_ms" -v b="$baseline_ms" 'BEGIN { printf "ratio AirwaveConsole / empty window = %.2f\n", a / b }'
+awk -v a="$app_ms" -v b="$no_bus_ms" 'BEGIN { printf "ratio AirwaveConsole on a bus / without one = %.3f\n", a / b }'
