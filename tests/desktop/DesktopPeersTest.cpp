@@ -351,6 +351,16 @@ INSTANTIATE_TEST_SUITE_P(
                  {"Peer Song Two"}}),
     [](const ::testing::TestParamInfo<PeerCase>& param) { return std::string(param.param.name); });
 
+TEST_F(DesktopPeersTest, QuitOnTheBusEndsTheProgram) {
+  const Ran quit =
+      RunToEnd("dbus-send", {"--session", "--print-reply", "--dest=org.mpris.MediaPlayer2.AirwaveConsole",
+                             "/org/mpris/MediaPlayer2", "org.mpris.MediaPlayer2.Quit"});
+  EXPECT_EQ(quit.exitCode, 0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return program_->state() == QProcess::NotRunning; }, kWaitMs));
+  EXPECT_EQ(program_->exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(program_->exitCode(), 0);
+}
+
 // The same program with no session bus at all: it starts, shows its window and says nothing.
 TEST(DesktopWithoutABus, StartsShowsItsWindowAndSaysNothing) {
   ASSERT_NE(ThePeers, nullptr) << PeersError;

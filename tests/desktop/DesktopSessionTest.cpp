@@ -15,6 +15,7 @@
 #include "app/DesktopSession.h"
 #include "app/MprisAdaptors.h"
 #include "app/Unit1.h"
+#include "platform/mediaplayer/TWindowsMediaPlayer.h"
 #include "playback/TVAudioUnit.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/RecordingAudio.h"
@@ -207,6 +208,13 @@ TEST_F(DesktopSessionTest, AStationThatCannotBeReachedStopsTheStatus) {
   client_->Call(kPlayer, QStringLiteral("Play"));
   platform::SendMessageA(form_.MessageWindow, WM_AUDIO_NOTIFY, 1, 0);
   EXPECT_EQ(Status(), "Stopped");
+}
+
+TEST_F(DesktopSessionTest, TheTVPlayersStopLeavesAPlayingStationPlaying) {
+  SelectStation();
+  client_->Call(kPlayer, QStringLiteral("Play"));
+  form_.WindowsMediaPlayer1PlayStateChange(static_cast<int>(TWMPPlayState::Stopped));
+  EXPECT_EQ(Status(), "Playing");
 }
 
 TEST_F(DesktopSessionTest, RaiseBringsTheWindowBackFromTheTray) {
