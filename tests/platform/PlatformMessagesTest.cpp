@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QTimer>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -21,11 +22,14 @@ class PlatformMessages : public ::testing::Test {
     static QCoreApplication app(argc, argv);
   }
 
-  // Runs the event loop until done() holds (or a generous bound passes, failing the test).
+  // Runs the event loop until done() holds (or 10 s pass, failing the test). A bound in time,
+  // not in turns of the loop: those pass in microseconds when the other thread is slow to run.
   template <typename Done>
   void SpinUntil(Done done) {
-    for (int i = 0; i < 5000 && !done(); ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
       QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     ASSERT_TRUE(done());
   }
