@@ -224,8 +224,9 @@ TEST_F(DesktopSessionTest, RaiseBringsTheWindowBackFromTheTray) {
   EXPECT_FALSE(form_.isMinimized());
 }
 
-TEST_F(DesktopSessionTest, ASecondClaimFindsTheRunningCopyAndRaisesIt) {
-  // A second process would make its own connection; this one stands in for it.
+TEST_F(DesktopSessionTest, TheRunningCopyKeepsThePlayersNameFromASecondOne) {
+  // A second process would make its own connection; this one stands in for it. (That the second
+  // copy then raises the first and ends is shown with the real program.)
   QDBusConnection other = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "second-copy");
   EXPECT_TRUE(
       QDBusConnection::sessionBus().interface()->isServiceRegistered(QString::fromLatin1(kMprisServiceName)));
