@@ -18,6 +18,7 @@
 #include "app/HandlerGuard.h"
 #include "app/LogFormUnit.h"
 #include "app/MovieTrailersUnit.h"
+#include "app/NowPlaying.h"
 #include "app/Pictures.h"
 #include "app/ServiceCheckUnit.h"
 #include "app/TVTreeUnit.h"
@@ -41,7 +42,7 @@ QString StartUpSeconds(std::chrono::milliseconds elapsed) {
 
 }  // namespace
 
-TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+TForm1::TForm1(QWidget* parent) : QWidget(parent), NowPlaying(new TNowPlaying(this)) {
   BuildLayout();
   ConnectHandlers();
   SetUpTray();

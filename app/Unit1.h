@@ -27,6 +27,7 @@ class QTreeWidgetItem;
 class TDumpForm;
 class TImageButton;
 class TLogForm;
+class TNowPlaying;
 class TRollUpPanel;
 class TVAudio;
 class TVMediaPlayer;
@@ -108,6 +109,8 @@ class TForm1 : public QWidget {
   QString RadioCaption;
   QString TrailersCaption;
   std::unique_ptr<TVMediaPlayer> MediaPlayer;
+  // What plays on any tab, for the desktop's media controls; a child of this window.
+  TNowPlaying* NowPlaying;
   // Receives WM_AUDIO_NOTIFY; its handle is the engine's WindowHandle.
   platform::HWND MessageWindow = nullptr;
 

@@ -10,6 +10,7 @@
 #include "app/HandlerGuard.h"
 #include "app/LogFormUnit.h"
 #include "app/MovieTrailersUnit.h"
+#include "app/NowPlaying.h"
 #include "app/PackedCatalog.h"
 #include "app/RowData.h"
 #include "app/TVTreeUnit.h"
@@ -132,6 +133,7 @@ void TForm1::PlayButtonClick() {
     if (QTreeWidgetItem* row = SelectedRow(MovieTrailersListView); row && TrailerPlayer) {
       TrailerPlayer->URL = RowRecord(row)->GetValue("url");
       TrailerPlayer->Play();
+      NowPlaying->Started(TNowPlaying::Source::Trailer, row->text(0));
       played = true;
     }
   }
@@ -144,6 +146,7 @@ void TForm1::PlayButtonClick() {
       }
       MediaPlayer->URL = record.GetValue("url");
       MediaPlayer->Play();
+      NowPlaying->Started(TNowPlaying::Source::TV, DisplayText(record.GetValue("station")));
       played = true;
     }
   }
@@ -152,6 +155,7 @@ void TForm1::PlayButtonClick() {
       const TVArr3& record = *RowRecord(row);
       WriteLogEntry(*LogForm, record);
       Audio->Play(record.GetValue("url"));
+      NowPlaying->Started(TNowPlaying::Source::Radio, DisplayText(record.GetValue("station")));
       played = true;
     }
   }
@@ -169,6 +173,7 @@ void TForm1::StopButtonClick() {
   if (TrailerPlayer) {
     TrailerPlayer->Stop();
   }
+  NowPlaying->Stopped();
 }
 
 void TForm1::spSkinSlider1Change() {
@@ -191,6 +196,7 @@ void TForm1::ControlStatusCaption(const std::string& text) {
 void TForm1::ControlSongCaption(const std::string& text) {
   if (QTreeWidgetItem* row = StatusRow(1)) {
     row->setText(kStatusValueColumn, DisplayText(text));
+    NowPlaying->SetTitle(row->text(kStatusValueColumn));
   }
 }
 
@@ -214,6 +220,7 @@ platform::LRESULT TForm1::WndProc(unsigned msg, platform::WPARAM wParam, platfor
         break;
       case 1:
         ControlStatusCaption("temporary unavailable");
+        NowPlaying->Ended(TNowPlaying::Source::Radio);
         break;
       case 2:
         ControlStatusCaption("buffering... " + std::to_string(static_cast<std::int32_t>(lParam)) + "%");

@@ -3,6 +3,7 @@
 #include <QTreeWidget>
 
 #include "app/DisplayText.h"
+#include "app/NowPlaying.h"
 #include "app/PackedCatalog.h"
 #include "app/RowData.h"
 #include "app/TVTreeUnit.h"
@@ -83,8 +84,12 @@ void TForm1::OnTimeEvent(QTimer* sender) {
   sender->deleteLater();
 }
 
-void TForm1::WindowsMediaPlayer1PlayStateChange(int) {
+void TForm1::WindowsMediaPlayer1PlayStateChange(int newState) {
   ControlStatusCaption(WindowsMediaPlayer1->status().toStdString());
+  if (newState == static_cast<int>(TWMPPlayState::Stopped) ||
+      newState == static_cast<int>(TWMPPlayState::MediaEnded)) {
+    NowPlaying->Ended(TNowPlaying::Source::TV);
+  }
 }
 
 void TForm1::WindowsMediaPlayer1Error() {

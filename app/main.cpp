@@ -5,9 +5,14 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <iostream>
 
+#include "app/CommandLine.h"
+#include "app/DesktopSession.h"
 #include "app/DumpFormUnit.h"
+#include "app/LibraryChatter.h"
 #include "app/LogFormUnit.h"
 #include "app/Unit1.h"
 #include "forms/LeaveFeedbackFormUnit.h"
@@ -37,6 +42,12 @@ void ShowMessageBox(platform::MessageBoxKind kind, const std::string& text) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  platform::RegisterBuiltinResources();
+  if (const auto exitCode =
+          HandleCommandLine(argc, argv, std::getenv(kCatalogsVariable), std::cout, std::cerr)) {
+    return *exitCode;
+  }
+  RouteLibraryChatter(std::getenv(kDebugVariable));
   platform::PrepareBrowserEngine();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("AirwaveConsole"));
@@ -46,7 +57,8 @@ int main(int argc, char* argv[]) {
                              {QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
   QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
   platform::SetMessageSink(ShowMessageBox);
-  platform::RegisterBuiltinResources();
+  // A second copy would play over the first and ask the service again: it raises the first instead.
+  if (ClaimInstance() == InstanceClaim::OtherRaised) return 0;
 
   TForm1 form;
   TLeaveFeedbackForm feedback(&form);
@@ -66,6 +78,7 @@ int main(int argc, char* argv[]) {
     platform::ShowMessage(error.what(), platform::MessageBoxKind::OwnedNoTitle);
     return 1;
   }
+  TDesktopSession desktop(form);
   form.move(form.screen()->availableGeometry().center() - form.rect().center());
   form.show();
   form.activateWindow();

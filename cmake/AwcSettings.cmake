@@ -14,6 +14,8 @@ set(AWC_SERVICE_URL "http://${AWC_SERVICE_HOST}:${AWC_SERVICE_PORT}/airwaveconso
 set(AWC_DEV_SERVICE_URL "http://127.0.0.1:8080/airwaveconsole/e/" CACHE STRING
     "Base address of the local development web server's scripts (ends in /)")
 set(AWC_SITE_URL "https://airwaveconsole.example.org/" CACHE STRING "The maker's web site")
+# Reverse domain of the maker's site: the desktop entry, icon and metadata are named after it.
+set(AWC_APP_ID "org.example.airwaveconsole")
 
 option(AWC_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 option(AWC_CORE_ONLY "Build only the libraries below the windows and their tests" OFF)

@@ -3,13 +3,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-setup_log=$(mktemp)
-if ! tools/setup.sh >"$setup_log" 2>&1; then
-  tail -n 40 "$setup_log" >&2
-  echo "set-up or build failed (whole log: $setup_log)" >&2
+# The set-up shows apt's and the build's own progress, and nothing once everything is in place.
+if ! tools/setup.sh; then
+  echo "set-up or build failed (see above)" >&2
   exit 1
 fi
-rm -f "$setup_log"
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display found: run it under a virtual one, e.g.  xvfb-run -a tools/run.sh" >&2

@@ -17,6 +17,13 @@ packages=(
   g++-mingw-w64-x86-64-posix  # the Windows cross build (tools/test-windows.sh)
   libz-mingw-w64-dev  # zlib for the Windows cross build
   wine64  # runs the Windows cross build's suites
+  openbox    # a real window manager for the window tests and the pictures in docs/
+  x11-utils  # xprop: reads the caption the window manager shows
+  playerctl           # a real MPRIS client for the desktop tests
+  librsvg2-bin        # rsvg-convert: the icon's PNG sizes from its SVG at build time
+  desktop-file-utils  # desktop-file-validate on the desktop entry
+  appstream           # appstreamcli validate on the metadata
+  lintian             # checks the Debian package
 )
 missing=()
 for p in "${packages[@]}"; do
@@ -25,12 +32,22 @@ done
 if ((${#missing[@]})); then
   sudo_cmd=(); [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
   export DEBIAN_FRONTEND=noninteractive
-  "${sudo_cmd[@]}" apt-get update -q
-  "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+  # apt's own progress shows on a terminal; a log gets its plain lines.
+  quiet=(-q); [ -t 1 ] && quiet=()
+  echo "Installing ${#missing[@]} Debian packages: ${missing[*]}"
+  "${sudo_cmd[@]}" apt-get update "${quiet[@]}"
+  "${sudo_cmd[@]}" apt-get install -y "${quiet[@]}" --no-install-recommends "${missing[@]}"
 fi
 
 build_dir=${BUILD_DIR:-build}
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} "$@"
+# A configured folder reconfigures itself when a CMakeLists changes; options given here always
+# configure.
+if [ ! -f "$build_dir/CMakeCache.txt" ] || (($#)); then
+  cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} "$@"
+fi
 # BUILD_TARGETS (space-separated) limits the build to those targets and what they need.
 read -r -a targets <<< "${BUILD_TARGETS:-all}"
-cmake --build "$build_dir" --target "${targets[@]}"
+# A build with nothing to do says nothing; one with work shows the build tool's progress.
+if ! cmake --build "$build_dir" --target "${targets[@]}" -- -n | grep -q '^ninja: no work to do'; then
+  cmake --build "$build_dir" --target "${targets[@]}"
+fi

@@ -6,6 +6,7 @@ cd "$(dirname "$0")/.."
 
 tools/setup.sh
 ctest --test-dir build --output-on-failure -j "$(nproc)" --timeout 600
+tools/desktop-check.sh build  # the package and the program as installed
 
 # The suites of the libraries below the windows (core, data, platform layers, catalogs and tool,
 # radio engine, service), built by clang with the sanitizers.

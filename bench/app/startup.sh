@@ -4,7 +4,9 @@
 # (GTK + GStreamer radio player), Strawberry (Qt + GStreamer music player) and the empty-window
 # baseline, taking turns, on the display in $DISPLAY (Xvfb when unset), with the real audio path
 # (a PulseAudio null sink). Prints the medians and the program's ratios to each. Installs the peers
-# from Debian first (bench/peers/install.sh).
+# from Debian first (bench/peers/install.sh). The program also runs with no session bus at all,
+# which leaves its desktop side (the player on the bus, one running copy, song notifications) out;
+# the ratio of the two shows what that side costs at start.
 set -euo pipefail
 app=$1 service=$2 baseline=$3 runs=${4:-10}
 here=$(cd "$(dirname "$0")" && pwd)
@@ -43,20 +45,22 @@ time_to_window() {
 }
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-names=(AirwaveConsole Goodvibes Strawberry baseline)
+names=(AirwaveConsole AirwaveConsole-no-bus Goodvibes Strawberry baseline)
 for name in "${names[@]}"; do : >"$work/$name.ms"; done
 for _ in $(seq "$runs"); do
   time_to_window '^AirwaveConsole 1\.102$' "$app" >>"$work/AirwaveConsole.ms"
+  time_to_window '^AirwaveConsole 1\.102$' env DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus" "$app" \
+    >>"$work/AirwaveConsole-no-bus.ms"
   time_to_window '^Goodvibes$' goodvibes >>"$work/Goodvibes.ms"
   time_to_window '^Strawberry Music Player' strawberry >>"$work/Strawberry.ms"
   time_to_window '^AirwaveConsole baseline$' "$baseline" >>"$work/baseline.ms"
 done
 echo "start to first window shown, median of $runs runs (ms), with a PulseAudio null sink:"
 for name in "${names[@]}"; do
-  printf '%-16s %6s   runs: %s\n' "$name" "$(median <"$work/$name.ms")" "$(tr '\n' ' ' <"$work/$name.ms")"
+  printf '%-22s %6s   runs: %s\n' "$name" "$(median <"$work/$name.ms")" "$(tr '\n' ' ' <"$work/$name.ms")"
 done
 app_ms=$(median <"$work/AirwaveConsole.ms")
-for name in Goodvibes Strawberry baseline; do
+for name in AirwaveConsole-no-bus Goodvibes Strawberry baseline; do
   awk -v a="$app_ms" -v b="$(median <"$work/$name.ms")" -v n="$name" \
     'BEGIN { printf "ratio AirwaveConsole / %s = %.2f%s\n", n, a / b, n == "Goodvibes" ? " (goal <= 1)" : "" }'
 done

@@ -3,7 +3,8 @@
 # generated tones: /tone.mp3 (440 Hz, 128 kbit/s), /tone.aac (550 Hz), /tone.ogg (Vorbis,
 # 660 Hz), /tone.opus (Ogg Opus, 770 Hz). /slow.mp3 is a mount without the start-up burst, for
 # whoever feeds it. Writes DIR/port and DIR/password (the admin and source password, made afresh
-# each start); only what it started is stopped.
+# each start); only what it started is stopped. ICECAST_WEBROOT names a folder of files to serve
+# besides (it needs the files of /usr/share/icecast2/web).
 set -u
 action=$1
 dir=$2
@@ -34,7 +35,7 @@ start() {
   <hostname>127.0.0.1</hostname>
   <listen-socket><port>$port</port><bind-address>127.0.0.1</bind-address></listen-socket>
   <paths><basedir>/usr/share/icecast2</basedir><logdir>$dir/log</logdir>
-    <webroot>/usr/share/icecast2/web</webroot><adminroot>/usr/share/icecast2/admin</adminroot></paths>
+    <webroot>${ICECAST_WEBROOT:-/usr/share/icecast2/web}</webroot><adminroot>/usr/share/icecast2/admin</adminroot></paths>
   <logging><loglevel>2</loglevel></logging>
   $owner
 </icecast>

@@ -3,7 +3,11 @@
 
 #include <filesystem>
 #include <iosfwd>
+#include <optional>
 #include <string>
+#include <vector>
+
+#include "tools/awc-catalog/CatalogGenerator.h"
 
 namespace awc::catalog {
 
@@ -13,5 +17,13 @@ namespace awc::catalog {
 // there were none (nothing is written when the sources have faults).
 bool GenerateResourceFiles(const std::filesystem::path& sourceDir, const std::filesystem::path& outDir,
                            const std::string& key, std::ostream& err);
+
+// The same steps without files, for a program that reads catalog sources at run time: reads and
+// checks the sources in sourceDir, generates the resources, reads them back from memory through
+// the program's reading path and checks them again. Faults go to err; returns the resources, or
+// nothing when there was a fault.
+std::optional<std::vector<GeneratedResource>> GenerateCheckedResources(const std::filesystem::path& sourceDir,
+                                                                       const std::string& key,
+                                                                       std::ostream& err);
 
 }  // namespace awc::catalog

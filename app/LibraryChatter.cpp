@@ -1,0 +1,68 @@
+#include "app/LibraryChatter.h"
+
+#include <dlfcn.h>
+
+#include <QByteArray>
+#include <QLoggingCategory>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// ALSA's error handler type, declared here so that the program needs no ALSA headers: ALSA is
+// loaded anyway by the audio output and the media player.
+using AlsaErrorHandler = void (*)(const char* file, int line, const char* function, int err, const char* fmt,
+                                  ...);
+using AlsaSetErrorHandler = int (*)(AlsaErrorHandler handler);
+
+void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+// ALSA prints every failed probe of a device (a machine without a sound card, or a sound server
+// in front of it) straight to stderr unless a handler takes them.
+void QuietAlsa() {
+  void* alsa = dlopen("libasound.so.2", RTLD_NOW);
+  if (!alsa) return;
+  // The handle stays open for the whole run, so that the handler stays set.
+  if (auto set = reinterpret_cast<AlsaSetErrorHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) {
+    set(IgnoreAlsaError);
+  }
+}
+
+QtMessageHandler previousHandler = nullptr;
+
+void DropChatter(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (IsLibraryChatter(type, context.category, message)) return;
+  previousHandler(type, context, message);
+}
+
+}  // namespace
+
+bool LibraryChatterWanted(const char* debugValue) {
+  return debugValue != nullptr && std::strcmp(debugValue, "1") == 0;
+}
+
+bool IsLibraryChatter(QtMsgType type, const char* category, const QString& message) {
+  if (type == QtCriticalMsg || type == QtFatalMsg) return false;
+  // The browser engine's report of its GL set-up and start-up parameters.
+  if (category && std::strcmp(category, "qt.webenginecontext") == 0) return type != QtWarningMsg;
+  // Qt then uses a runtime folder of its own; the browser engine's note that the program, run as
+  // root, turned its sandbox off as it must.
+  return message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")) ||
+         message == QLatin1String("Sandboxing disabled by user.");
+}
+
+QByteArray QuietBrowserFlags(const QByteArray& flags) {
+  if (flags.contains("--log-level")) return flags;
+  return flags.isEmpty() ? QByteArray("--log-level=3") : flags + " --log-level=3";
+}
+
+void RouteLibraryChatter(const char* debugValue) {
+  if (LibraryChatterWanted(debugValue)) return;
+  QuietAlsa();
+  // Read when PipeWire starts, which is when an audio output opens; a choice in the
+  // environment wins.
+  setenv("PIPEWIRE_DEBUG", "0", 0);
+  qputenv("QTWEBENGINE_CHROMIUM_FLAGS", QuietBrowserFlags(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS")));
+  previousHandler = qInstallMessageHandler(DropChatter);
+}

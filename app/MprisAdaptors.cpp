@@ -1,0 +1,114 @@
+#include "app/MprisAdaptors.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QSlider>
+#include <algorithm>
+#include <cmath>
+
+#include "app/HandlerGuard.h"
+#include "app/NowPlaying.h"
+#include "app/Unit1.h"
+#include "awc_build_config.h"
+
+namespace {
+
+const QString kObjectPath = QStringLiteral("/org/mpris/MediaPlayer2");
+const QString kPlayerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
+// Paths under /org/mpris are reserved to the protocol, except its "no track" path.
+const QString kTrackPathPrefix = QStringLiteral("/AirwaveConsole/track/");
+const QString kNoTrack = QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTrack");
+
+void AnnounceChanged(const QVariantMap& changed) {
+  QDBusMessage signal = QDBusMessage::createSignal(
+      kObjectPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"));
+  signal << kPlayerInterface << changed << QStringList();
+  QDBusConnection::sessionBus().send(signal);
+}
+
+}  // namespace
+
+int SliderPositionOf(double volume) {
+  if (!(volume > 0)) {  // also NaN
+    return 0;
+  }
+  return static_cast<int>(std::lround(std::min(volume, 1.0) * 100));
+}
+
+TMprisRootAdaptor::TMprisRootAdaptor(QObject* host, TForm1& form) : QDBusAbstractAdaptor(host), form_(form) {}
+
+QString TMprisRootAdaptor::Identity() const { return QStringLiteral("AirwaveConsole"); }
+
+QString TMprisRootAdaptor::DesktopEntry() const { return QString::fromLatin1(awc::build::kAppId); }
+
+void TMprisRootAdaptor::Raise() {
+  form_.showNormal();
+  form_.raise();
+  form_.activateWindow();
+}
+
+void TMprisRootAdaptor::Quit() { QApplication::quit(); }
+
+TMprisPlayerAdaptor::TMprisPlayerAdaptor(QObject* host, TForm1& form)
+    : QDBusAbstractAdaptor(host), form_(form) {
+  // Main thread: both sources of change live in the window.
+  connect(form_.NowPlaying, &TNowPlaying::Changed, this, [this] { AnnouncePlayback(); });
+  connect(form_.spSkinSlider1, &QSlider::valueChanged, this, [this] { AnnounceVolume(); });
+}
+
+QString TMprisPlayerAdaptor::PlaybackStatus() const {
+  return form_.NowPlaying->IsPlaying() ? QStringLiteral("Playing") : QStringLiteral("Stopped");
+}
+
+QVariantMap TMprisPlayerAdaptor::Metadata() const {
+  const TNowPlaying& playing = *form_.NowPlaying;
+  if (!playing.IsPlaying()) {
+    return {{QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(kNoTrack))}};
+  }
+  // A station's song title is the track; until the stream names one, and for channels and
+  // trailers, the entry's own name is.
+  const QString title = playing.Title().isEmpty() ? playing.Name() : playing.Title();
+  return {
+      {QStringLiteral("mpris:trackid"),
+       QVariant::fromValue(QDBusObjectPath(kTrackPathPrefix + QString::number(playing.Track())))},
+      {QStringLiteral("xesam:title"), title},
+      {QStringLiteral("xesam:artist"), QStringList{playing.Name()}},
+      {QStringLiteral("xesam:album"), playing.Name()},
+  };
+}
+
+double TMprisPlayerAdaptor::Volume() const { return form_.spSkinSlider1->value() / 100.0; }
+
+void TMprisPlayerAdaptor::SetVolume(double volume) {
+  form_.spSkinSlider1->setValue(SliderPositionOf(volume));
+}
+
+void TMprisPlayerAdaptor::Play() {
+  RunHandler([this] { form_.PlayButtonClick(); });
+}
+
+void TMprisPlayerAdaptor::Stop() {
+  RunHandler([this] { form_.StopButtonClick(); });
+}
+
+void TMprisPlayerAdaptor::Pause() {
+  if (form_.NowPlaying->IsPlaying()) {
+    Stop();
+  }
+}
+
+void TMprisPlayerAdaptor::PlayPause() {
+  if (form_.NowPlaying->IsPlaying()) {
+    Stop();
+  } else {
+    Play();
+  }
+}
+
+void TMprisPlayerAdaptor::AnnouncePlayback() const {
+  AnnounceChanged(
+      {{QStringLiteral("PlaybackStatus"), PlaybackStatus()}, {QStringLiteral("Metadata"), Metadata()}});
+}
+
+void TMprisPlayerAdaptor::AnnounceVolume() const { AnnounceChanged({{QStringLiteral("Volume"), Volume()}}); }

@@ -1,0 +1,90 @@
+#include "app/SongNotifier.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QStringList>
+#include <QVariantMap>
+#include <QWidget>
+
+#include "app/NowPlaying.h"
+#include "awc_build_config.h"
+
+namespace {
+
+const QString kService = QStringLiteral("org.freedesktop.Notifications");
+const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
+
+QDBusMessage NotificationCall(const QString& method) {
+  return QDBusMessage::createMethodCall(kService, kPath, kService, method);
+}
+
+}  // namespace
+
+TSongNotifier::TSongNotifier(QWidget& window, const TNowPlaying& playing, QObject* parent)
+    : QObject(parent), window_(window), playing_(playing) {
+  // Main thread, from the window's handlers.
+  connect(&playing_, &TNowPlaying::Changed, this, [this] { PlayingChanged(); });
+}
+
+void TSongNotifier::PlayingChanged() {
+  const bool news = playing_.PlayingSource() == TNowPlaying::Source::Radio && !playing_.Title().isEmpty() &&
+                    (playing_.Title() != lastTitle_ || playing_.Track() != lastTrack_);
+  lastTitle_ = playing_.Title();
+  lastTrack_ = playing_.Track();
+  if (news && (window_.isHidden() || window_.isMinimized())) {
+    pendingSummary_ = playing_.Name();
+    pendingBody_ = playing_.Title();
+    hasPending_ = true;
+    SendPending();
+  }
+}
+
+void TSongNotifier::SendPending() {
+  if (callInFlight_ || !hasPending_) {
+    return;
+  }
+  if (markup_ == Markup::Unknown) {
+    AskCapabilities();
+    return;
+  }
+  hasPending_ = false;
+  // A title is the station's text, not ours: where the service reads markup, it must not.
+  const QString body = markup_ == Markup::Yes ? pendingBody_.toHtmlEscaped() : pendingBody_;
+  const QString appId = QString::fromLatin1(awc::build::kAppId);
+  QDBusMessage call = NotificationCall(QStringLiteral("Notify"));
+  call << QStringLiteral("AirwaveConsole") << notificationId_ << appId << pendingSummary_ << body
+       << QStringList() << QVariantMap{{QStringLiteral("desktop-entry"), appId}} << -1;
+  callInFlight_ = true;
+  auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), this);
+  // Main thread: a pending call's watcher reports through the event loop.
+  connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* pending) {
+    pending->deleteLater();
+    const QDBusPendingReply<uint> reply = *pending;
+    if (!reply.isError()) {
+      notificationId_ = reply.value();
+    }
+    callInFlight_ = false;
+    SendPending();
+  });
+}
+
+void TSongNotifier::AskCapabilities() {
+  callInFlight_ = true;
+  auto* watcher = new QDBusPendingCallWatcher(
+      QDBusConnection::sessionBus().asyncCall(NotificationCall(QStringLiteral("GetCapabilities"))), this);
+  // Main thread.
+  connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* pending) {
+    pending->deleteLater();
+    callInFlight_ = false;
+    const QDBusPendingReply<QStringList> reply = *pending;
+    if (reply.isError()) {
+      // No notification service runs: this title goes unnoticed, the next one asks again.
+      hasPending_ = false;
+      return;
+    }
+    markup_ = reply.value().contains(QStringLiteral("body-markup")) ? Markup::Yes : Markup::No;
+    SendPending();
+  });
+}

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# desktop-check.sh [BUILD_DIR]: makes the Debian package and checks the program as installed:
+# the desktop entry (desktop-file-validate), the desktop metadata (appstreamcli), the package
+# (lintian, no errors; apt resolves its dependencies), and the package unpacked into a temporary
+# root, started through its launcher on a network and a virtual display of its own until its
+# window shows, having asked the service the launcher started for it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+
+cmake --build "$build" --target package_deb >/dev/null
+deb=$(ls -t "$build"/packages/airwaveconsole_*.deb | head -1)
+app_id=$(sed -n 's/^set(AWC_APP_ID "\(.*\)")$/\1/p' cmake/AwcSettings.cmake)
+
+echo "== desktop entry and metadata"
+desktop-file-validate "$build/desktop/$app_id.desktop"
+appstreamcli validate --no-net --pedantic "$build/desktop/$app_id.metainfo.xml"
+
+echo "== lintian $deb"
+if ! lintian --fail-on error "$deb" >"$build/packages/lintian.log" 2>&1; then
+  cat "$build/packages/lintian.log" >&2
+  echo "lintian finds errors" >&2
+  exit 1
+fi
+grep -v 'running with root privileges' "$build/packages/lintian.log" || true
+
+echo "== apt resolves the package's dependencies"
+apt-get -s -q install "./$deb" >/dev/null
+
+echo "== the unpacked package starts and shows its window"
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill -TERM -- "-$pid" 2>/dev/null || kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+dpkg-deb -x "$deb" "$work/root"
+# A display of its own: Xvfb picks a free number and writes it to the descriptor.
+setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+pids+=($!)
+for _ in $(seq 1 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+export DISPLAY=":$(cat "$work/display")"
+mkdir -m 700 "$work/home" "$work/runtime"
+# A network of its own, as on a fresh machine: no service answers on the program's address until
+# the launcher starts the bundled one (the display is reached through its socket file).
+HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" SDL_AUDIODRIVER=dummy \
+  setsid unshare -n -- sh -c 'ip link set lo up && exec dbus-run-session -- "$0"' \
+  "$work/root/usr/bin/airwaveconsole" >"$work/app.log" 2>&1 &
+pids+=($!)
+if ! timeout 60 xdotool search --sync --onlyvisible --name '^AirwaveConsole 1\.102$' >/dev/null; then
+  echo "the installed program showed no window:" >&2
+  cat "$work/app.log" >&2
+  exit 1
+fi
+service_log="$work/home/.local/state/airwaveconsole/service.log"
+grep -q 'init.php' "$service_log" 2>/dev/null || { echo "the launcher's service was not asked" >&2; exit 1; }
+echo "desktop checks passed"
