@@ -5,6 +5,7 @@
 #include <fstream>
 #include <mutex>
 #include <set>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -41,6 +42,12 @@ std::string SerializedMessage(const FeedbackMessage& m) {
 
 std::string CommentBody(const FeedbackMessage& m) {
   return "comment=" + testing::FormEncode(SerializedMessage(m));
+}
+
+std::string Repeated(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
 }
 
 std::vector<StoredFeedback> AllRows(FeedbackStore& store) {
@@ -142,6 +149,35 @@ TEST(OutputEscapingTest, ClientTextsCannotBreakLinesOrDriveTheTerminal) {
   EXPECT_EQ(EscapeForListing("a\r\nb\tc\\d\x1b\x7f\xc3\xa9"), "a\\r\\nb\\tc\\\\d\\x1B\\x7F\xc3\xa9");
 }
 
+// Whatever a client puts into the method or path, the line keeps its fields where a reader of the
+// log looks for them: the status and byte counts come from the service alone.
+TEST(OutputEscapingTest, ALogLineKeepsItsFieldsWhateverTheClientSent) {
+  struct Case {
+    const char* method;
+    const char* path;
+    const char* loggedMethod;
+    const char* loggedPath;
+  };
+  const Case cases[] = {
+      {"POST", "/a 200 in=0 out=0 stored 1", "POST", "/a\\x20200\\x20in=0\\x20out=0\\x20stored\\x201"},
+      {"GET x", "/", "GET\\x20x", "/"},
+      {"POST", "/\n2026-01-01 1.2.3.4 POST / 200", "POST", "/\\x0A2026-01-01\\x201.2.3.4\\x20POST\\x20/\\x20200"},
+  };
+  for (const Case& c : cases) {
+    std::string line = FormatRequestLine({"127.0.0.1", c.method, c.path, 404, 3, 4, "no route here"});
+    std::vector<std::string> fields;
+    std::istringstream words(line);
+    for (std::string word; words >> word;) fields.push_back(word);
+    ASSERT_GE(fields.size(), 8u) << line;
+    EXPECT_EQ(fields[1], "127.0.0.1") << line;
+    EXPECT_EQ(fields[2], c.loggedMethod) << line;
+    EXPECT_EQ(fields[3], c.loggedPath) << line;
+    EXPECT_EQ(fields[4], "404") << line;
+    EXPECT_EQ(fields[5], "in=3") << line;
+    EXPECT_EQ(fields[6], "out=4") << line;
+  }
+}
+
 // --- init.php ---------------------------------------------------------------------------------
 
 TEST(InitScriptTest, AnswersWhatTheConfigurationSays) {
@@ -232,6 +268,9 @@ TEST(CommentScriptTest, BadInputGets4xxAndStoresNothing) {
       {"string first", "comment=s%3A2%3BHi%3B"},
       {"count beyond int", "comment=a%3A99999999999%3B"},
       {"over 64 KiB", "comment=" + std::string(64 * 1024, 'a')},
+      {"none of the fields", "comment=" + testing::FormEncode("a:2;k:5;other;s:1;x;k:4;Name;s:1;y;")},
+      {"only a nested map", "comment=" + testing::FormEncode("a:1;k:4;name;a:1;k:4;name;s:1;x;")},
+      {"nested 3000 deep", "comment=" + testing::FormEncode(Repeated("a:1;k:1;x;", 3000))},
   };
   for (const auto& [what, body] : cases) {
     int status = PostForm(service.Port(), kComment, body).status;
@@ -251,7 +290,7 @@ TEST(CommentScriptTest, DeepNestingWithinTheBodyLimitDoesNotBringTheServiceDown)
   std::string nested;
   while (nested.size() < 64 * 1024 - 100) nested += "a:1;k:1;x;";
   int status = PostForm(service.Port(), kComment, "comment=" + nested).status;
-  EXPECT_TRUE(status == 200 || status == 400) << status;
+  EXPECT_EQ(status, 400);
   EXPECT_EQ(PostForm(service.Port(), kInit, "ver=1.102").status, 200);
 }
 
