@@ -9,6 +9,8 @@
 #include <zlib.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -80,12 +82,35 @@ class TransferServerTest : public testing::Test {
     });
     server_.Post("/empty",
                  [](const httplib::Request&, httplib::Response& response) { response.status = 204; });
+    server_.Post("/at-limit", [](const httplib::Request&, httplib::Response& response) {
+      response.set_content(std::string(kMaxReplyBytes, 'x'), "application/octet-stream");
+    });
+    server_.Post("/over-limit", [](const httplib::Request&, httplib::Response& response) {
+      response.set_content(std::string(kMaxReplyBytes + 1, 'x'), "application/octet-stream");
+    });
+    // One byte every 200 ms: never quiet for as long as the read time-out, never done either.
+    server_.Post("/trickle", [this](const httplib::Request&, httplib::Response& response) {
+      response.set_content_provider(1000000, "application/octet-stream",
+                                    [this](std::size_t, std::size_t, httplib::DataSink& sink) {
+                                      std::unique_lock lock(stopLock_);
+                                      if (stopped_.wait_for(lock, std::chrono::milliseconds(200),
+                                                            [this] { return stopping_; })) {
+                                        return false;
+                                      }
+                                      return sink.write("x", 1);
+                                    });
+    });
     port_ = server_.bind_to_any_port("127.0.0.1");
     ASSERT_GT(port_, 0);
     thread_ = std::thread([this] { server_.listen_after_bind(); });
     while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   void TearDown() override {
+    {
+      std::lock_guard lock(stopLock_);
+      stopping_ = true;
+    }
+    stopped_.notify_all();
     server_.stop();
     if (thread_.joinable()) thread_.join();
   }
@@ -97,6 +122,9 @@ class TransferServerTest : public testing::Test {
   httplib::Server server_;
   std::thread thread_;
   int port_ = 0;
+  std::mutex stopLock_;  // guards stopping_, which ends the trickling replies at tear-down
+  std::condition_variable stopped_;
+  bool stopping_ = false;
 };
 
 }  // namespace
@@ -133,7 +161,7 @@ TEST_F(TransferServerTest, FormBodyEncodesValuesOnly) {
 }
 
 TEST_F(TransferServerTest, FailedPostsLeaveBufferAsItWas) {
-  for (const char* path : {"/missing", "/moved", "/absent"}) {
+  for (const char* path : {"/missing", "/moved", "/absent", "/over-limit"}) {
     TVTransfer transfer;
     transfer.Buffer = "before";
     std::string text = "text before";
@@ -150,6 +178,29 @@ TEST_F(TransferServerTest, AnyTwoHundredStatusIsSuccess) {
   transfer.Post(Url("/empty"), {"ver=1"}, text);
   EXPECT_EQ(transfer.Buffer, "");
   EXPECT_EQ(text, "");
+}
+
+TEST_F(TransferServerTest, AReplyUpToTheLimitIsTakenWhole) {
+  TVTransfer transfer;
+  std::string text;
+  transfer.Post(Url("/at-limit"), {"ver=1"}, text);
+  EXPECT_EQ(transfer.Buffer.size(), kMaxReplyBytes);
+}
+
+// Bytes keep moving, so the read time-out never fires; the deadline ends the exchange, as a failure.
+TEST_F(TransferServerTest, AServerThatTricklesItsReplyFailsAtTheDeadline) {
+  TVTransfer transfer;
+  EXPECT_EQ(transfer.Http.Deadline(), kExchangeDeadlineMs);
+  transfer.Http.SetDeadline(1500);
+  transfer.Buffer = "before";
+  std::string text = "text before";
+  const auto start = std::chrono::steady_clock::now();
+  transfer.Post(Url("/trickle"), {"ver=1"}, text);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(transfer.Buffer, "before");
+  EXPECT_EQ(text, "text before");
+  EXPECT_GE(waited, std::chrono::milliseconds(1400));
+  EXPECT_LT(waited, std::chrono::milliseconds(4500));  // under the read time-out of 5000 ms
 }
 
 TEST(TVTransferTest, PostWithNothingListeningOrAnUnusableUrlFails) {
@@ -357,6 +408,33 @@ TEST(TVTransferTest, InflateOfDamagedStreamsIsADecompressionError) {
     TVTransfer transfer;
     transfer.Buffer = bad;
     EXPECT_THROW(transfer.Inflate(), EDecompressError);
+  }
+}
+
+// A small stream can inflate a thousandfold; with a limit, output past it is refused, not kept.
+TEST(TVTransferTest, InflateWithALimitRefusesOutputPastIt) {
+  constexpr std::size_t kLimit = 1024 * 1024;
+  struct Case {
+    std::size_t inflatedBytes;
+    bool fits;
+  };
+  const Case cases[] = {{0, true}, {kLimit, true}, {kLimit + 1, false}, {128 * kLimit, false}};
+  for (const Case& c : cases) {
+    const std::string original(c.inflatedBytes, '\0');
+    uLongf size = compressBound(original.size());
+    std::string packed(size, '\0');
+    ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(packed.data()), &size,
+                        reinterpret_cast<const Bytef*>(original.data()), original.size(), 9),
+              Z_OK);
+    packed.resize(size);
+    TVTransfer transfer;
+    transfer.Buffer = packed;
+    if (c.fits) {
+      transfer.Inflate(kLimit);
+      EXPECT_EQ(transfer.Buffer.size(), c.inflatedBytes);
+    } else {
+      EXPECT_THROW(transfer.Inflate(kLimit), EDecompressError) << c.inflatedBytes;
+    }
   }
 }
 
