@@ -88,10 +88,13 @@ class TransferServerTest : public testing::Test {
     server_.Post("/over-limit", [](const httplib::Request&, httplib::Response& response) {
       response.set_content(std::string(kMaxReplyBytes + 1, 'x'), "application/octet-stream");
     });
-    // One byte every 200 ms: never quiet for as long as the read time-out, never done either.
+    // One byte every 200 ms: never quiet for as long as the read time-out. It gives up after 40
+    // bytes (some 8 s), short of its announced length, so that a client without a deadline fails
+    // late rather than hanging the test.
     server_.Post("/trickle", [this](const httplib::Request&, httplib::Response& response) {
       response.set_content_provider(1000000, "application/octet-stream",
-                                    [this](std::size_t, std::size_t, httplib::DataSink& sink) {
+                                    [this](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                      if (offset >= 40) return false;
                                       std::unique_lock lock(stopLock_);
                                       if (stopped_.wait_for(lock, std::chrono::milliseconds(200),
                                                             [this] { return stopping_; })) {
@@ -161,7 +164,7 @@ TEST_F(TransferServerTest, FormBodyEncodesValuesOnly) {
 }
 
 TEST_F(TransferServerTest, FailedPostsLeaveBufferAsItWas) {
-  for (const char* path : {"/missing", "/moved", "/absent", "/over-limit"}) {
+  for (const char* path : {"/missing", "/moved", "/absent"}) {
     TVTransfer transfer;
     transfer.Buffer = "before";
     std::string text = "text before";
@@ -180,11 +183,15 @@ TEST_F(TransferServerTest, AnyTwoHundredStatusIsSuccess) {
   EXPECT_EQ(text, "");
 }
 
-TEST_F(TransferServerTest, AReplyUpToTheLimitIsTakenWhole) {
-  TVTransfer transfer;
-  std::string text;
-  transfer.Post(Url("/at-limit"), {"ver=1"}, text);
-  EXPECT_EQ(transfer.Buffer.size(), kMaxReplyBytes);
+TEST_F(TransferServerTest, AReplyOverTheSizeLimitCountsAsNoReply) {
+  const std::pair<const char*, std::size_t> cases[] = {{"/at-limit", kMaxReplyBytes}, {"/over-limit", 6}};
+  for (const auto& [path, bufferBytes] : cases) {
+    TVTransfer transfer;
+    transfer.Buffer = "before";
+    std::string text;
+    transfer.Post(Url(path), {"ver=1"}, text);
+    EXPECT_EQ(transfer.Buffer.size(), bufferBytes) << path;
+  }
 }
 
 // Bytes keep moving, so the read time-out never fires; the deadline ends the exchange, as a failure.
