@@ -51,6 +51,14 @@ const std::map<std::string, Setter>& Setters() {
        }},
       {"threads", [](ServiceConfig& c, const std::string& k,
                      const std::string& v) { c.threads = static_cast<int>(ParseNumber(k, v, 1, 1024)); }},
+      {"max-connections",
+       [](ServiceConfig& c, const std::string& k, const std::string& v) {
+         c.maxConnections = static_cast<int>(ParseNumber(k, v, 1, 65536));
+       }},
+      {"request-timeout",
+       [](ServiceConfig& c, const std::string& k, const std::string& v) {
+         c.requestTimeoutMs = static_cast<int>(ParseNumber(k, v, 1, 3600)) * 1000;
+       }},
       {"wait-seconds",
        [](ServiceConfig& c, const std::string& k, const std::string& v) {
          c.waitSeconds = static_cast<int>(ParseNumber(k, v, 0, 3600));
@@ -148,6 +156,8 @@ std::string UsageText() {
          "  --message T          text shown to every other client at start (default: none)\n"
          "  --max-body BYTES     largest request body accepted (default 65536)\n"
          "  --threads N          worker threads (default 16)\n"
+         "  --max-connections N  open connections at most; more are answered 503 (default 1024)\n"
+         "  --request-timeout S  seconds a request may take to arrive whole (default 10)\n"
          "  --wait-seconds S     how long --wait-ready waits (default 10)\n";
 }
 

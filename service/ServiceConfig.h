@@ -29,6 +29,10 @@ struct ServiceConfig {
   std::string message;
   std::size_t maxBodyBytes = 64 * 1024;
   int threads = 16;
+  // Open connections at most; further clients are answered 503.
+  int maxConnections = 1024;
+  // How long a request may take to arrive whole, from its first byte; it is answered 408 after.
+  int requestTimeoutMs = 10000;
   int waitSeconds = 10;  // how long --wait-ready waits
 
   ServiceConfig();

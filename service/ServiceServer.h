@@ -1,5 +1,6 @@
 // ServiceServer: the HTTP side of the service. POST init.php answers the start-up check, POST
-// comment.php stores feedback; both live under /airwaveconsole/e/.
+// comment.php stores feedback; both live under /airwaveconsole/e/. The connection loop takes the
+// requests off the sockets; the HTTP library parses and routes each whole request on a worker.
 #pragma once
 
 #include <functional>
@@ -7,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "service/ConnectionLoop.h"
 #include "service/FeedbackStore.h"
 #include "service/InitReply.h"
 #include "service/RequestLog.h"
@@ -16,7 +18,6 @@ namespace httplib {
 class ContentReader;
 struct Request;
 struct Response;
-class Server;
 }  // namespace httplib
 
 namespace awc::service {
@@ -49,16 +50,22 @@ class ServiceServer {
   using BodyHandler =
       std::function<void(const httplib::Request&, httplib::Response&, const httplib::ContentReader&)>;
 
+  class Router;
+
   void Route();
   // A POST handler that reads the form body (up to the configured limit) and hands its fields on.
   BodyHandler ReadingForm(FormHandler handle);
+  // Worker thread of the connection loop: one whole request through the HTTP library.
+  HandledRequest Handle(const ClientRequest& request);
+  // The loop's thread: a request the loop answered by itself.
+  void LogRefusal(const Refusal& refusal);
 
   ServiceConfig config_;
   FeedbackStore& store_;
   RequestLog& log_;
   InitReplies replies_;
-  std::unique_ptr<httplib::Server> http_;
-  int listeningSocket_ = -1;  // set by the socket options hook while binding
+  std::unique_ptr<Router> http_;
+  ConnectionLoop connections_;
 };
 
 }  // namespace awc::service
