@@ -4,6 +4,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <sstream>
 #include <utility>
 
 #include "awc_build_config.h"
@@ -87,18 +88,25 @@ ServiceConfig::ServiceConfig() : address(awc::build::kServiceHost), port(awc::bu
 void ApplyConfigFile(ServiceConfig& config, const std::string& path) {
   std::ifstream file(path);
   if (!file) throw ConfigError("cannot read config file " + path);
+  std::stringstream text;
+  text << file.rdbuf();
+  ApplyConfigText(config, text.str(), path);
+}
+
+void ApplyConfigText(ServiceConfig& config, const std::string& text, const std::string& origin) {
+  std::istringstream lines(text);
   std::string line;
-  for (int number = 1; std::getline(file, line); ++number) {
+  for (int number = 1; std::getline(lines, line); ++number) {
     line = Trim(line);
     if (line.empty() || line.front() == '#') continue;
     auto equals = line.find('=');
     if (equals == std::string::npos) {
-      throw ConfigError(path + ":" + std::to_string(number) + ": expected key = value");
+      throw ConfigError(origin + ":" + std::to_string(number) + ": expected key = value");
     }
     try {
       Apply(config, Trim(line.substr(0, equals)), Trim(line.substr(equals + 1)));
     } catch (const ConfigError& error) {
-      throw ConfigError(path + ":" + std::to_string(number) + ": " + error.what());
+      throw ConfigError(origin + ":" + std::to_string(number) + ": " + error.what());
     }
   }
 }

@@ -41,6 +41,8 @@ struct ServiceConfig {
 // Reads "key = value" lines; blank lines and lines starting with "#" are skipped. The keys are the
 // long option names without "--".
 void ApplyConfigFile(ServiceConfig& config, const std::string& path);
+// The same for the text of a config file; origin names it in the errors ("origin:line: ...").
+void ApplyConfigText(ServiceConfig& config, const std::string& text, const std::string& origin);
 // Options override the config file (--config FILE), wherever they stand on the command line.
 ServiceConfig ParseCommandLine(const std::vector<std::string>& args);
 std::string UsageText();
