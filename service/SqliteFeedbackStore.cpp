@@ -1,4 +1,4 @@
-#include "service/FeedbackStore.h"
+#include "service/SqliteFeedbackStore.h"
 
 #include <sqlite3.h>
 
@@ -7,7 +7,9 @@
 namespace awc::service {
 namespace {
 
-constexpr char kSchema[] =
+// Schema steps: step i brings a database from version i to i + 1. Databases made before the schema
+// had a version hold the table of step 0 at version 0, hence IF NOT EXISTS.
+constexpr const char* kSchemaSteps[kFeedbackSchemaVersion] = {
     "CREATE TABLE IF NOT EXISTS feedback ("
     " id INTEGER PRIMARY KEY,"
     " received_at TEXT NOT NULL DEFAULT (strftime('%Y-%m-%dT%H:%M:%fZ', 'now')),"
@@ -15,7 +17,8 @@ constexpr char kSchema[] =
     " name TEXT NOT NULL,"
     " email TEXT NOT NULL,"
     " comment TEXT NOT NULL,"
-    " ver TEXT NOT NULL)";
+    " ver TEXT NOT NULL)",
+};
 
 constexpr char kInsert[] =
     "INSERT INTO feedback (remote_address, name, email, comment, ver) VALUES (?1, ?2, ?3, ?4, ?5)";
@@ -40,7 +43,7 @@ void BindText(sqlite3_stmt* statement, int index, const std::string& text) {
 
 }  // namespace
 
-FeedbackStore::FeedbackStore(const std::string& path) {
+SqliteFeedbackStore::SqliteFeedbackStore(const std::string& path) {
   if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                       nullptr) != SQLITE_OK) {
     std::string reason = db_ ? sqlite3_errmsg(db_) : "out of memory";
@@ -53,7 +56,7 @@ FeedbackStore::FeedbackStore(const std::string& path) {
     Execute("PRAGMA journal_mode=WAL");
     // A message is answered as stored only after its commit has reached the disk.
     Execute("PRAGMA synchronous=FULL");
-    Execute(kSchema);
+    Migrate();
     if (sqlite3_prepare_v2(db_, kInsert, -1, &insert_, nullptr) != SQLITE_OK) Fail("prepare insert");
   } catch (...) {
     sqlite3_close(db_);
@@ -61,12 +64,12 @@ FeedbackStore::FeedbackStore(const std::string& path) {
   }
 }
 
-FeedbackStore::~FeedbackStore() {
+SqliteFeedbackStore::~SqliteFeedbackStore() {
   sqlite3_finalize(insert_);
   sqlite3_close(db_);
 }
 
-std::int64_t FeedbackStore::Add(const FeedbackMessage& message, const std::string& remoteAddress) {
+std::int64_t SqliteFeedbackStore::Add(const FeedbackMessage& message, const std::string& remoteAddress) {
   std::lock_guard guard(lock_);
   sqlite3_reset(insert_);
   sqlite3_clear_bindings(insert_);
@@ -81,7 +84,7 @@ std::int64_t FeedbackStore::Add(const FeedbackMessage& message, const std::strin
   return sqlite3_last_insert_rowid(db_);
 }
 
-void FeedbackStore::ForEach(const std::function<void(const StoredFeedback&)>& visit) {
+void SqliteFeedbackStore::ForEach(const std::function<void(const StoredFeedback&)>& visit) {
   std::lock_guard guard(lock_);
   sqlite3_stmt* raw = nullptr;
   if (sqlite3_prepare_v2(db_, kSelectAll, -1, &raw, nullptr) != SQLITE_OK) Fail("prepare select");
@@ -98,7 +101,7 @@ void FeedbackStore::ForEach(const std::function<void(const StoredFeedback&)>& vi
   if (result != SQLITE_DONE) Fail("select");
 }
 
-std::int64_t FeedbackStore::Count() {
+std::int64_t SqliteFeedbackStore::Count() {
   std::lock_guard guard(lock_);
   sqlite3_stmt* raw = nullptr;
   if (sqlite3_prepare_v2(db_, "SELECT count(*) FROM feedback", -1, &raw, nullptr) != SQLITE_OK) {
@@ -109,11 +112,43 @@ std::int64_t FeedbackStore::Count() {
   return sqlite3_column_int64(raw, 0);
 }
 
-void FeedbackStore::Execute(const char* sql) {
+bool SqliteFeedbackStore::Ping() {
+  try {
+    Count();
+    return true;
+  } catch (const StoreError&) {
+    return false;
+  }
+}
+
+// In one write transaction, so that two services opening a fresh file at once apply each step once.
+void SqliteFeedbackStore::Migrate() {
+  Execute("BEGIN IMMEDIATE");
+  try {
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db_, "PRAGMA user_version", -1, &raw, nullptr) != SQLITE_OK) Fail("schema version");
+    Statement read(raw);
+    if (sqlite3_step(raw) != SQLITE_ROW) Fail("schema version");
+    const int version = sqlite3_column_int(raw, 0);
+    read.reset();
+    if (version > kFeedbackSchemaVersion) {
+      throw StoreError("the database is at schema version " + std::to_string(version) +
+                       ", newer than this service's " + std::to_string(kFeedbackSchemaVersion));
+    }
+    for (int step = version; step < kFeedbackSchemaVersion; ++step) Execute(kSchemaSteps[step]);
+    Execute(("PRAGMA user_version = " + std::to_string(kFeedbackSchemaVersion)).c_str());
+    Execute("COMMIT");
+  } catch (...) {
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
+  }
+}
+
+void SqliteFeedbackStore::Execute(const char* sql) {
   if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) Fail(sql);
 }
 
-void FeedbackStore::Fail(const char* what) {
+void SqliteFeedbackStore::Fail(const char* what) {
   throw StoreError(std::string(what) + ": " + sqlite3_errmsg(db_));
 }
 

@@ -27,16 +27,16 @@ int Serve(const ServiceConfig& config) {
   sigaddset(&stopSignals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
-  FeedbackStore store(config.database);
+  std::unique_ptr<FeedbackStore> store = OpenFeedbackStore(config.database);
   RequestLog log(stderr);
   // The serialized-text reader reports malformed headers as message boxes; here they join the log
   // line of the request being read. Worker thread of the server.
   platform::SetMessageSink(
       [](platform::MessageBoxKind, const std::string& text) { NoteOnCurrentRequest("reader: " + text); });
-  ServiceServer server(config, store, log);
+  ServiceServer server(config, *store, log);
   int port = server.Bind();
   log.WriteText("awc-service listening on http://" + config.address + ":" + std::to_string(port) +
-                kScriptDirectory + " database " + config.database);
+                kScriptDirectory + " database " + DatabaseForLog(config.database));
 
   // Runs on its own thread, waiting for a stop signal.
   std::thread stopper([&server, &log, stopSignals] {
@@ -52,13 +52,13 @@ int Serve(const ServiceConfig& config) {
 }
 
 int ListFeedback(const ServiceConfig& config) {
-  if (!std::filesystem::exists(config.database)) {
+  if (!IsPostgresAddress(config.database) && !std::filesystem::exists(config.database)) {
     std::fprintf(stderr, "awc-service: no database at %s\n", config.database.c_str());
     return 1;
   }
-  FeedbackStore store(config.database);
+  std::unique_ptr<FeedbackStore> store = OpenFeedbackStore(config.database);
   std::printf("%s\n", FeedbackListingHeader().c_str());
-  store.ForEach([](const StoredFeedback& row) { std::printf("%s\n", FormatFeedbackLine(row).c_str()); });
+  store->ForEach([](const StoredFeedback& row) { std::printf("%s\n", FormatFeedbackLine(row).c_str()); });
   return 0;
 }
 

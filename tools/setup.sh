@@ -13,6 +13,8 @@ packages=(
   icecast2 ffmpeg xvfb xauth dbus sox mpv pulseaudio pulseaudio-utils
   wrk nginx-light
   fonts-liberation2 xdotool
+  libpq-dev   # the service's PostgreSQL backend
+  postgresql  # throwaway clusters for the service's PostgreSQL tests and benchmark
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -179,9 +179,9 @@ TEST_F(ServiceProcessTest, KeepsEveryAnsweredMessageWhenKilledUnderLoad) {
   EXPECT_EQ(service.Signal(SIGKILL), -SIGKILL);
   for (auto& client : clients) client.join();
 
-  FeedbackStore store(service.Database().string());
+  std::unique_ptr<FeedbackStore> store = OpenFeedbackStore(service.Database().string());
   std::set<std::string> stored;
-  store.ForEach([&stored](const StoredFeedback& row) { stored.insert(row.message.name); });
+  store->ForEach([&stored](const StoredFeedback& row) { stored.insert(row.message.name); });
   std::size_t missing = 0;
   for (const auto& name : answered) missing += stored.count(name) == 0;
   EXPECT_EQ(missing, 0u) << "of " << answered.size() << " answered, " << stored.size() << " stored";

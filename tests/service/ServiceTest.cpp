@@ -9,11 +9,15 @@
 #include <thread>
 #include <vector>
 
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
 #include "awc_build_config.h"
 #include "core/TVArrUnit3.h"
 #include "data/TVSerializeUnit.h"
 #include "platform/dialogs/PlatformDialogs.h"
 #include "service/FeedbackListing.h"
+#include "service/FeedbackStore.h"
 #include "service/FormFields.h"
 #include "service/RequestLog.h"
 #include "service/ServiceConfig.h"
@@ -484,6 +488,68 @@ TEST(ConnectionTest, ClientsOverTheConnectionLimitAreAnswered503) {
     status = PostForm(service.Port(), kInit, "ver=1.102").status;
   }
   EXPECT_EQ(status, 200);
+}
+
+}  // namespace
+}  // namespace awc::service
+
+// --- the store's schema ------------------------------------------------------------------------
+
+namespace awc::service {
+namespace {
+
+// Runs sql on the database of the backend under test.
+void RunOnDatabase(const std::string& database, const std::string& sql) {
+  if (IsPostgresAddress(database)) {
+    PGconn* connection = PQconnectdb(database.c_str());
+    ASSERT_EQ(PQstatus(connection), CONNECTION_OK) << PQerrorMessage(connection);
+    PGresult* result = PQexec(connection, sql.c_str());
+    EXPECT_EQ(PQresultStatus(result), PGRES_COMMAND_OK) << PQresultErrorMessage(result);
+    PQclear(result);
+    PQfinish(connection);
+  } else {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(database.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+  }
+}
+
+TEST(FeedbackStoreTest, ReopensItsOwnSchemaAndRefusesALaterOne) {
+  InProcessService service;
+  EXPECT_EQ(IsPostgresAddress(service.Database()), testing::OnPostgres()) << service.Database();
+  ASSERT_EQ(PostForm(service.Port(), kComment, CommentBody({"kept", "", "c", "1.102"})).status, 200);
+  {
+    std::unique_ptr<FeedbackStore> again = OpenFeedbackStore(service.Database());
+    EXPECT_EQ(again->Count(), 1);
+    EXPECT_TRUE(again->Ping());
+  }
+  RunOnDatabase(service.Database(), IsPostgresAddress(service.Database())
+                                        ? "UPDATE awc_schema_version SET version = version + 1"
+                                        : "PRAGMA user_version = " + std::to_string(kFeedbackSchemaVersion + 1));
+  try {
+    OpenFeedbackStore(service.Database());
+    ADD_FAILURE() << "opened a database of a later schema";
+  } catch (const StoreError& error) {
+    EXPECT_NE(std::string(error.what()).find("newer than this service"), std::string::npos) << error.what();
+  }
+}
+
+TEST(FeedbackStoreTest, APasswordInTheDatabaseAddressIsNeverShown) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"postgresql://awc:s3cret@db.example/feedback", "postgresql://awc:***@db.example/feedback"},
+      {"postgres://db.example/feedback?user=awc&password=s3cret&sslmode=require",
+       "postgres://db.example/feedback?user=awc&password=***&sslmode=require"},
+      {"postgresql://awc@db.example/feedback", "postgresql://awc@db.example/feedback"},
+      {"/var/lib/airwaveconsole/feedback.sqlite", "/var/lib/airwaveconsole/feedback.sqlite"},
+  };
+  for (const auto& [address, shown] : cases) EXPECT_EQ(DatabaseForLog(address), shown);
+  try {
+    OpenFeedbackStore("postgresql://awc:s3cret@127.0.0.1:1/feedback?connect_timeout=2");
+    ADD_FAILURE() << "connected to nothing";
+  } catch (const StoreError& error) {
+    EXPECT_EQ(std::string(error.what()).find("s3cret"), std::string::npos) << error.what();
+  }
 }
 
 }  // namespace
