@@ -89,7 +89,8 @@ ServiceServer::ServiceServer(const ServiceConfig& config, FeedbackStore& store, 
     : config_(config),
       store_(store),
       log_(log),
-      replies_(config.minVersion, config.errorMessage, config.message, awc::build::kKeyPhrase),
+      replies_(std::make_shared<const InitReplies>(config.minVersion, config.errorMessage, config.message,
+                                                   awc::build::kKeyPhrase)),
       http_(std::make_unique<Router>()),
       connections_(
           ConnectionLimits{{.maxBodyBytes = config.maxBodyBytes},
@@ -128,7 +129,7 @@ void ServiceServer::Route() {
               ReadingForm([this](const Fields& fields, const httplib::Request&, httplib::Response& res) {
                 auto ver = fields.find("ver");
                 if (ver == fields.end()) return Answer(res, 400, "missing field ver", "no ver");
-                res.set_content(replies_.For(ver->second), "application/octet-stream");
+                res.set_content(Replies()->For(ver->second), "application/octet-stream");
                 NoteOnCurrentRequest("ver=" + ver->second);
               }));
 
@@ -159,6 +160,12 @@ void ServiceServer::Route() {
   http_->Get(init, postOnly);
   http_->Get(comment, postOnly);
 
+  // Worker thread. For load balancers and service managers: this instance can serve feedback.
+  http_->Get("/healthz", [this](const httplib::Request&, httplib::Response& res) {
+    if (store_.Ping()) return Answer(res, 200, "ok", "");
+    Answer(res, 503, "database unavailable", "database does not answer");
+  });
+
   http_->set_payload_max_length(config_.maxBodyBytes);
   http_->set_keep_alive_max_count(100);
 
@@ -183,6 +190,32 @@ void ServiceServer::LogRefusal(const Refusal& refusal) {
   const RequestFrame& frame = *refusal.frame;
   log_.Write({refusal.address, frame.method.empty() ? "-" : frame.method, frame.target.empty() ? "-" : frame.target,
               refusal.status, 0, refusal.answerBytes, frame.reason.empty() ? "" : frame.reason});
+}
+
+std::shared_ptr<const InitReplies> ServiceServer::Replies() const {
+  std::lock_guard guard(repliesLock_);
+  return replies_;
+}
+
+std::vector<std::string> ServiceServer::Reload(const ServiceConfig& config) {
+  auto replies = std::make_shared<const InitReplies>(config.minVersion, config.errorMessage, config.message,
+                                                     awc::build::kKeyPhrase);
+  {
+    std::lock_guard guard(repliesLock_);
+    replies_ = std::move(replies);
+  }
+  std::vector<std::string> needRestart;
+  auto compare = [&needRestart](bool differs, const char* name) {
+    if (differs) needRestart.push_back(name);
+  };
+  compare(config.address != config_.address, "address");
+  compare(config.port != config_.port, "port");
+  compare(config.database != config_.database, "database");
+  compare(config.maxBodyBytes != config_.maxBodyBytes, "max-body");
+  compare(config.threads != config_.threads, "threads");
+  compare(config.maxConnections != config_.maxConnections, "max-connections");
+  compare(config.requestTimeoutMs != config_.requestTimeoutMs, "request-timeout");
+  return needRestart;
 }
 
 int ServiceServer::Bind() { return connections_.Bind(config_.address, config_.port); }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 #include "platform/dialogs/PlatformDialogs.h"
 #include "service/FeedbackListing.h"
@@ -18,14 +19,31 @@ namespace {
 
 using namespace awc::service;
 
-int Serve(const ServiceConfig& config) {
-  // SIGINT and SIGTERM are taken by one thread of ours (sigwait) rather than by a handler, so that
-  // stopping the server happens in ordinary code. Blocked before any worker thread starts.
-  sigset_t stopSignals;
-  sigemptyset(&stopSignals);
-  sigaddset(&stopSignals, SIGINT);
-  sigaddset(&stopSignals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+// SIGHUP: the configuration is read again as at start (config file and options) and its reply
+// settings take effect; a configuration that no longer reads leaves everything as it was.
+void Reload(ServiceServer& server, RequestLog& log, const std::vector<std::string>& args) {
+  try {
+    const std::vector<std::string> needRestart = server.Reload(ParseCommandLine(args));
+    std::string line = "reloaded the configuration on SIGHUP";
+    if (!needRestart.empty()) {
+      line += "; unchanged until a restart:";
+      for (const std::string& name : needRestart) line += " " + name;
+    }
+    log.WriteText(line);
+  } catch (const ConfigError& error) {
+    log.WriteText(std::string("configuration not reloaded on SIGHUP, keeping the previous one: ") + error.what());
+  }
+}
+
+int Serve(const ServiceConfig& config, const std::vector<std::string>& args) {
+  // SIGINT, SIGTERM and SIGHUP are taken by one thread of ours (sigwait) rather than by a handler,
+  // so that stopping and reloading happen in ordinary code. Blocked before any worker thread starts.
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  sigaddset(&signals, SIGHUP);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
   std::unique_ptr<FeedbackStore> store = OpenFeedbackStore(config.database);
   RequestLog log(stderr);
@@ -38,10 +56,10 @@ int Serve(const ServiceConfig& config) {
   log.WriteText("awc-service listening on http://" + config.address + ":" + std::to_string(port) +
                 kScriptDirectory + " database " + DatabaseForLog(config.database));
 
-  // Runs on its own thread, waiting for a stop signal.
-  std::thread stopper([&server, &log, stopSignals] {
+  // Runs on its own thread, waiting for signals until one says stop.
+  std::thread stopper([&server, &log, &args, signals] {
     int signal = 0;
-    sigwait(&stopSignals, &signal);
+    while (sigwait(&signals, &signal) == 0 && signal == SIGHUP) Reload(server, log, args);
     log.WriteText(std::string("stopping on ") + (signal == SIGINT ? "SIGINT" : "SIGTERM"));
     server.Stop();
   });
@@ -81,10 +99,11 @@ int WaitReady(const ServiceConfig& config) {
 
 int main(int argc, char** argv) {
   try {
-    ServiceConfig config = ParseCommandLine({argv + 1, argv + argc});
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    ServiceConfig config = ParseCommandLine(args);
     switch (config.mode) {
       case ServiceMode::Serve:
-        return Serve(config);
+        return Serve(config, args);
       case ServiceMode::ListFeedback:
         return ListFeedback(config);
       case ServiceMode::WaitReady:

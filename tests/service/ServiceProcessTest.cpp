@@ -25,6 +25,7 @@
 #include "service/FeedbackStore.h"
 #include "service/ServiceServer.h"
 #include "tests/service/ServiceTestClient.h"
+#include "core/TVArrUnit.h"
 
 extern char** environ;
 
@@ -48,8 +49,11 @@ int RunToEnd(const std::vector<std::string>& args, std::string* output = nullptr
 
 class ServiceProcess {
  public:
-  explicit ServiceProcess(const fs::path& folder) : folder_(folder), log_(folder / "service.log") {
-    pid_ = Spawn({"--port", "0", "--database", Database().string()}, log_, nullptr);
+  explicit ServiceProcess(const fs::path& folder, std::vector<std::string> extraArgs = {})
+      : folder_(folder), log_(folder / "service.log") {
+    std::vector<std::string> args{"--port", "0", "--database", Database().string()};
+    args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+    pid_ = Spawn(args, log_, nullptr);
     auto deadline = std::chrono::steady_clock::now() + 10s;
     while (port_ == 0 && std::chrono::steady_clock::now() < deadline) {
       std::string text = ReadFile(log_);
@@ -65,6 +69,8 @@ class ServiceProcess {
     if (pid_ > 0) Signal(SIGKILL);
   }
 
+  // Sends signal to the running process.
+  void Send(int signal) { kill(pid_, signal); }
   // Sends signal and returns how the process ended: its exit code, or -signal.
   int Signal(int signal) {
     kill(pid_, signal);
@@ -218,6 +224,42 @@ TEST_F(ServiceProcessTest, StopsOnSigtermAndListsWhatItStored) {
   EXPECT_TRUE(lines[1].starts_with("1\t")) << lines[1];
   EXPECT_TRUE(lines[1].ends_with("\t127.0.0.1\t1.102\tguest\te@example.org\tHi")) << lines[1];
   EXPECT_TRUE(lines[2].ends_with("\ttab\\there\te@example.org\ttwo\\r\\nlines")) << lines[2];
+}
+
+// The message for starting clients comes from the config file, read again on SIGHUP; a file that
+// no longer reads keeps the settings in force, and the log says which.
+TEST_F(ServiceProcessTest, ReloadsItsConfigurationOnSighup) {
+  const fs::path config = folder_ / "service.conf";
+  std::ofstream(config) << "message = before\n";
+  ServiceProcess service(folder_, {"--config", config.string()});
+  ASSERT_GT(service.Port(), 0) << service.Log();
+  auto message = [&service] {
+    auto reply = testing::PostForm(service.Port(), std::string(kScriptDirectory) + "init.php", "ver=1.102");
+    auto map = testing::ReadInitReply(reply.body);
+    return map ? map->GetValue("msg") : "no reply";
+  };
+  // Waits (10 s at most) until the log holds text, as the service handles a signal on its own time.
+  auto waitForLog = [&service](const std::string& text) {
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (service.Log().find(text) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(10ms);
+    }
+    return service.Log().find(text) != std::string::npos;
+  };
+  EXPECT_EQ(message(), "before");
+
+  std::ofstream(config) << "message = after\nthreads = 3\n";
+  service.Send(SIGHUP);
+  ASSERT_TRUE(waitForLog("reloaded the configuration on SIGHUP; unchanged until a restart: threads"))
+      << service.Log();
+  EXPECT_EQ(message(), "after");
+
+  std::ofstream(config) << "message = broken\nport = none\n";
+  service.Send(SIGHUP);
+  ASSERT_TRUE(waitForLog("configuration not reloaded on SIGHUP")) << service.Log();
+  EXPECT_NE(service.Log().find("service.conf:2: port"), std::string::npos) << service.Log();
+  EXPECT_EQ(message(), "after");
+  EXPECT_EQ(service.Signal(SIGTERM), 0);
 }
 
 TEST_F(ServiceProcessTest, WaitReadyFailsWhenNothingAnswersAndListNeedsADatabase) {
