@@ -1,7 +1,6 @@
 #include "service/ConnectionLoop.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -17,6 +16,8 @@
 
 namespace awc::service {
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 constexpr char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
 // After its last answer a connection is shut for writing and read until the client closes it, so
@@ -38,9 +39,12 @@ void AddressOf(const sockaddr_storage& peer, std::string& address, int& port) {
   port = std::atoi(service);
 }
 
-}  // namespace
+void WakeThrough(int eventFd) {
+  std::uint64_t one = 1;
+  [[maybe_unused]] ssize_t ignored = ::write(eventFd, &one, sizeof one);
+}
 
-struct ConnectionLoop::Connection {
+struct Connection {
   enum class Phase { Reading, Handling, Writing, Lingering };
   int fd = -1;
   std::uint64_t serial = 0;
@@ -48,7 +52,7 @@ struct ConnectionLoop::Connection {
   int port = 0;
   Phase phase = Phase::Reading;
   Clock::time_point deadline;
-  std::string in;  // received bytes not yet handed on
+  std::string in;   // received bytes not yet handed on
   std::string out;  // the answer being written
   std::size_t written = 0;
   bool requestStarted = false;  // bytes of the next request have arrived
@@ -56,74 +60,88 @@ struct ConnectionLoop::Connection {
   bool closeAfterWrite = false;
   bool sentContinue = false;
   int served = 0;
-  std::uint32_t watched = 0;  // the epoll events registered
+  std::uint32_t watched = 0;  // the epoll events registered; 0 while a worker has the request
 };
 
-ConnectionLoop::ConnectionLoop(ConnectionLimits limits, int workers, Handler handle, RefusalLog logRefusal)
-    : limits_(limits), handle_(std::move(handle)), logRefusal_(std::move(logRefusal)) {
-  epollFd_ = epoll_create1(EPOLL_CLOEXEC);
-  wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  if (epollFd_ < 0 || wakeFd_ < 0) throw std::runtime_error(std::string("epoll: ") + std::strerror(errno));
-  epoll_event event{};
-  event.events = EPOLLIN;
-  event.data.fd = wakeFd_;
-  epoll_ctl(epollFd_, EPOLL_CTL_ADD, wakeFd_, &event);
-  workers_.reserve(static_cast<std::size_t>(workers));
-  for (int i = 0; i < workers; ++i) workers_.emplace_back([this] { WorkerLoop(); });
-}
+}  // namespace
 
-ConnectionLoop::~ConnectionLoop() {
-  {
-    std::lock_guard guard(jobsLock_);
-    stopWorkers_ = true;
+// One thread's share of the connections: it accepts, reads, frames, answers what cannot block at
+// once, and writes every answer. Everything here runs on that thread but Finish and Wake.
+class ConnectionLoop::EventLoop {
+ public:
+  explicit EventLoop(ConnectionLoop& owner) : owner_(owner), limits_(owner.limits_) {
+    epollFd_ = epoll_create1(EPOLL_CLOEXEC);
+    wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (epollFd_ < 0 || wakeFd_ < 0) throw std::runtime_error(std::string("epoll: ") + std::strerror(errno));
+    Register(wakeFd_, EPOLLIN);
   }
-  jobsReady_.notify_all();
-  for (auto& worker : workers_) worker.join();
-  for (auto& [fd, connection] : connections_) ::close(fd);
-  if (listenFd_ >= 0) ::close(listenFd_);
-  ::close(wakeFd_);
-  ::close(epollFd_);
-}
+  ~EventLoop() {
+    for (auto& [fd, connection] : connections_) ::close(fd);
+    ::close(wakeFd_);
+    ::close(epollFd_);
+  }
+  EventLoop(const EventLoop&) = delete;
+  EventLoop& operator=(const EventLoop&) = delete;
 
-int ConnectionLoop::Bind(const std::string& address, int port) {
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
-  addrinfo* found = nullptr;
-  const std::string service = std::to_string(port);
-  if (getaddrinfo(address.empty() ? nullptr : address.c_str(), service.c_str(), &hints, &found) != 0) {
-    throw std::runtime_error("cannot listen on " + address + ":" + service + ": unknown address");
+  // Each loop waits on the listening socket; EPOLLEXCLUSIVE wakes one of them per connection.
+  void Listen(int listenFd) {
+    listenFd_ = listenFd;
+    Register(listenFd_, EPOLLIN | EPOLLEXCLUSIVE);
   }
-  std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> addresses(found, freeaddrinfo);
-  int fd = socket(found->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  int yes = 1;
-  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-  if (fd < 0 || ::bind(fd, found->ai_addr, found->ai_addrlen) != 0 || ::listen(fd, SOMAXCONN) != 0) {
-    const std::string reason = std::strerror(errno);
-    if (fd >= 0) ::close(fd);
-    throw std::runtime_error("cannot listen on " + address + ":" + service + ": " + reason);
-  }
-  sockaddr_storage bound{};
-  socklen_t length = sizeof bound;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &length);
-  std::string boundAddress;
-  int boundPort = 0;
-  AddressOf(bound, boundAddress, boundPort);
-  listenFd_ = fd;
-  epoll_event event{};
-  event.events = EPOLLIN;
-  event.data.fd = listenFd_;
-  epoll_ctl(epollFd_, EPOLL_CTL_ADD, listenFd_, &event);
-  return boundPort;
-}
 
-void ConnectionLoop::Run() {
-  running_ = true;
+  void Run();
+  // Any thread: the answer of a request a worker handled.
+  void Finish(int fd, std::uint64_t serial, HandledRequest handled) {
+    {
+      std::lock_guard guard(finishedLock_);
+      finished_.push_back({fd, serial, std::move(handled)});
+    }
+    WakeThrough(wakeFd_);
+  }
+  void Wake() { WakeThrough(wakeFd_); }
+
+ private:
+  struct Finished {
+    int fd;
+    std::uint64_t serial;
+    HandledRequest handled;
+  };
+
+  void Register(int fd, std::uint32_t events) {
+    epoll_event event{};
+    event.events = events;
+    event.data.fd = fd;
+    epoll_ctl(epollFd_, EPOLL_CTL_ADD, fd, &event);
+  }
+  void AcceptAll();
+  void OnReadable(Connection& connection);
+  void OnWritable(Connection& connection);
+  void Advance(Connection& connection);
+  void Refuse(Connection& connection, const RequestFrame& frame, int status, const std::string& text);
+  void StartWriting(Connection& connection, std::string bytes, bool close);
+  void Close(int fd);
+  void Watch(Connection& connection);
+  void TakeFinishedRequests();
+  void ExpireDeadlines();
+  int MillisecondsToNextDeadline() const;
+
+  ConnectionLoop& owner_;
+  const ConnectionLimits& limits_;
+  int epollFd_ = -1;
+  int wakeFd_ = -1;  // an eventfd: Stop and finished requests wake the loop through it
+  int listenFd_ = -1;
+  std::unordered_map<int, std::unique_ptr<Connection>> connections_;
+  std::uint64_t nextSerial_ = 1;
+  std::mutex finishedLock_;  // guards finished_, filled by the workers
+  std::vector<Finished> finished_;
+};
+
+void ConnectionLoop::EventLoop::Run() {
   std::vector<epoll_event> events(256);
-  while (!stopping_) {
-    const int count = epoll_wait(epollFd_, events.data(), static_cast<int>(events.size()), MillisecondsToNextDeadline());
-    for (int i = 0; i < count && !stopping_; ++i) {
+  while (!owner_.stopping_) {
+    const int count =
+        epoll_wait(epollFd_, events.data(), static_cast<int>(events.size()), MillisecondsToNextDeadline());
+    for (int i = 0; i < count && !owner_.stopping_; ++i) {
       const int fd = events[static_cast<std::size_t>(i)].data.fd;
       const std::uint32_t what = events[static_cast<std::size_t>(i)].events;
       if (fd == wakeFd_) {
@@ -143,31 +161,25 @@ void ConnectionLoop::Run() {
     }
     ExpireDeadlines();
   }
-  running_ = false;
 }
 
-void ConnectionLoop::Stop() {
-  stopping_ = true;
-  std::uint64_t one = 1;
-  [[maybe_unused]] ssize_t ignored = ::write(wakeFd_, &one, sizeof one);
-}
-
-void ConnectionLoop::AcceptAll() {
+void ConnectionLoop::EventLoop::AcceptAll() {
   while (true) {
     sockaddr_storage peer{};
     socklen_t length = sizeof peer;
     const int fd = accept4(listenFd_, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (fd < 0) return;  // EAGAIN once all are taken; EMFILE and the like leave them queued
+    if (fd < 0) return;  // EAGAIN once all are taken (or another loop took them); EMFILE leaves them queued
     auto connection = std::make_unique<Connection>();
     connection->fd = fd;
     connection->serial = nextSerial_++;
     AddressOf(peer, connection->address, connection->port);
-    if (static_cast<int>(connections_.size()) >= limits_.maxConnections) {
+    if (++owner_.openConnections_ > limits_.maxConnections) {
       // Over capacity: one try at telling the client, then the connection goes, holding nothing.
+      --owner_.openConnections_;
       const std::string answer = PlainAnswer(503, "too many connections");
       [[maybe_unused]] ssize_t sent = send(fd, answer.data(), answer.size(), MSG_NOSIGNAL);
       RequestFrame nothing;
-      logRefusal_({connection->address, &nothing, 503, answer.size()});
+      owner_.logRefusal_({connection->address, &nothing, 503, answer.size()});
       ::close(fd);
       continue;
     }
@@ -180,7 +192,7 @@ void ConnectionLoop::AcceptAll() {
   }
 }
 
-void ConnectionLoop::Watch(Connection& connection) {
+void ConnectionLoop::EventLoop::Watch(Connection& connection) {
   std::uint32_t wanted = 0;  // a request with a worker: nothing to watch until its answer is back
   if (connection.phase == Connection::Phase::Reading || connection.phase == Connection::Phase::Lingering) {
     wanted = EPOLLIN | EPOLLRDHUP;
@@ -199,14 +211,15 @@ void ConnectionLoop::Watch(Connection& connection) {
   connection.watched = wanted;
 }
 
-void ConnectionLoop::OnReadable(Connection& connection) {
+void ConnectionLoop::EventLoop::OnReadable(Connection& connection) {
   char piece[kReadPiece];
   while (true) {
     const ssize_t got = recv(connection.fd, piece, sizeof piece, 0);
     if (got > 0) {
-      if (connection.phase == Connection::Phase::Reading) connection.in.append(piece, static_cast<std::size_t>(got));
-      // Reading stops while a request is whole and waiting: the kernel holds what follows.
-      if (connection.phase == Connection::Phase::Reading &&
+      if (connection.phase != Connection::Phase::Reading) continue;  // lingering: dropped
+      connection.in.append(piece, static_cast<std::size_t>(got));
+      // Reading stops once a request is whole or refused: the kernel holds what follows.
+      if (static_cast<std::size_t>(got) < sizeof piece ||
           FrameRequest(connection.in, limits_.request).state != RequestFrame::State::Incomplete) {
         break;
       }
@@ -227,7 +240,7 @@ void ConnectionLoop::OnReadable(Connection& connection) {
   if (connection.phase == Connection::Phase::Reading) Advance(connection);
 }
 
-void ConnectionLoop::Advance(Connection& connection) {
+void ConnectionLoop::EventLoop::Advance(Connection& connection) {
   if (connection.in.empty()) {
     if (connection.peerClosed) Close(connection.fd);
     return;
@@ -250,40 +263,43 @@ void ConnectionLoop::Advance(Connection& connection) {
     case RequestFrame::State::Complete:
       break;
   }
-  Job job{connection.fd, connection.serial, {}};
+  Job job{this, connection.fd, connection.serial, {}};
   job.request.bytes = connection.in.substr(0, frame.length);
   connection.in.erase(0, frame.length);
   job.request.address = connection.address;
   job.request.port = connection.port;
   ++connection.served;
   job.request.lastOnConnection =
-      connection.served >= limits_.maxRequestsPerConnection || connection.peerClosed || stopping_;
+      connection.served >= limits_.maxRequestsPerConnection || connection.peerClosed || owner_.stopping_;
   connection.phase = Connection::Phase::Handling;
-  Watch(connection);
-  {
-    std::lock_guard guard(jobsLock_);
-    jobs_.push_back(std::move(job));
+  if (owner_.mayBlock_(frame)) {
+    Watch(connection);
+    return owner_.Dispatch(std::move(job));
   }
-  jobsReady_.notify_one();
+  HandledRequest handled = owner_.HandleSafely(job.request);
+  StartWriting(connection, std::move(handled.answer), handled.close);
 }
 
-void ConnectionLoop::Refuse(Connection& connection, const RequestFrame& frame, int status, const std::string& text) {
+void ConnectionLoop::EventLoop::Refuse(Connection& connection, const RequestFrame& frame, int status,
+                                       const std::string& text) {
   std::string answer = PlainAnswer(status, text);
-  logRefusal_({connection.address, &frame, status, answer.size()});
+  owner_.logRefusal_({connection.address, &frame, status, answer.size()});
   connection.in.clear();
-  connection.closeAfterWrite = true;
-  StartWriting(connection, std::move(answer));
+  StartWriting(connection, std::move(answer), true);
 }
 
-void ConnectionLoop::StartWriting(Connection& connection, std::string bytes) {
+void ConnectionLoop::EventLoop::StartWriting(Connection& connection, std::string bytes, bool close) {
+  // The parser answers "Expect: 100-continue" itself; the loop has already sent that line.
+  if (connection.sentContinue && bytes.starts_with(kContinue)) bytes.erase(0, sizeof kContinue - 1);
   connection.out = std::move(bytes);
   connection.written = 0;
+  connection.closeAfterWrite = close || connection.peerClosed || owner_.stopping_;
   connection.phase = Connection::Phase::Writing;
   connection.deadline = Clock::now() + limits_.writeTimeout;
   OnWritable(connection);
 }
 
-void ConnectionLoop::OnWritable(Connection& connection) {
+void ConnectionLoop::EventLoop::OnWritable(Connection& connection) {
   if (connection.phase != Connection::Phase::Writing) return;
   while (connection.written < connection.out.size()) {
     const ssize_t sent = send(connection.fd, connection.out.data() + connection.written,
@@ -314,31 +330,27 @@ void ConnectionLoop::OnWritable(Connection& connection) {
   Advance(connection);  // a request the client sent ahead may already be here
 }
 
-void ConnectionLoop::Close(int fd) {
+void ConnectionLoop::EventLoop::Close(int fd) {
   epoll_ctl(epollFd_, EPOLL_CTL_DEL, fd, nullptr);
   ::close(fd);
   connections_.erase(fd);
+  --owner_.openConnections_;
 }
 
-void ConnectionLoop::TakeFinishedRequests() {
+void ConnectionLoop::EventLoop::TakeFinishedRequests() {
   std::vector<Finished> finished;
   {
-    std::lock_guard guard(jobsLock_);
+    std::lock_guard guard(finishedLock_);
     finished.swap(finished_);
   }
   for (Finished& done : finished) {
     auto found = connections_.find(done.fd);
     if (found == connections_.end() || found->second->serial != done.serial) continue;
-    Connection& connection = *found->second;
-    std::string& answer = done.handled.answer;
-    // The parser answers "Expect: 100-continue" itself; the loop has already sent that line.
-    if (connection.sentContinue && answer.starts_with(kContinue)) answer.erase(0, sizeof kContinue - 1);
-    connection.closeAfterWrite = done.handled.close || connection.peerClosed || stopping_;
-    StartWriting(connection, std::move(answer));
+    StartWriting(*found->second, std::move(done.handled.answer), done.handled.close);
   }
 }
 
-void ConnectionLoop::ExpireDeadlines() {
+void ConnectionLoop::EventLoop::ExpireDeadlines() {
   const Clock::time_point now = Clock::now();
   std::vector<int> expired;
   for (const auto& [fd, connection] : connections_) {
@@ -355,13 +367,95 @@ void ConnectionLoop::ExpireDeadlines() {
   }
 }
 
-int ConnectionLoop::MillisecondsToNextDeadline() const {
+int ConnectionLoop::EventLoop::MillisecondsToNextDeadline() const {
   Clock::time_point next = Clock::now() + std::chrono::seconds(1);
   for (const auto& [fd, connection] : connections_) {
     if (connection->phase != Connection::Phase::Handling) next = std::min(next, connection->deadline);
   }
   const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now()).count();
   return static_cast<int>(std::max<long long>(0, wait) + 1);
+}
+
+ConnectionLoop::ConnectionLoop(ConnectionLimits limits, int loops, int workers, Handler handle, MayBlock mayBlock,
+                               RefusalLog logRefusal)
+    : limits_(limits),
+      handle_(std::move(handle)),
+      mayBlock_(std::move(mayBlock)),
+      logRefusal_(std::move(logRefusal)) {
+  for (int i = 0; i < std::max(1, loops); ++i) loops_.push_back(std::make_unique<EventLoop>(*this));
+  workers_.reserve(static_cast<std::size_t>(workers));
+  for (int i = 0; i < workers; ++i) workers_.emplace_back([this] { WorkerLoop(); });
+}
+
+ConnectionLoop::~ConnectionLoop() {
+  {
+    std::lock_guard guard(jobsLock_);
+    stopWorkers_ = true;
+  }
+  jobsReady_.notify_all();
+  for (auto& worker : workers_) worker.join();
+  loops_.clear();
+  if (listenFd_ >= 0) ::close(listenFd_);
+}
+
+int ConnectionLoop::Bind(const std::string& address, int port) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+  addrinfo* found = nullptr;
+  const std::string service = std::to_string(port);
+  if (getaddrinfo(address.empty() ? nullptr : address.c_str(), service.c_str(), &hints, &found) != 0) {
+    throw std::runtime_error("cannot listen on " + address + ":" + service + ": unknown address");
+  }
+  std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> addresses(found, freeaddrinfo);
+  int fd = socket(found->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  int yes = 1;
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  if (fd < 0 || ::bind(fd, found->ai_addr, found->ai_addrlen) != 0 || ::listen(fd, SOMAXCONN) != 0) {
+    const std::string reason = std::strerror(errno);
+    if (fd >= 0) ::close(fd);
+    throw std::runtime_error("cannot listen on " + address + ":" + service + ": " + reason);
+  }
+  sockaddr_storage bound{};
+  socklen_t length = sizeof bound;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &length);
+  std::string boundAddress;
+  int boundPort = 0;
+  AddressOf(bound, boundAddress, boundPort);
+  listenFd_ = fd;
+  for (auto& loop : loops_) loop->Listen(listenFd_);
+  return boundPort;
+}
+
+void ConnectionLoop::Run() {
+  running_ = true;
+  std::vector<std::thread> others;
+  for (std::size_t i = 1; i < loops_.size(); ++i) others.emplace_back([this, i] { loops_[i]->Run(); });
+  loops_.front()->Run();
+  for (auto& thread : others) thread.join();
+  running_ = false;
+}
+
+void ConnectionLoop::Stop() {
+  stopping_ = true;
+  for (auto& loop : loops_) loop->Wake();
+}
+
+HandledRequest ConnectionLoop::HandleSafely(const ClientRequest& request) {
+  try {
+    return handle_(request);
+  } catch (const std::exception&) {
+    return {PlainAnswer(500, "the service failed"), true};
+  }
+}
+
+void ConnectionLoop::Dispatch(Job job) {
+  {
+    std::lock_guard guard(jobsLock_);
+    jobs_.push_back(std::move(job));
+  }
+  jobsReady_.notify_one();
 }
 
 void ConnectionLoop::WorkerLoop() {
@@ -374,18 +468,7 @@ void ConnectionLoop::WorkerLoop() {
       job = std::move(jobs_.front());
       jobs_.pop_front();
     }
-    HandledRequest handled;
-    try {
-      handled = handle_(job.request);
-    } catch (const std::exception&) {
-      handled = {PlainAnswer(500, "the service failed"), true};
-    }
-    {
-      std::lock_guard guard(jobsLock_);
-      finished_.push_back({job.fd, job.serial, std::move(handled)});
-    }
-    std::uint64_t one = 1;
-    [[maybe_unused]] ssize_t ignored = ::write(wakeFd_, &one, sizeof one);
+    job.loop->Finish(job.fd, job.serial, HandleSafely(job.request));
   }
 }
 

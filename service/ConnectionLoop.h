@@ -1,7 +1,8 @@
-// ConnectionLoop: the service's sockets. One thread owns every connection and reads and writes
-// them without blocking; a request goes to a worker only once it has arrived whole, and its answer
-// comes back to be written by the loop. A client that is slow to send or to read therefore holds a
-// buffer, never a worker, and each request must arrive within a deadline.
+// ConnectionLoop: the service's sockets. A few loop threads share the connections and read and
+// write them without blocking; a request is handled only once it has arrived whole, at once on
+// the loop if it cannot block, else by a worker whose answer comes back to the loop to be
+// written. A client that is slow to send or to read therefore holds a buffer, never a thread, and
+// each request must arrive within a deadline.
 #pragma once
 
 #include <atomic>
@@ -52,10 +53,16 @@ struct Refusal {
 
 class ConnectionLoop {
  public:
-  using Handler = std::function<HandledRequest(const ClientRequest&)>;  // worker threads
-  using RefusalLog = std::function<void(const Refusal&)>;             // the loop's thread
+  using Handler = std::function<HandledRequest(const ClientRequest&)>;  // see MayBlock
+  // Whether handling the request may wait (on the database): such a request goes to a worker;
+  // any other is handled at once on the loop's own thread, saving two thread hand-overs.
+  using MayBlock = std::function<bool(const RequestFrame&)>;
+  using RefusalLog = std::function<void(const Refusal&)>;  // a loop's thread
 
-  ConnectionLoop(ConnectionLimits limits, int workers, Handler handle, RefusalLog logRefusal);
+  // loops: threads that own connections (each has its share); workers: threads for requests that
+  // may block.
+  ConnectionLoop(ConnectionLimits limits, int loops, int workers, Handler handle, MayBlock mayBlock,
+                 RefusalLog logRefusal);
   ~ConnectionLoop();
   ConnectionLoop(const ConnectionLoop&) = delete;
   ConnectionLoop& operator=(const ConnectionLoop&) = delete;
@@ -63,57 +70,41 @@ class ConnectionLoop {
   // Listens on address:port (port 0 picks a free one) and returns the port. Throws
   // std::runtime_error when it cannot.
   int Bind(const std::string& address, int port);
-  // Serves until Stop; blocks the calling thread.
+  // Serves until Stop; blocks the calling thread, which runs the first loop.
   void Run();
   bool IsRunning() const { return running_; }
   // Any thread; Run returns soon after, also when called before Run has started.
   void Stop();
 
  private:
-  struct Connection;
-  using Clock = std::chrono::steady_clock;
+  class EventLoop;
+  struct Job {
+    EventLoop* loop = nullptr;
+    int fd = -1;
+    std::uint64_t serial = 0;  // tells a reused descriptor's new connection from the one that asked
+    ClientRequest request;
+  };
 
-  void AcceptAll();
-  void OnReadable(Connection& connection);
-  void OnWritable(Connection& connection);
-  // Frames what is buffered and, if a request is whole, hands it to a worker.
-  void Advance(Connection& connection);
-  void Refuse(Connection& connection, const RequestFrame& frame, int status, const std::string& text);
-  void StartWriting(Connection& connection, std::string bytes);
-  void Close(int fd);
-  void Watch(Connection& connection);
-  void TakeFinishedRequests();
-  void ExpireDeadlines();
-  int MillisecondsToNextDeadline() const;
   void WorkerLoop();
+  void Dispatch(Job job);
+  // The handler's answer, or 500 when it throws.
+  HandledRequest HandleSafely(const ClientRequest& request);
 
   ConnectionLimits limits_;
   Handler handle_;
+  MayBlock mayBlock_;
   RefusalLog logRefusal_;
   int listenFd_ = -1;
-  int epollFd_ = -1;
-  int wakeFd_ = -1;  // an eventfd: Stop and finished requests wake the loop through it
   std::atomic<bool> running_ = false;
   std::atomic<bool> stopping_ = false;
-  std::unordered_map<int, std::unique_ptr<Connection>> connections_;  // the loop's thread only
+  std::atomic<int> openConnections_ = 0;
+  std::vector<std::unique_ptr<EventLoop>> loops_;
 
-  struct Job {
-    int fd;
-    std::uint64_t serial;  // tells a reused descriptor's new connection from the one that asked
-    ClientRequest request;
-  };
-  struct Finished {
-    int fd;
-    std::uint64_t serial;
-    HandledRequest handled;
-  };
-  std::mutex jobsLock_;  // guards jobs_, finished_ and stopWorkers_, shared with the workers
+  std::mutex jobsLock_;  // guards jobs_ and stopWorkers_, shared with the workers
   std::condition_variable jobsReady_;
   std::deque<Job> jobs_;
-  std::vector<Finished> finished_;
   bool stopWorkers_ = false;
   std::vector<std::thread> workers_;
-  std::uint64_t nextSerial_ = 1;
 };
 
 }  // namespace awc::service

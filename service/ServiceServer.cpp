@@ -6,6 +6,7 @@
 #include <cstring>
 #include <exception>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 
 #include "awc_build_config.h"
@@ -66,6 +67,12 @@ class BufferedExchange : public httplib::Stream {
   std::string answer_;
 };
 
+// Threads that own connections: a few are enough to keep up with the network, and nginx in front
+// or wrk beside take cores too.
+int LoopThreads() { return static_cast<int>(std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u)); }
+
+std::string PathOf(const std::string& target) { return target.substr(0, target.find('?')); }
+
 }  // namespace
 
 // The HTTP library's routing and parsing, driven one buffered request at a time.
@@ -96,7 +103,10 @@ ServiceServer::ServiceServer(const ServiceConfig& config, FeedbackStore& store, 
           ConnectionLimits{{.maxBodyBytes = config.maxBodyBytes},
                            config.maxConnections,
                            std::chrono::milliseconds(config.requestTimeoutMs)},
-          config.threads, [this](const ClientRequest& request) { return Handle(request); },
+          LoopThreads(), config.threads, [this](const ClientRequest& request) { return Handle(request); },
+          // Only init.php is known never to wait: it answers from memory. Everything else, the
+          // database's scripts first, goes to the workers.
+          [](const RequestFrame& frame) { return PathOf(frame.target) != std::string(kScriptDirectory) + "init.php"; },
           [this](const Refusal& refusal) { LogRefusal(refusal); }) {
   Route();
 }
