@@ -1,6 +1,7 @@
 // The service in-process: its settings, the init.php replies, feedback storage, bad input and load.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <mutex>
@@ -476,15 +477,28 @@ TEST(ConnectionTest, ClientsOverTheConnectionLimitAreAnswered503) {
   ServiceConfig config;
   config.maxConnections = 4;
   InProcessService service(config);
-  std::vector<std::unique_ptr<RawConnection>> held;
-  for (int i = 0; i < 4; ++i) held.push_back(std::make_unique<RawConnection>(service.Port()));
-  RawConnection oneTooMany(service.Port());
-  EXPECT_TRUE(oneTooMany.ReceiveUntilClosed().starts_with("HTTP/1.1 503 "));
-  held.clear();
+  // Several loops accept at once, so which of the five comes fifth is theirs to say: exactly one
+  // is told 503 and let go, and the others are kept (silent until their idle time runs out).
+  std::vector<std::unique_ptr<RawConnection>> clients;
+  for (int i = 0; i < 5; ++i) clients.push_back(std::make_unique<RawConnection>(service.Port()));
+  auto answered = [&clients] {
+    return std::count_if(clients.begin(), clients.end(), [](auto& c) { return !c->Received().empty(); });
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (answered() == 0 && std::chrono::steady_clock::now() < deadline) {
+    for (auto& client : clients) client->Receive(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(answered(), 1);
+  for (auto& client : clients) {
+    if (client->Received().empty()) continue;
+    EXPECT_TRUE(client->ReceiveUntilClosed().starts_with("HTTP/1.1 503 ")) << client->Received();
+    EXPECT_TRUE(client->Closed());
+  }
+  clients.clear();
   // Once they are gone the service takes clients again (it notices the closes on its own time).
   int status = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (status != 200 && std::chrono::steady_clock::now() < deadline) {
+  const auto again = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (status != 200 && std::chrono::steady_clock::now() < again) {
     status = PostForm(service.Port(), kInit, "ver=1.102").status;
   }
   EXPECT_EQ(status, 200);
