@@ -66,6 +66,7 @@ PostgresFeedbackStore::PostgresFeedbackStore(const std::string& address) {
   // "relation already exists, skipping" and the like would land on standard error.
   PQsetNoticeProcessor(connection_, IgnoreNotice, nullptr);
   try {
+    PrepareSession();
     Migrate();
   } catch (...) {
     PQfinish(connection_);
@@ -76,8 +77,18 @@ PostgresFeedbackStore::PostgresFeedbackStore(const std::string& address) {
 PostgresFeedbackStore::~PostgresFeedbackStore() { PQfinish(connection_); }
 
 pg_conn* PostgresFeedbackStore::Connection() {
-  if (PQstatus(connection_) != CONNECTION_OK) PQreset(connection_);
+  if (PQstatus(connection_) != CONNECTION_OK) {
+    PQreset(connection_);
+    if (PQstatus(connection_) == CONNECTION_OK) PrepareSession();
+  }
   return connection_;
+}
+
+// A message is answered as stored only once its commit has reached the disk, whatever the server's
+// default for its sessions says.
+void PostgresFeedbackStore::PrepareSession() {
+  Result result(PQexec(connection_, "SET synchronous_commit = on"));
+  if (PQresultStatus(result.get()) != PGRES_COMMAND_OK) Fail("SET synchronous_commit", result.get());
 }
 
 void PostgresFeedbackStore::Migrate() {
@@ -145,8 +156,12 @@ std::int64_t PostgresFeedbackStore::Count() {
 
 bool PostgresFeedbackStore::Ping() {
   std::lock_guard guard(lock_);
-  Result result(PQexec(Connection(), "SELECT 1"));
-  return PQresultStatus(result.get()) == PGRES_TUPLES_OK;
+  try {
+    Result result(PQexec(Connection(), "SELECT 1"));
+    return PQresultStatus(result.get()) == PGRES_TUPLES_OK;
+  } catch (const StoreError&) {  // the connection came back but would not take the session setting
+    return false;
+  }
 }
 
 void PostgresFeedbackStore::Fail(const char* what, pg_result* result) {

@@ -31,6 +31,7 @@ class PostgresFeedbackStore final : public FeedbackStore {
  private:
   // The connection, opened again first if it has broken. Called under lock_.
   pg_conn* Connection();
+  void PrepareSession();
   void Migrate();
   [[noreturn]] void Fail(const char* what, pg_result* result);
 

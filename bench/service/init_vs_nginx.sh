@@ -4,42 +4,33 @@
 # serving a static file of the same size in the same run. They take turns for ROUNDS rounds, and the
 # medians are compared, so that load from elsewhere on the machine falls on all of them.
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
 service_exe=$1
 seconds=${2:-3}
 rounds=${3:-5}
 connections=${CONNECTIONS:-32}
 wrk_threads=${WRK_THREADS:-4}
 
+source "$here/bench_common.sh"
+
 work=$(mktemp -d /tmp/awc-bench-service.XXXXXX)
-pids=()
 cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done
+  stop_all
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
-
-# The service, on a free port, logging every request to a file as it does in use.
-service_port=$(free_port)
-"$service_exe" --port "$service_port" --database "$work/feedback.sqlite" --threads "$connections" \
-  --message "Welcome to AirwaveConsole" 2>"$work/service.log" &
-pids+=($!)
-"$service_exe" --wait-ready --port "$service_port"
+# The services on free ports, logging every request to a file as they do in use; the first is
+# measured alone, all four (sharing one SQLite file: init.php writes nothing) behind the proxy.
+start_service "$work/service" --database "$work/feedback.sqlite"
+service_port=$started_port
+upstreams="server 127.0.0.1:$service_port;"
+for instance in 2 3 4; do
+  start_service "$work/service-$instance" --database "$work/feedback.sqlite"
+  upstreams+=" server 127.0.0.1:$started_port;"
+done
 url=http://127.0.0.1:$service_port/airwaveconsole/e/init.php
 reply_bytes=$(curl -s --data 'ver=1%2E102' "$url" | wc -c)
-
-# Three more instances for the proxied figures, sharing one SQLite file (init.php writes nothing).
-upstreams=""
-for instance in 2 3 4; do
-  port=$(free_port)
-  "$service_exe" --port "$port" --database "$work/feedback.sqlite" --threads "$connections" \
-    --message "Welcome to AirwaveConsole" 2>"$work/service-$instance.log" &
-  pids+=($!)
-  "$service_exe" --wait-ready --port "$port"
-  upstreams+="server 127.0.0.1:$port; "
-done
-upstreams+="server 127.0.0.1:$service_port;"
 
 # nginx with a static file of the reply's size, access log on like the service's log, and a proxy
 # in front of the four instances.
@@ -73,22 +64,7 @@ nginx -c "$work/nginx.conf" -p "$work" &
 pids+=($!)
 "$service_exe" --wait-ready --port "$nginx_port"
 
-cat >"$work/post.lua" <<'LUA'
-wrk.method = "POST"
-wrk.body = "ver=1%2E102"
-wrk.headers["Content-Type"] = "application/x-www-form-urlencoded"
-LUA
-
-# Prints "<requests per second> <p99 in ms>" from wrk's report.
-measure() {
-  wrk -t"$wrk_threads" -c"$connections" -d"${seconds}s" --latency "$@" | awk '
-    /Requests\/sec:/ { rps = $2 }
-    $1 == "99%" { v = $2; if (v ~ /us$/) { sub(/us$/, "", v); v /= 1000 } else if (v ~ /ms$/) { sub(/ms$/, "", v) }
-                  else if (v ~ /s$/) { sub(/s$/, "", v); v *= 1000 } p99 = v }
-    END { printf "%s %.3f\n", rps, p99 }'
-}
-
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+post_script "$work/post.lua" "ver=1%2E102"
 
 for ((round = 0; round < rounds; ++round)); do
   measure -s "$work/post.lua" "$url" >>"$work/service.figures"
