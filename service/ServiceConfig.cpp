@@ -158,7 +158,8 @@ std::string UsageText() {
          "  --port N             listening port (default " +
          std::to_string(awc::build::kServicePort) +
          "; 0 picks a free one)\n"
-         "  --database PATH      SQLite file for feedback (default feedback.sqlite)\n"
+         "  --database DB        SQLite file for feedback (default feedback.sqlite), or a PostgreSQL\n"
+         "                       address postgresql://user@host/database?...\n"
          "  --min-version V      refuse clients older than V (default: refuse none)\n"
          "  --error-message T    text shown to refused clients\n"
          "  --message T          text shown to every other client at start (default: none)\n"

@@ -96,6 +96,14 @@ TEST(ServiceConfigTest, OptionsOverrideTheConfigFileWhereverTheyStand) {
   EXPECT_EQ(ParseCommandLine({"--list", "--database", "x.db"}).mode, ServiceMode::ListFeedback);
 }
 
+// A PostgreSQL address holds "=" and "?" of its own; only the first "=" of a line separates.
+TEST(ServiceConfigTest, TakesAPostgresAddressFromTheConfigText) {
+  ServiceConfig config;
+  ApplyConfigText(config, "database = postgresql:///feedback?host=/run/postgresql&user=awc\n", "service.conf");
+  EXPECT_EQ(config.database, "postgresql:///feedback?host=/run/postgresql&user=awc");
+  EXPECT_TRUE(IsPostgresAddress(config.database));
+}
+
 TEST(ServiceConfigTest, RejectsBadSettingsWithTheirName) {
   std::string badFile = ::testing::TempDir() + "awc-service-bad.conf";
   std::ofstream(badFile) << "port 80\n";
