@@ -33,8 +33,8 @@ std::string Seconds(std::chrono::milliseconds time) {
 void AddressOf(const sockaddr_storage& peer, std::string& address, int& port) {
   char text[INET6_ADDRSTRLEN] = "";
   char service[16] = "";
-  getnameinfo(reinterpret_cast<const sockaddr*>(&peer), sizeof peer, text, sizeof text, service, sizeof service,
-              NI_NUMERICHOST | NI_NUMERICSERV);
+  getnameinfo(reinterpret_cast<const sockaddr*>(&peer), sizeof peer, text, sizeof text, service,
+              sizeof service, NI_NUMERICHOST | NI_NUMERICSERV);
   address = text;
   port = std::atoi(service);
 }
@@ -167,7 +167,8 @@ void ConnectionLoop::EventLoop::AcceptAll() {
   while (true) {
     sockaddr_storage peer{};
     socklen_t length = sizeof peer;
-    const int fd = accept4(listenFd_, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    const int fd =
+        accept4(listenFd_, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) return;  // EAGAIN once all are taken (or another loop took them); EMFILE leaves them queued
     auto connection = std::make_unique<Connection>();
     connection->fd = fd;
@@ -354,7 +355,8 @@ void ConnectionLoop::EventLoop::ExpireDeadlines() {
   const Clock::time_point now = Clock::now();
   std::vector<int> expired;
   for (const auto& [fd, connection] : connections_) {
-    if (connection->phase != Connection::Phase::Handling && connection->deadline <= now) expired.push_back(fd);
+    if (connection->phase != Connection::Phase::Handling && connection->deadline <= now)
+      expired.push_back(fd);
   }
   for (int fd : expired) {
     Connection& connection = *connections_.at(fd);
@@ -376,8 +378,8 @@ int ConnectionLoop::EventLoop::MillisecondsToNextDeadline() const {
   return static_cast<int>(std::max<long long>(0, wait) + 1);
 }
 
-ConnectionLoop::ConnectionLoop(ConnectionLimits limits, int loops, int workers, Handler handle, MayBlock mayBlock,
-                               RefusalLog logRefusal)
+ConnectionLoop::ConnectionLoop(ConnectionLimits limits, int loops, int workers, Handler handle,
+                               MayBlock mayBlock, RefusalLog logRefusal)
     : limits_(limits),
       handle_(std::move(handle)),
       mayBlock_(std::move(mayBlock)),

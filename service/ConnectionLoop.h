@@ -24,7 +24,7 @@ namespace awc::service {
 
 struct ConnectionLimits {
   RequestLimits request;
-  int maxConnections = 1024;  // further clients are answered 503 and closed
+  int maxConnections = 1024;                        // further clients are answered 503 and closed
   std::chrono::milliseconds requestTimeout{10000};  // from a request's first byte to its last
   std::chrono::milliseconds idleTimeout{5000};      // between requests on a kept connection
   std::chrono::milliseconds writeTimeout{10000};    // for writing one answer

@@ -25,7 +25,8 @@ constexpr const char* kSchemaSteps[kFeedbackSchemaVersion] = {
 constexpr char kSchemaLock[] = "SELECT pg_advisory_xact_lock(1402014)";
 
 constexpr char kInsert[] =
-    "INSERT INTO feedback (remote_address, name, email, comment, ver) VALUES ($1, $2, $3, $4, $5) RETURNING id";
+    "INSERT INTO feedback (remote_address, name, email, comment, ver) VALUES ($1, $2, $3, $4, $5) RETURNING "
+    "id";
 
 constexpr char kSelectAll[] =
     "SELECT id, to_char(received_at AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"'),"
@@ -120,14 +121,15 @@ void PostgresFeedbackStore::Migrate() {
 
 // Runs as one statement in its own transaction, so the row is committed when the result is back.
 std::int64_t PostgresFeedbackStore::Add(const FeedbackMessage& message, const std::string& remoteAddress) {
-  const char* values[] = {remoteAddress.c_str(), message.name.data(), message.email.data(), message.comment.data(),
-                          message.ver.data()};
+  const char* values[] = {remoteAddress.c_str(), message.name.data(), message.email.data(),
+                          message.comment.data(), message.ver.data()};
   const int lengths[] = {0, static_cast<int>(message.name.size()), static_cast<int>(message.email.size()),
                          static_cast<int>(message.comment.size()), static_cast<int>(message.ver.size())};
   const int formats[] = {0, kBinary, kBinary, kBinary, kBinary};
   std::lock_guard guard(lock_);
   Result result(PQexecParams(Connection(), kInsert, 5, nullptr, values, lengths, formats, kBinary));
-  if (PQresultStatus(result.get()) != PGRES_TUPLES_OK || PQntuples(result.get()) != 1) Fail("insert", result.get());
+  if (PQresultStatus(result.get()) != PGRES_TUPLES_OK || PQntuples(result.get()) != 1)
+    Fail("insert", result.get());
   return BigInt(result.get(), 0, 0);
 }
 
@@ -148,8 +150,8 @@ void PostgresFeedbackStore::ForEach(const std::function<void(const StoredFeedbac
 
 std::int64_t PostgresFeedbackStore::Count() {
   std::lock_guard guard(lock_);
-  Result result(PQexecParams(Connection(), "SELECT count(*) FROM feedback", 0, nullptr, nullptr, nullptr, nullptr,
-                             kBinary));
+  Result result(PQexecParams(Connection(), "SELECT count(*) FROM feedback", 0, nullptr, nullptr, nullptr,
+                             nullptr, kBinary));
   if (PQresultStatus(result.get()) != PGRES_TUPLES_OK) Fail("count", result.get());
   return BigInt(result.get(), 0, 0);
 }

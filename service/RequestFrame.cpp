@@ -56,7 +56,9 @@ void ReadHeaderLine(std::string_view line, BodyHeaders& body) {
   }
 }
 
-bool MayCarryBody(std::string_view method) { return method == "POST" || method == "PUT" || method == "PATCH"; }
+bool MayCarryBody(std::string_view method) {
+  return method == "POST" || method == "PUT" || method == "PATCH";
+}
 
 }  // namespace
 
@@ -98,8 +100,9 @@ RequestFrame FrameRequest(std::string_view bytes, const RequestLimits& limits) {
   if (body.badLength) return Refuse(frame, 400, "unreadable Content-Length");
   if (!body.hasLength && MayCarryBody(frame.method)) return Refuse(frame, 411, "no Content-Length");
   if (body.length > limits.maxBodyBytes) {
-    return Refuse(frame, 413, "body of " + std::to_string(body.length) + " bytes over the limit of " +
-                                  std::to_string(limits.maxBodyBytes));
+    return Refuse(frame, 413,
+                  "body of " + std::to_string(body.length) + " bytes over the limit of " +
+                      std::to_string(limits.maxBodyBytes));
   }
   if (bytes.size() - headBytes < body.length) {
     frame.awaitsContinue = body.expectsContinue;

@@ -106,7 +106,9 @@ ServiceServer::ServiceServer(const ServiceConfig& config, FeedbackStore& store, 
           LoopThreads(), config.threads, [this](const ClientRequest& request) { return Handle(request); },
           // Only init.php is known never to wait: it answers from memory. Everything else, the
           // database's scripts first, goes to the workers.
-          [](const RequestFrame& frame) { return PathOf(frame.target) != std::string(kScriptDirectory) + "init.php"; },
+          [](const RequestFrame& frame) {
+            return PathOf(frame.target) != std::string(kScriptDirectory) + "init.php";
+          },
           [this](const Refusal& refusal) { LogRefusal(refusal); }) {
   Route();
 }
@@ -184,7 +186,8 @@ void ServiceServer::Route() {
   http_->set_logger([this](const httplib::Request& req, const httplib::Response& res) {
     RequestNote note = std::exchange(requestNote, {});
     log_.Write({note.clientAddress, req.method.empty() ? "-" : req.method, req.path.empty() ? "-" : req.path,
-                res.status, std::max(note.bodyBytes, req.body.size()), res.body.size(), std::move(note.text)});
+                res.status, std::max(note.bodyBytes, req.body.size()), res.body.size(),
+                std::move(note.text)});
   });
 }
 
@@ -198,8 +201,9 @@ HandledRequest ServiceServer::Handle(const ClientRequest& request) {
 
 void ServiceServer::LogRefusal(const Refusal& refusal) {
   const RequestFrame& frame = *refusal.frame;
-  log_.Write({refusal.address, frame.method.empty() ? "-" : frame.method, frame.target.empty() ? "-" : frame.target,
-              refusal.status, 0, refusal.answerBytes, frame.reason.empty() ? "" : frame.reason});
+  log_.Write({refusal.address, frame.method.empty() ? "-" : frame.method,
+              frame.target.empty() ? "-" : frame.target, refusal.status, 0, refusal.answerBytes,
+              frame.reason.empty() ? "" : frame.reason});
 }
 
 std::shared_ptr<const InitReplies> ServiceServer::Replies() const {

@@ -126,7 +126,8 @@ void SqliteFeedbackStore::Migrate() {
   Execute("BEGIN IMMEDIATE");
   try {
     sqlite3_stmt* raw = nullptr;
-    if (sqlite3_prepare_v2(db_, "PRAGMA user_version", -1, &raw, nullptr) != SQLITE_OK) Fail("schema version");
+    if (sqlite3_prepare_v2(db_, "PRAGMA user_version", -1, &raw, nullptr) != SQLITE_OK)
+      Fail("schema version");
     Statement read(raw);
     if (sqlite3_step(raw) != SQLITE_ROW) Fail("schema version");
     const int version = sqlite3_column_int(raw, 0);

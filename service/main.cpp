@@ -31,7 +31,8 @@ void Reload(ServiceServer& server, RequestLog& log, const std::vector<std::strin
     }
     log.WriteText(line);
   } catch (const ConfigError& error) {
-    log.WriteText(std::string("configuration not reloaded on SIGHUP, keeping the previous one: ") + error.what());
+    log.WriteText(std::string("configuration not reloaded on SIGHUP, keeping the previous one: ") +
+                  error.what());
   }
 }
 

@@ -10,9 +10,9 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <mutex>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <thread>
 
 #include "data/TVDataUnit.h"
@@ -92,16 +92,16 @@ class TransferServerTest : public testing::Test {
     // bytes (some 8 s), short of its announced length, so that a client without a deadline fails
     // late rather than hanging the test.
     server_.Post("/trickle", [this](const httplib::Request&, httplib::Response& response) {
-      response.set_content_provider(1000000, "application/octet-stream",
-                                    [this](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                                      if (offset >= 40) return false;
-                                      std::unique_lock lock(stopLock_);
-                                      if (stopped_.wait_for(lock, std::chrono::milliseconds(200),
-                                                            [this] { return stopping_; })) {
-                                        return false;
-                                      }
-                                      return sink.write("x", 1);
-                                    });
+      response.set_content_provider(
+          1000000, "application/octet-stream",
+          [this](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+            if (offset >= 40) return false;
+            std::unique_lock lock(stopLock_);
+            if (stopped_.wait_for(lock, std::chrono::milliseconds(200), [this] { return stopping_; })) {
+              return false;
+            }
+            return sink.write("x", 1);
+          });
     });
     port_ = server_.bind_to_any_port("127.0.0.1");
     ASSERT_GT(port_, 0);

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <atomic>
-
 #include <fstream>
 #include <sstream>
 #include <stdexcept>

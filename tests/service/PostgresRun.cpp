@@ -22,6 +22,7 @@ class PostgresRun : public ::testing::Environment {
   }
 };
 
-[[maybe_unused]] ::testing::Environment* const postgresRun = ::testing::AddGlobalTestEnvironment(new PostgresRun);
+[[maybe_unused]] ::testing::Environment* const postgresRun =
+    ::testing::AddGlobalTestEnvironment(new PostgresRun);
 
 }  // namespace

@@ -20,12 +20,12 @@
 #include <thread>
 #include <vector>
 
+#include "core/TVArrUnit.h"
 #include "core/TVArrUnit3.h"
 #include "data/TVSerializeUnit.h"
 #include "service/FeedbackStore.h"
 #include "service/ServiceServer.h"
 #include "tests/service/ServiceTestClient.h"
-#include "core/TVArrUnit.h"
 
 extern char** environ;
 

@@ -1,5 +1,7 @@
 // The service in-process: its settings, the init.php replies, feedback storage, bad input and load.
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <atomic>
@@ -9,9 +11,6 @@
 #include <sstream>
 #include <thread>
 #include <vector>
-
-#include <libpq-fe.h>
-#include <sqlite3.h>
 
 #include "awc_build_config.h"
 #include "core/TVArrUnit3.h"
@@ -99,7 +98,8 @@ TEST(ServiceConfigTest, OptionsOverrideTheConfigFileWhereverTheyStand) {
 // A PostgreSQL address holds "=" and "?" of its own; only the first "=" of a line separates.
 TEST(ServiceConfigTest, TakesAPostgresAddressFromTheConfigText) {
   ServiceConfig config;
-  ApplyConfigText(config, "database = postgresql:///feedback?host=/run/postgresql&user=awc\n", "service.conf");
+  ApplyConfigText(config, "database = postgresql:///feedback?host=/run/postgresql&user=awc\n",
+                  "service.conf");
   EXPECT_EQ(config.database, "postgresql:///feedback?host=/run/postgresql&user=awc");
   EXPECT_TRUE(IsPostgresAddress(config.database));
 }
@@ -175,7 +175,8 @@ TEST(OutputEscapingTest, ALogLineKeepsItsFieldsWhateverTheClientSent) {
   const Case cases[] = {
       {"POST", "/a 200 in=0 out=0 stored 1", "POST", "/a\\x20200\\x20in=0\\x20out=0\\x20stored\\x201"},
       {"GET x", "/", "GET\\x20x", "/"},
-      {"POST", "/\n2026-01-01 1.2.3.4 POST / 200", "POST", "/\\x0A2026-01-01\\x201.2.3.4\\x20POST\\x20/\\x20200"},
+      {"POST", "/\n2026-01-01 1.2.3.4 POST / 200", "POST",
+       "/\\x0A2026-01-01\\x201.2.3.4\\x20POST\\x20/\\x20200"},
   };
   for (const Case& c : cases) {
     std::string line = FormatRequestLine({"127.0.0.1", c.method, c.path, 404, 3, 4, "no route here"});
@@ -375,13 +376,15 @@ TEST(ConnectionTest, RequestsNoClientOfTheServiceSendsAreAnsweredAndStoreNothing
   const Case cases[] = {
       {"200 header lines", HeadOf(kComment, manyLines), "HTTP/1.1 431 "},
       {"5,000 header lines of 1 KB", HeadOf(kComment, manyLongLines), "HTTP/1.1 431 "},
-      {"one line over 16 KiB", HeadOf(kComment, "X-Big: " + std::string(17000, 'b') + "\r\n"), "HTTP/1.1 431 "},
+      {"one line over 16 KiB", HeadOf(kComment, "X-Big: " + std::string(17000, 'b') + "\r\n"),
+       "HTTP/1.1 431 "},
       {"length over the body limit, body not sent", HeadOf(kComment, "Content-Length: 70000\r\n"),
        "HTTP/1.1 413 "},
       {"no length, then half-closed", HeadOf(kComment, "") + body, "HTTP/1.1 411 "},
       {"chunked", HeadOf(kComment, "Transfer-Encoding: chunked\r\n") + "5\r\nab=cd\r\n0\r\n\r\n",
        "HTTP/1.1 411 "},
-      {"two lengths", HeadOf(kComment, "Content-Length: 5\r\nContent-Length: 6\r\n") + "ab=cd", "HTTP/1.1 400 "},
+      {"two lengths", HeadOf(kComment, "Content-Length: 5\r\nContent-Length: 6\r\n") + "ab=cd",
+       "HTTP/1.1 400 "},
       {"body cut short", HeadOf(kComment, "Content-Length: 1000\r\n") + body, "HTTP/1.1 400 "},
       {"no request line", "GARBAGE\r\n\r\n", "HTTP/1.1 400 "},
   };
@@ -422,8 +425,8 @@ TEST(ConnectionTest, AnswersRequestsSentAheadAndThoseWaitingForContinue) {
   }
   {
     RawConnection connection(service.Port());
-    connection.Send(HeadOf(kComment, "Expect: 100-continue\r\nContent-Length: " + std::to_string(body.size()) +
-                                         "\r\n"));
+    connection.Send(
+        HeadOf(kComment, "Expect: 100-continue\r\nContent-Length: " + std::to_string(body.size()) + "\r\n"));
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (connection.Received().find("\r\n\r\n") == std::string::npos &&
            std::chrono::steady_clock::now() < deadline) {
@@ -454,8 +457,8 @@ TEST(ConnectionTest, ClientsStuckInTheirHeadsHoldNoWorker) {
   }
   // Under the 3 s the slow clients are given, and under the library's 5 s read time-out that held a
   // worker for each of them.
-  const auto reply = PostForm(service.Port(), kComment, CommentBody({"real", "", "post", "1.102"}),
-                              std::chrono::seconds(2));
+  const auto reply =
+      PostForm(service.Port(), kComment, CommentBody({"real", "", "post", "1.102"}), std::chrono::seconds(2));
   EXPECT_EQ(reply.status, 200);
   EXPECT_EQ(service.Store().Count(), 1);
   // Past their deadline every one of them is told so and let go.
@@ -547,9 +550,10 @@ TEST(FeedbackStoreTest, ReopensItsOwnSchemaAndRefusesALaterOne) {
     EXPECT_EQ(again->Count(), 1);
     EXPECT_TRUE(again->Ping());
   }
-  RunOnDatabase(service.Database(), IsPostgresAddress(service.Database())
-                                        ? "UPDATE awc_schema_version SET version = version + 1"
-                                        : "PRAGMA user_version = " + std::to_string(kFeedbackSchemaVersion + 1));
+  RunOnDatabase(service.Database(),
+                IsPostgresAddress(service.Database())
+                    ? "UPDATE awc_schema_version SET version = version + 1"
+                    : "PRAGMA user_version = " + std::to_string(kFeedbackSchemaVersion + 1));
   try {
     OpenFeedbackStore(service.Database());
     ADD_FAILURE() << "opened a database of a later schema";
@@ -586,8 +590,12 @@ namespace {
 // A database that has gone away: every call fails as a real one would.
 class UnreachableStore final : public FeedbackStore {
  public:
-  std::int64_t Add(const FeedbackMessage&, const std::string&) override { throw StoreError("connection lost"); }
-  void ForEach(const std::function<void(const StoredFeedback&)>&) override { throw StoreError("connection lost"); }
+  std::int64_t Add(const FeedbackMessage&, const std::string&) override {
+    throw StoreError("connection lost");
+  }
+  void ForEach(const std::function<void(const StoredFeedback&)>&) override {
+    throw StoreError("connection lost");
+  }
   std::int64_t Count() override { throw StoreError("connection lost"); }
   bool Ping() override { return false; }
 };
@@ -658,8 +666,10 @@ TEST(RequestFrameTest, JudgesEachRequestByItsHeadAlone) {
       {"a GET needs no length", "GET / HTTP/1.1\r\n\r\n", State::Complete, 18},
       {"9 header lines and the length", HeadWithLines(9), State::Complete, HeadWithLines(9).size()},
       {"10 header lines and the length", HeadWithLines(10), State::Refused, 431},
-      {"head of 1024 bytes", "GET /" + std::string(1024 - 18, 'a') + " HTTP/1.1\r\n\r\n", State::Complete, 1024},
-      {"head of 1025 bytes", "GET /" + std::string(1025 - 18, 'a') + " HTTP/1.1\r\n\r\n", State::Refused, 431},
+      {"head of 1024 bytes", "GET /" + std::string(1024 - 18, 'a') + " HTTP/1.1\r\n\r\n", State::Complete,
+       1024},
+      {"head of 1025 bytes", "GET /" + std::string(1025 - 18, 'a') + " HTTP/1.1\r\n\r\n", State::Refused,
+       431},
       {"endless line", "GET /" + std::string(2000, 'a'), State::Refused, 431},
       {"body at the limit", "POST /x HTTP/1.1\r\nContent-Length: 100\r\n\r\n", State::Incomplete, 0},
       {"body over the limit", "POST /x HTTP/1.1\r\nContent-Length: 101\r\n\r\n", State::Refused, 413},
@@ -669,7 +679,8 @@ TEST(RequestFrameTest, JudgesEachRequestByItsHeadAlone) {
        State::Complete, 63},
       {"POST without length", "POST /x HTTP/1.1\r\n\r\n", State::Refused, 411},
       {"PUT without length", "PUT /x HTTP/1.1\r\n\r\n", State::Refused, 411},
-      {"chunked", "POST /x HTTP/1.1\r\ntransfer-encoding: chunked\r\nContent-Length: 3\r\n\r\n", State::Refused, 411},
+      {"chunked", "POST /x HTTP/1.1\r\ntransfer-encoding: chunked\r\nContent-Length: 3\r\n\r\n",
+       State::Refused, 411},
   };
   for (const Case& c : cases) {
     const RequestFrame frame = FrameRequest(c.bytes, limits);

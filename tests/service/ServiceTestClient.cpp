@@ -12,7 +12,8 @@
 
 namespace awc::service::testing {
 
-PostResult PostForm(int port, const std::string& path, const std::string& body, std::chrono::seconds readTimeout) {
+PostResult PostForm(int port, const std::string& path, const std::string& body,
+                    std::chrono::seconds readTimeout) {
   httplib::Client client("127.0.0.1", port);
   client.set_read_timeout(readTimeout);
   auto result = client.Post(path, body, "application/x-www-form-urlencoded");

@@ -173,11 +173,12 @@ TEST(CatalogCheck, ReadsSourcesFromAnyOpener) {
       {"trailer_genres.tsv", "genre\n"},
       {"trailers.tsv", "genre\ttitle\trdate\tres\turl\tcredit\tsource\n"},
   };
-  const auto read = awc::catalog::ReadSources([&files](const std::string& file) -> std::unique_ptr<std::istream> {
-    auto found = files.find(file);
-    if (found == files.end()) return nullptr;
-    return std::make_unique<std::istringstream>(found->second);
-  });
+  const auto read =
+      awc::catalog::ReadSources([&files](const std::string& file) -> std::unique_ptr<std::istream> {
+        auto found = files.find(file);
+        if (found == files.end()) return nullptr;
+        return std::make_unique<std::istringstream>(found->second);
+      });
   EXPECT_EQ(Formatted(read.faults), std::vector<std::string>{"tv.tsv:0: cannot read the file"});
   ASSERT_EQ(read.catalog.radioStations.size(), 1u);
   EXPECT_EQ(read.catalog.radioStations[0].station, "One FM");
