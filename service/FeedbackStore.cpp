@@ -30,8 +30,8 @@ std::string DatabaseForLog(const std::string& database) {
   return shown;
 }
 
-std::unique_ptr<FeedbackStore> OpenFeedbackStore(const std::string& database) {
-  if (IsPostgresAddress(database)) return std::make_unique<PostgresFeedbackStore>(database);
+std::unique_ptr<FeedbackStore> OpenFeedbackStore(const std::string& database, int connections) {
+  if (IsPostgresAddress(database)) return std::make_unique<PostgresFeedbackStore>(database, connections);
   return std::make_unique<SqliteFeedbackStore>(database);
 }
 

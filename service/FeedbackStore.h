@@ -56,7 +56,9 @@ bool IsPostgresAddress(const std::string& database);
 // database as it may be logged or shown: a password in a PostgreSQL address is replaced by "***".
 std::string DatabaseForLog(const std::string& database);
 
-// Opens the store that database names, creating its schema when missing. Throws StoreError.
-std::unique_ptr<FeedbackStore> OpenFeedbackStore(const std::string& database);
+// Opens the store that database names, creating its schema when missing. A PostgreSQL store opens
+// up to connections connections, one per thread that uses it at once (SQLite has one writer
+// anyway). Throws StoreError.
+std::unique_ptr<FeedbackStore> OpenFeedbackStore(const std::string& database, int connections = 1);
 
 }  // namespace awc::service

@@ -2,8 +2,10 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 namespace awc::service {
 namespace {
@@ -54,67 +56,134 @@ std::int64_t BigInt(const PGresult* result, int row, int column) {
 
 void IgnoreNotice(void*, const char*) {}
 
-}  // namespace
-
-PostgresFeedbackStore::PostgresFeedbackStore(const std::string& address) {
-  connection_ = PQconnectdb(address.c_str());
-  if (PQstatus(connection_) != CONNECTION_OK) {
-    std::string reason = connection_ ? PQerrorMessage(connection_) : "out of memory";
-    while (!reason.empty() && reason.back() == '\n') reason.pop_back();
-    PQfinish(connection_);
-    throw StoreError("cannot connect to " + DatabaseForLog(address) + ": " + reason);
-  }
-  // "relation already exists, skipping" and the like would land on standard error.
-  PQsetNoticeProcessor(connection_, IgnoreNotice, nullptr);
-  try {
-    PrepareSession();
-    Migrate();
-  } catch (...) {
-    PQfinish(connection_);
-    throw;
-  }
+[[noreturn]] void Fail(pg_conn* connection, const char* what, const PGresult* result) {
+  std::string reason = result ? PQresultErrorMessage(result) : "";
+  if (reason.empty()) reason = PQerrorMessage(connection);
+  while (!reason.empty() && reason.back() == '\n') reason.pop_back();
+  throw StoreError(std::string(what) + ": " + reason);
 }
 
-PostgresFeedbackStore::~PostgresFeedbackStore() { PQfinish(connection_); }
-
-pg_conn* PostgresFeedbackStore::Connection() {
-  if (PQstatus(connection_) != CONNECTION_OK) {
-    PQreset(connection_);
-    if (PQstatus(connection_) == CONNECTION_OK) PrepareSession();
-  }
-  return connection_;
+Result Run(pg_conn* connection, const char* sql) {
+  Result result(PQexec(connection, sql));
+  const ExecStatusType status = PQresultStatus(result.get());
+  if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) Fail(connection, sql, result.get());
+  return result;
 }
 
 // A message is answered as stored only once its commit has reached the disk, whatever the server's
 // default for its sessions says.
-void PostgresFeedbackStore::PrepareSession() {
-  Result result(PQexec(connection_, "SET synchronous_commit = on"));
-  if (PQresultStatus(result.get()) != PGRES_COMMAND_OK) Fail("SET synchronous_commit", result.get());
+void PrepareSession(pg_conn* connection) {
+  // "relation already exists, skipping" and the like would land on standard error.
+  PQsetNoticeProcessor(connection, IgnoreNotice, nullptr);
+  Run(connection, "SET synchronous_commit = on");
 }
 
-void PostgresFeedbackStore::Migrate() {
-  auto run = [this](const char* sql) {
-    Result result(PQexec(connection_, sql));
-    const ExecStatusType status = PQresultStatus(result.get());
-    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) Fail(sql, result.get());
-    return result;
-  };
-  run("BEGIN");
+}  // namespace
+
+// One connection for the length of one call, given back to the pool at its end; a connection
+// that broke is opened again before it is handed out.
+class PostgresFeedbackStore::Lease {
+ public:
+  explicit Lease(PostgresFeedbackStore& store) : store_(store) {
+    {
+      std::unique_lock lock(store_.lock_);
+      store_.returned_.wait(
+          lock, [this] { return !store_.idle_.empty() || store_.open_ < store_.maxConnections_; });
+      if (!store_.idle_.empty()) {
+        connection_ = store_.idle_.back();
+        store_.idle_.pop_back();
+      } else {
+        ++store_.open_;  // this thread opens it, outside the lock
+      }
+    }
+    try {
+      if (!connection_) {
+        connection_ = store_.Connect();
+      } else if (PQstatus(connection_) != CONNECTION_OK) {
+        PQreset(connection_);
+        if (PQstatus(connection_) != CONNECTION_OK) Fail(connection_, "reconnect", nullptr);
+        PrepareSession(connection_);
+      }
+    } catch (...) {
+      GiveBack();
+      throw;
+    }
+  }
+  ~Lease() { GiveBack(); }
+  Lease(const Lease&) = delete;
+  Lease& operator=(const Lease&) = delete;
+
+  pg_conn* get() const { return connection_; }
+
+ private:
+  void GiveBack() {
+    {
+      std::lock_guard guard(store_.lock_);
+      if (connection_) {
+        store_.idle_.push_back(std::exchange(connection_, nullptr));
+      } else {
+        --store_.open_;  // a connection that never opened
+      }
+    }
+    store_.returned_.notify_one();
+  }
+
+  PostgresFeedbackStore& store_;
+  pg_conn* connection_ = nullptr;
+};
+
+PostgresFeedbackStore::PostgresFeedbackStore(const std::string& address, int maxConnections)
+    : address_(address), maxConnections_(std::max(1, maxConnections)) {
+  pg_conn* first = Connect();
   try {
-    run(kSchemaLock);
-    run("CREATE TABLE IF NOT EXISTS awc_schema_version (version INTEGER NOT NULL)");
-    Result current = run("SELECT coalesce(max(version), 0) FROM awc_schema_version");
+    Migrate(first);
+  } catch (...) {
+    PQfinish(first);
+    throw;
+  }
+  idle_.push_back(first);
+  open_ = 1;
+}
+
+PostgresFeedbackStore::~PostgresFeedbackStore() {
+  for (pg_conn* connection : idle_) PQfinish(connection);
+}
+
+pg_conn* PostgresFeedbackStore::Connect() {
+  pg_conn* connection = PQconnectdb(address_.c_str());
+  if (PQstatus(connection) != CONNECTION_OK) {
+    std::string reason = connection ? PQerrorMessage(connection) : "out of memory";
+    while (!reason.empty() && reason.back() == '\n') reason.pop_back();
+    PQfinish(connection);
+    throw StoreError("cannot connect to " + DatabaseForLog(address_) + ": " + reason);
+  }
+  try {
+    PrepareSession(connection);
+  } catch (...) {
+    PQfinish(connection);
+    throw;
+  }
+  return connection;
+}
+
+void PostgresFeedbackStore::Migrate(pg_conn* connection) {
+  Run(connection, "BEGIN");
+  try {
+    Run(connection, kSchemaLock);
+    Run(connection, "CREATE TABLE IF NOT EXISTS awc_schema_version (version INTEGER NOT NULL)");
+    Result current = Run(connection, "SELECT coalesce(max(version), 0) FROM awc_schema_version");
     const int version = std::atoi(PQgetvalue(current.get(), 0, 0));
     if (version > kFeedbackSchemaVersion) {
       throw StoreError("the database is at schema version " + std::to_string(version) +
                        ", newer than this service's " + std::to_string(kFeedbackSchemaVersion));
     }
-    for (int step = version; step < kFeedbackSchemaVersion; ++step) run(kSchemaSteps[step]);
-    run("DELETE FROM awc_schema_version");
-    run(("INSERT INTO awc_schema_version VALUES (" + std::to_string(kFeedbackSchemaVersion) + ")").c_str());
-    run("COMMIT");
+    for (int step = version; step < kFeedbackSchemaVersion; ++step) Run(connection, kSchemaSteps[step]);
+    Run(connection, "DELETE FROM awc_schema_version");
+    Run(connection,
+        ("INSERT INTO awc_schema_version VALUES (" + std::to_string(kFeedbackSchemaVersion) + ")").c_str());
+    Run(connection, "COMMIT");
   } catch (...) {
-    PQclear(PQexec(connection_, "ROLLBACK"));
+    PQclear(PQexec(connection, "ROLLBACK"));
     throw;
   }
 }
@@ -126,17 +195,18 @@ std::int64_t PostgresFeedbackStore::Add(const FeedbackMessage& message, const st
   const int lengths[] = {0, static_cast<int>(message.name.size()), static_cast<int>(message.email.size()),
                          static_cast<int>(message.comment.size()), static_cast<int>(message.ver.size())};
   const int formats[] = {0, kBinary, kBinary, kBinary, kBinary};
-  std::lock_guard guard(lock_);
-  Result result(PQexecParams(Connection(), kInsert, 5, nullptr, values, lengths, formats, kBinary));
-  if (PQresultStatus(result.get()) != PGRES_TUPLES_OK || PQntuples(result.get()) != 1)
-    Fail("insert", result.get());
+  Lease connection(*this);
+  Result result(PQexecParams(connection.get(), kInsert, 5, nullptr, values, lengths, formats, kBinary));
+  if (PQresultStatus(result.get()) != PGRES_TUPLES_OK || PQntuples(result.get()) != 1) {
+    Fail(connection.get(), "insert", result.get());
+  }
   return BigInt(result.get(), 0, 0);
 }
 
 void PostgresFeedbackStore::ForEach(const std::function<void(const StoredFeedback&)>& visit) {
-  std::lock_guard guard(lock_);
-  Result result(PQexecParams(Connection(), kSelectAll, 0, nullptr, nullptr, nullptr, nullptr, kBinary));
-  if (PQresultStatus(result.get()) != PGRES_TUPLES_OK) Fail("select", result.get());
+  Lease connection(*this);
+  Result result(PQexecParams(connection.get(), kSelectAll, 0, nullptr, nullptr, nullptr, nullptr, kBinary));
+  if (PQresultStatus(result.get()) != PGRES_TUPLES_OK) Fail(connection.get(), "select", result.get());
   const PGresult* rows = result.get();
   for (int row = 0; row < PQntuples(rows); ++row) {
     StoredFeedback stored;
@@ -149,28 +219,21 @@ void PostgresFeedbackStore::ForEach(const std::function<void(const StoredFeedbac
 }
 
 std::int64_t PostgresFeedbackStore::Count() {
-  std::lock_guard guard(lock_);
-  Result result(PQexecParams(Connection(), "SELECT count(*) FROM feedback", 0, nullptr, nullptr, nullptr,
+  Lease connection(*this);
+  Result result(PQexecParams(connection.get(), "SELECT count(*) FROM feedback", 0, nullptr, nullptr, nullptr,
                              nullptr, kBinary));
-  if (PQresultStatus(result.get()) != PGRES_TUPLES_OK) Fail("count", result.get());
+  if (PQresultStatus(result.get()) != PGRES_TUPLES_OK) Fail(connection.get(), "count", result.get());
   return BigInt(result.get(), 0, 0);
 }
 
 bool PostgresFeedbackStore::Ping() {
-  std::lock_guard guard(lock_);
   try {
-    Result result(PQexec(Connection(), "SELECT 1"));
+    Lease connection(*this);
+    Result result(PQexec(connection.get(), "SELECT 1"));
     return PQresultStatus(result.get()) == PGRES_TUPLES_OK;
-  } catch (const StoreError&) {  // the connection came back but would not take the session setting
+  } catch (const StoreError&) {  // no connection could be opened
     return false;
   }
-}
-
-void PostgresFeedbackStore::Fail(const char* what, pg_result* result) {
-  std::string reason = result ? PQresultErrorMessage(result) : "";
-  if (reason.empty()) reason = PQerrorMessage(connection_);
-  while (!reason.empty() && reason.back() == '\n') reason.pop_back();
-  throw StoreError(std::string(what) + ": " + reason);
 }
 
 }  // namespace awc::service

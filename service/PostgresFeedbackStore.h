@@ -1,24 +1,27 @@
 // The feedback in a PostgreSQL database through libpq, so that several service instances can
 // share it. The message texts are stored as bytea, since a client may send any bytes and the
-// database's text type takes only its own encoding. One connection, shared by the worker threads
-// under a lock, opened again after it breaks.
+// database's text type takes only its own encoding. The worker threads share a few connections,
+// opened as they are needed and opened again after they break, so that commits of several
+// messages can reach the disk together.
 #pragma once
 
+#include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "service/FeedbackStore.h"
 
 struct pg_conn;
-struct pg_result;
 
 namespace awc::service {
 
 class PostgresFeedbackStore final : public FeedbackStore {
  public:
   // address: a libpq connection address ("postgresql://user@host/db?..."). Connects and brings the
-  // schema up to date.
-  explicit PostgresFeedbackStore(const std::string& address);
+  // schema up to date; later calls use up to maxConnections connections at once.
+  PostgresFeedbackStore(const std::string& address, int maxConnections);
   ~PostgresFeedbackStore() override;
   PostgresFeedbackStore(const PostgresFeedbackStore&) = delete;
   PostgresFeedbackStore& operator=(const PostgresFeedbackStore&) = delete;
@@ -29,14 +32,17 @@ class PostgresFeedbackStore final : public FeedbackStore {
   bool Ping() override;
 
  private:
-  // The connection, opened again first if it has broken. Called under lock_.
-  pg_conn* Connection();
-  void PrepareSession();
-  void Migrate();
-  [[noreturn]] void Fail(const char* what, pg_result* result);
+  class Lease;
+  // A new connection with its session set up. Throws StoreError.
+  pg_conn* Connect();
+  void Migrate(pg_conn* connection);
 
-  std::mutex lock_;  // guards connection_, which libpq must not see used by two threads at once
-  pg_conn* connection_ = nullptr;
+  std::string address_;
+  int maxConnections_;
+  std::mutex lock_;  // guards idle_ and open_; a connection is used by the one thread that leased it
+  std::condition_variable returned_;
+  std::vector<pg_conn*> idle_;
+  int open_ = 0;
 };
 
 }  // namespace awc::service

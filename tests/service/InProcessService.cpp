@@ -31,6 +31,8 @@ void RunOnCluster(const std::string& sql) {
   if (PQstatus(admin) != CONNECTION_OK) {
     failure = "cannot reach the test cluster in " + ClusterHost() + ": " + PQerrorMessage(admin);
   } else {
+    PQsetNoticeProcessor(
+        admin, [](void*, const char*) {}, nullptr);  // "drop cascades to ..."
     PGresult* result = PQexec(admin, sql.c_str());
     if (PQresultStatus(result) != PGRES_COMMAND_OK) failure = sql + ": " + PQresultErrorMessage(result);
     PQclear(result);
@@ -64,7 +66,7 @@ InProcessService::InProcessService(ServiceConfig config) : folder_(MakeTempFolde
   }
   config.database = database_;
   logFile_ = std::fopen((folder_ / "service.log").c_str(), "w");
-  store_ = OpenFeedbackStore(config.database);
+  store_ = OpenFeedbackStore(config.database, config.threads);
   log_ = std::make_unique<RequestLog>(logFile_);
   server_ = std::make_unique<ServiceServer>(config, *store_, *log_);
   port_ = server_->Bind();

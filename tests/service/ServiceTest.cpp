@@ -562,6 +562,34 @@ TEST(FeedbackStoreTest, ReopensItsOwnSchemaAndRefusesALaterOne) {
   }
 }
 
+// The database drops every connection of the service (a restart, a fail-over): the service
+// answers 500 for what it could not store, then opens its connections again by itself.
+TEST(FeedbackStoreTest, ConnectionsCutByTheDatabaseAreOpenedAgain) {
+  if (!testing::OnPostgres()) GTEST_SKIP() << "SQLite keeps no connection that could be cut";
+  InProcessService service;
+  ASSERT_EQ(PostForm(service.Port(), kComment, CommentBody({"before", "", "c", "1.102"})).status, 200);
+  PGconn* admin = PQconnectdb(service.Database().c_str());
+  ASSERT_EQ(PQstatus(admin), CONNECTION_OK) << PQerrorMessage(admin);
+  PGresult* cut = PQexec(admin,
+                         "SELECT pg_terminate_backend(pid) FROM pg_stat_activity"
+                         " WHERE pid <> pg_backend_pid() AND datname = current_database()");
+  EXPECT_EQ(PQresultStatus(cut), PGRES_TUPLES_OK) << PQresultErrorMessage(cut);
+  PQclear(cut);
+  PQfinish(admin);
+  int status = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (int i = 0; status != 200 && std::chrono::steady_clock::now() < deadline; ++i) {
+    status = PostForm(service.Port(), kComment, CommentBody({"after " + std::to_string(i), "", "c", "1.102"}))
+                 .status;
+    EXPECT_TRUE(status == 200 || status == 500) << status;
+  }
+  EXPECT_EQ(status, 200);
+  httplib::Client client("127.0.0.1", service.Port());
+  auto health = client.Get("/healthz");
+  ASSERT_TRUE(health);
+  EXPECT_EQ(health->status, 200);
+}
+
 TEST(FeedbackStoreTest, APasswordInTheDatabaseAddressIsNeverShown) {
   const std::pair<const char*, const char*> cases[] = {
       {"postgresql://awc:s3cret@db.example/feedback", "postgresql://awc:***@db.example/feedback"},
