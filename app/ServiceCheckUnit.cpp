@@ -32,11 +32,11 @@ bool IsFlagSet(const TVArr& reply, const char* key) {
   }
 }
 
-// The map of a framed reply, or nullptr. Content that does not inflate counts as a reply without a
-// map, like content that does not read as one.
+// The map of a framed reply, or nullptr. Content that does not inflate, or inflates past the reply
+// limit, counts as a reply without a map, like content that does not read as one.
 std::unique_ptr<TVArr> ReadReply(TVTransfer& transfer) {
   try {
-    transfer.Inflate();
+    transfer.Inflate(kMaxInflatedReplyBytes);
     std::string text;
     transfer.Descramble(awc::build::kKeyPhrase, text);
     return TVSerialize().Unserialize(text);

@@ -2,7 +2,6 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFont>
-#include <QMessageBox>
 #include <QScreen>
 #include <cstdio>
 #include <cstdlib>
@@ -14,32 +13,13 @@
 #include "app/DumpFormUnit.h"
 #include "app/LibraryChatter.h"
 #include "app/LogFormUnit.h"
+#include "app/MessageBoxes.h"
 #include "app/Unit1.h"
 #include "forms/LeaveFeedbackFormUnit.h"
 #include "platform/browser/PlatformBrowser.h"
 #include "platform/dialogs/PlatformDialogs.h"
 #include "platform/resources/BuiltinResources.h"
 #include "playback/MediaPlayerOldVersionDialogFormUnit.h"
-
-namespace {
-
-// Main thread: the libraries below the windows show their messages through this sink.
-void ShowMessageBox(platform::MessageBoxKind kind, const std::string& text) {
-  const QString message = QString::fromStdString(text);
-  switch (kind) {
-    case platform::MessageBoxKind::Plain:
-      QMessageBox::information(QApplication::activeWindow(), QApplication::applicationDisplayName(), message);
-      break;
-    case platform::MessageBoxKind::SystemError:
-      QMessageBox::critical(nullptr, QStringLiteral("Error"), message);
-      break;
-    case platform::MessageBoxKind::OwnedNoTitle:
-      QMessageBox::warning(QApplication::activeWindow(), QString(), message);
-      break;
-  }
-}
-
-}  // namespace
 
 int main(int argc, char* argv[]) {
   platform::RegisterBuiltinResources();
@@ -56,6 +36,7 @@ int main(int argc, char* argv[]) {
   QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
                              {QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
   QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
+  // Main thread: the libraries below the windows show their messages through this sink.
   platform::SetMessageSink(ShowMessageBox);
   // A second copy would play over the first and ask the service again: it raises the first instead.
   if (ClaimInstance() == InstanceClaim::OtherRaised) return 0;

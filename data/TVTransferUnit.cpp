@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 
@@ -33,6 +34,8 @@ struct InflateStream {
 TVTransfer::TVTransfer() {
   Http.SetUserAgent(kUserAgent);
   SetTimeout(kDefaultTimeoutMs);
+  Http.SetDeadline(kExchangeDeadlineMs);
+  Http.SetMaxReplyBytes(kMaxReplyBytes);
 }
 
 void TVTransfer::SetTimeout(int ms) { Http.SetReadTimeout(ms); }
@@ -46,7 +49,9 @@ void TVTransfer::LoadResource(const std::string& name, std::string& text) {
 // decoded so far; bytes after the stream's end are ignored. Pieces are inflated into one reused
 // buffer and appended to an output reserved at a guess of the inflated size, so the output's
 // pages are written once and rarely moved.
-void TVTransfer::Inflate() {
+void TVTransfer::Inflate() { Inflate(std::numeric_limits<std::size_t>::max()); }
+
+void TVTransfer::Inflate(std::size_t maxBytes) {
   std::string output;
   if (!Buffer.empty()) {
     constexpr std::size_t kPieceBytes = 256 * 1024;
@@ -55,7 +60,7 @@ void TVTransfer::Inflate() {
     z.next_in = reinterpret_cast<Bytef*>(Buffer.data());
     std::size_t inputLeft = Buffer.size();
     const auto piece = std::make_unique_for_overwrite<Bytef[]>(kPieceBytes);
-    output.reserve(4 * Buffer.size());
+    output.reserve(std::min(4 * Buffer.size(), maxBytes));
     int status = Z_OK;
     while (status != Z_STREAM_END) {
       if (z.avail_in == 0) {
@@ -69,7 +74,12 @@ void TVTransfer::Inflate() {
       if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) {
         throw EDecompressError(std::string("Decompression error: ") + (z.msg ? z.msg : "damaged stream"));
       }
-      output.append(reinterpret_cast<const char*>(piece.get()), kPieceBytes - z.avail_out);
+      const std::size_t produced = kPieceBytes - z.avail_out;
+      if (produced > maxBytes - output.size()) {
+        throw EDecompressError("Decompression error: the payload inflates to more than " +
+                               std::to_string(maxBytes) + " bytes");
+      }
+      output.append(reinterpret_cast<const char*>(piece.get()), produced);
       // No progress was possible: more input may follow, else the stream was cut short.
       if (status == Z_BUF_ERROR && (z.avail_in != 0 || inputLeft == 0)) break;
     }

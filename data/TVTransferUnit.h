@@ -2,6 +2,7 @@
 // unpacks it: strip the reply frame, inflate the zlib stream, undo the key scrambling.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -15,6 +16,13 @@ class EDecompressError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Limits of a service exchange, far above any real reply (a few hundred bytes): a reply body over
+// kMaxReplyBytes fails the Post like no reply at all; a payload that inflates past
+// kMaxInflatedReplyBytes is a decompression error. Whole exchange: kExchangeDeadlineMs at most.
+inline constexpr std::size_t kMaxReplyBytes = 1024 * 1024;
+inline constexpr std::size_t kMaxInflatedReplyBytes = 4 * 1024 * 1024;
+inline constexpr int kExchangeDeadlineMs = 15000;
+
 class TVTransfer {
  public:
   TVTransfer();
@@ -24,6 +32,8 @@ class TVTransfer {
   // itself, for a caller that reads only Buffer and wants no copy of a large payload.
   void LoadResource(const std::string& name, std::string& text);
   void Inflate();
+  // The same, throwing EDecompressError once the output would pass maxBytes.
+  void Inflate(std::size_t maxBytes);
   void Descramble(const std::string& key, std::string& text);
   static void XorWithKey(const std::string& data, const std::string& key, std::string& text);
   // Never fails towards the caller: on any failure Buffer and text keep their contents. Defined in

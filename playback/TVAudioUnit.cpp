@@ -2,12 +2,14 @@
 
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "platform/audio/AudioLibrary.h"
 #include "platform/dialogs/PlatformDialogs.h"
+#include "playback/StreamTitle.h"
 
 TVAudio* GlobalAudio = nullptr;
 
@@ -223,13 +225,7 @@ void TVAudio::Shared::StreamWorker(const std::string& url, std::uint64_t generat
 
 void TVAudio::Shared::ParseMeta(const char* meta, std::uint64_t generation) {
   if (!meta) return;
-  const char* found = std::strstr(meta, "StreamTitle=");
-  if (!found) return;
-  const char* semicolon = std::strchr(meta, ';');
-  // 1-based positions, as the title's bounds are defined by them.
-  const long p = found - meta + 1;
-  const long q = semicolon ? semicolon - meta + 1 : 0;
-  const long count = q - p - 14;
-  const std::string title = count > 0 ? std::string(meta + p + 12, static_cast<std::size_t>(count)) : "";
-  Notify(generation, 7, reinterpret_cast<platform::LPARAM>(title.c_str()));
+  const std::optional<std::string> title = StreamTitleOf(meta);
+  if (!title) return;
+  Notify(generation, 7, reinterpret_cast<platform::LPARAM>(title->c_str()));
 }

@@ -7,6 +7,16 @@ namespace awc::service {
 std::optional<FeedbackMessage> DecodeFeedback(const std::string& serialized) {
   std::unique_ptr<TVArr> map = TVSerialize().Unserialize(serialized);
   if (!map) return std::nullopt;
+  // A map without any of the message's fields (a nested map, a map of other names) is no message:
+  // storing it would keep an empty row and tell the sender it was received.
+  // A child map also leaves a line in Values (its position), so a text field is a line that names no
+  // child.
+  auto holdsText = [&map](const char* field) {
+    return map->Values().IndexOfName(field) >= 0 && map->ChildKeys().IndexOfName(field) < 0;
+  };
+  if (!holdsText("name") && !holdsText("email") && !holdsText("comment") && !holdsText("ver")) {
+    return std::nullopt;
+  }
   return FeedbackMessage{map->GetValue("name"), map->GetValue("email"), map->GetValue("comment"),
                          map->GetValue("ver")};
 }

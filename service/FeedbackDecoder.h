@@ -8,7 +8,8 @@
 
 namespace awc::service {
 
-// The message's name, email, comment and ver (absent ones empty); nothing when the text gives no map.
+// The message's name, email, comment and ver (absent ones empty); nothing when the text gives no map
+// or a map holding none of those four fields.
 std::optional<FeedbackMessage> DecodeFeedback(const std::string& serialized);
 
 }  // namespace awc::service

@@ -1,120 +1,38 @@
 #include "service/FeedbackStore.h"
 
-#include <sqlite3.h>
-
-#include <memory>
+#include "service/PostgresFeedbackStore.h"
+#include "service/SqliteFeedbackStore.h"
 
 namespace awc::service {
-namespace {
 
-constexpr char kSchema[] =
-    "CREATE TABLE IF NOT EXISTS feedback ("
-    " id INTEGER PRIMARY KEY,"
-    " received_at TEXT NOT NULL DEFAULT (strftime('%Y-%m-%dT%H:%M:%fZ', 'now')),"
-    " remote_address TEXT NOT NULL,"
-    " name TEXT NOT NULL,"
-    " email TEXT NOT NULL,"
-    " comment TEXT NOT NULL,"
-    " ver TEXT NOT NULL)";
-
-constexpr char kInsert[] =
-    "INSERT INTO feedback (remote_address, name, email, comment, ver) VALUES (?1, ?2, ?3, ?4, ?5)";
-
-constexpr char kSelectAll[] =
-    "SELECT id, received_at, remote_address, name, email, comment, ver FROM feedback ORDER BY id";
-
-struct StatementDeleter {
-  void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
-};
-using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
-
-std::string ColumnText(sqlite3_stmt* statement, int column) {
-  auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-  return text ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column)))
-              : std::string();
+bool IsPostgresAddress(const std::string& database) {
+  return database.starts_with("postgresql://") || database.starts_with("postgres://");
 }
 
-void BindText(sqlite3_stmt* statement, int index, const std::string& text) {
-  sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-}
-
-}  // namespace
-
-FeedbackStore::FeedbackStore(const std::string& path) {
-  if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                      nullptr) != SQLITE_OK) {
-    std::string reason = db_ ? sqlite3_errmsg(db_) : "out of memory";
-    sqlite3_close(db_);
-    db_ = nullptr;
-    throw StoreError("cannot open " + path + ": " + reason);
+std::string DatabaseForLog(const std::string& database) {
+  if (!IsPostgresAddress(database)) return database;
+  std::string shown = database;
+  // postgresql://user:password@host/...
+  const std::size_t authority = shown.find("://") + 3;
+  const std::size_t at = shown.find('@', authority);
+  const std::size_t slash = shown.find('/', authority);
+  if (at != std::string::npos && (slash == std::string::npos || at < slash)) {
+    const std::size_t colon = shown.find(':', authority);
+    if (colon != std::string::npos && colon < at) shown.replace(colon + 1, at - colon - 1, "***");
   }
-  try {
-    sqlite3_busy_timeout(db_, 5000);
-    Execute("PRAGMA journal_mode=WAL");
-    // A message is answered as stored only after its commit has reached the disk.
-    Execute("PRAGMA synchronous=FULL");
-    Execute(kSchema);
-    if (sqlite3_prepare_v2(db_, kInsert, -1, &insert_, nullptr) != SQLITE_OK) Fail("prepare insert");
-  } catch (...) {
-    sqlite3_close(db_);
-    throw;
+  // ...?password=secret&...
+  for (std::size_t found = shown.find("password="); found != std::string::npos;
+       found = shown.find("password=", found + 1)) {
+    const std::size_t value = found + 9;
+    const std::size_t end = shown.find('&', value);
+    shown.replace(value, (end == std::string::npos ? shown.size() : end) - value, "***");
   }
+  return shown;
 }
 
-FeedbackStore::~FeedbackStore() {
-  sqlite3_finalize(insert_);
-  sqlite3_close(db_);
-}
-
-std::int64_t FeedbackStore::Add(const FeedbackMessage& message, const std::string& remoteAddress) {
-  std::lock_guard guard(lock_);
-  sqlite3_reset(insert_);
-  sqlite3_clear_bindings(insert_);
-  BindText(insert_, 1, remoteAddress);
-  BindText(insert_, 2, message.name);
-  BindText(insert_, 3, message.email);
-  BindText(insert_, 4, message.comment);
-  BindText(insert_, 5, message.ver);
-  int result = sqlite3_step(insert_);
-  sqlite3_reset(insert_);
-  if (result != SQLITE_DONE) Fail("insert");
-  return sqlite3_last_insert_rowid(db_);
-}
-
-void FeedbackStore::ForEach(const std::function<void(const StoredFeedback&)>& visit) {
-  std::lock_guard guard(lock_);
-  sqlite3_stmt* raw = nullptr;
-  if (sqlite3_prepare_v2(db_, kSelectAll, -1, &raw, nullptr) != SQLITE_OK) Fail("prepare select");
-  Statement select(raw);
-  int result;
-  while ((result = sqlite3_step(raw)) == SQLITE_ROW) {
-    StoredFeedback row;
-    row.id = sqlite3_column_int64(raw, 0);
-    row.receivedAt = ColumnText(raw, 1);
-    row.remoteAddress = ColumnText(raw, 2);
-    row.message = {ColumnText(raw, 3), ColumnText(raw, 4), ColumnText(raw, 5), ColumnText(raw, 6)};
-    visit(row);
-  }
-  if (result != SQLITE_DONE) Fail("select");
-}
-
-std::int64_t FeedbackStore::Count() {
-  std::lock_guard guard(lock_);
-  sqlite3_stmt* raw = nullptr;
-  if (sqlite3_prepare_v2(db_, "SELECT count(*) FROM feedback", -1, &raw, nullptr) != SQLITE_OK) {
-    Fail("prepare count");
-  }
-  Statement count(raw);
-  if (sqlite3_step(raw) != SQLITE_ROW) Fail("count");
-  return sqlite3_column_int64(raw, 0);
-}
-
-void FeedbackStore::Execute(const char* sql) {
-  if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) Fail(sql);
-}
-
-void FeedbackStore::Fail(const char* what) {
-  throw StoreError(std::string(what) + ": " + sqlite3_errmsg(db_));
+std::unique_ptr<FeedbackStore> OpenFeedbackStore(const std::string& database, int connections) {
+  if (IsPostgresAddress(database)) return std::make_unique<PostgresFeedbackStore>(database, connections);
+  return std::make_unique<SqliteFeedbackStore>(database);
 }
 
 }  // namespace awc::service

@@ -19,14 +19,12 @@ std::string UtcNow() {
   return text;
 }
 
-}  // namespace
-
-std::string EscapeForLog(const std::string& text) {
+std::string Escaped(const std::string& text, bool escapeBlank) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
   out.reserve(text.size());
   for (unsigned char c : text) {
-    if (c < 0x20 || c >= 0x7f || c == '\\') {
+    if (c < 0x20 || c >= 0x7f || c == '\\' || (escapeBlank && c == ' ')) {
       out += {'\\', 'x', kHex[c >> 4], kHex[c & 15]};
     } else {
       out += static_cast<char>(c);
@@ -35,10 +33,17 @@ std::string EscapeForLog(const std::string& text) {
   return out;
 }
 
+}  // namespace
+
+std::string EscapeForLog(const std::string& text) { return Escaped(text, false); }
+
+std::string EscapeLogField(const std::string& text) { return Escaped(text, true); }
+
 std::string FormatRequestLine(const RequestRecord& record) {
-  std::string line = UtcNow() + " " + EscapeForLog(record.remoteAddress) + " " + EscapeForLog(record.method) +
-                     " " + EscapeForLog(record.path) + " " + std::to_string(record.status) +
-                     " in=" + std::to_string(record.bodyBytes) + " out=" + std::to_string(record.replyBytes);
+  std::string line = UtcNow() + " " + EscapeLogField(record.remoteAddress) + " " +
+                     EscapeLogField(record.method) + " " + EscapeLogField(record.path) + " " +
+                     std::to_string(record.status) + " in=" + std::to_string(record.bodyBytes) +
+                     " out=" + std::to_string(record.replyBytes);
   if (!record.note.empty()) line += " " + EscapeForLog(record.note);
   return line;
 }

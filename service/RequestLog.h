@@ -10,6 +10,9 @@ namespace awc::service {
 // Bytes outside printable ASCII, and "\", as \xHH, so that a client's text can never start a new line
 // or drive a terminal.
 std::string EscapeForLog(const std::string& text);
+// The same, and blanks as \x20 too: a field of the line (address, method, path) stays one field, so
+// a path cannot carry a status or byte counts of its own.
+std::string EscapeLogField(const std::string& text);
 
 struct RequestRecord {
   std::string remoteAddress;
@@ -21,7 +24,8 @@ struct RequestRecord {
   std::string note;            // what the handler did, e.g. "stored 12" or why it refused
 };
 
-// "<UTC time> <address> <method> <path> <status> in=<bytes> out=<bytes> [note]", all client texts escaped.
+// "<UTC time> <address> <method> <path> <status> in=<bytes> out=<bytes> [note]", all client texts
+// escaped; the note is last, so its blanks cannot shift the fields before it.
 std::string FormatRequestLine(const RequestRecord& record);
 
 class RequestLog {

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <sstream>
 #include <utility>
 
 #include "awc_build_config.h"
@@ -51,6 +52,14 @@ const std::map<std::string, Setter>& Setters() {
        }},
       {"threads", [](ServiceConfig& c, const std::string& k,
                      const std::string& v) { c.threads = static_cast<int>(ParseNumber(k, v, 1, 1024)); }},
+      {"max-connections",
+       [](ServiceConfig& c, const std::string& k, const std::string& v) {
+         c.maxConnections = static_cast<int>(ParseNumber(k, v, 1, 65536));
+       }},
+      {"request-timeout",
+       [](ServiceConfig& c, const std::string& k, const std::string& v) {
+         c.requestTimeoutMs = static_cast<int>(ParseNumber(k, v, 1, 3600)) * 1000;
+       }},
       {"wait-seconds",
        [](ServiceConfig& c, const std::string& k, const std::string& v) {
          c.waitSeconds = static_cast<int>(ParseNumber(k, v, 0, 3600));
@@ -79,18 +88,25 @@ ServiceConfig::ServiceConfig() : address(awc::build::kServiceHost), port(awc::bu
 void ApplyConfigFile(ServiceConfig& config, const std::string& path) {
   std::ifstream file(path);
   if (!file) throw ConfigError("cannot read config file " + path);
+  std::stringstream text;
+  text << file.rdbuf();
+  ApplyConfigText(config, text.str(), path);
+}
+
+void ApplyConfigText(ServiceConfig& config, const std::string& text, const std::string& origin) {
+  std::istringstream lines(text);
   std::string line;
-  for (int number = 1; std::getline(file, line); ++number) {
+  for (int number = 1; std::getline(lines, line); ++number) {
     line = Trim(line);
     if (line.empty() || line.front() == '#') continue;
     auto equals = line.find('=');
     if (equals == std::string::npos) {
-      throw ConfigError(path + ":" + std::to_string(number) + ": expected key = value");
+      throw ConfigError(origin + ":" + std::to_string(number) + ": expected key = value");
     }
     try {
       Apply(config, Trim(line.substr(0, equals)), Trim(line.substr(equals + 1)));
     } catch (const ConfigError& error) {
-      throw ConfigError(path + ":" + std::to_string(number) + ": " + error.what());
+      throw ConfigError(origin + ":" + std::to_string(number) + ": " + error.what());
     }
   }
 }
@@ -142,12 +158,15 @@ std::string UsageText() {
          "  --port N             listening port (default " +
          std::to_string(awc::build::kServicePort) +
          "; 0 picks a free one)\n"
-         "  --database PATH      SQLite file for feedback (default feedback.sqlite)\n"
+         "  --database DB        SQLite file for feedback (default feedback.sqlite), or a PostgreSQL\n"
+         "                       address postgresql://user@host/database?...\n"
          "  --min-version V      refuse clients older than V (default: refuse none)\n"
          "  --error-message T    text shown to refused clients\n"
          "  --message T          text shown to every other client at start (default: none)\n"
          "  --max-body BYTES     largest request body accepted (default 65536)\n"
          "  --threads N          worker threads (default 16)\n"
+         "  --max-connections N  open connections at most; more are answered 503 (default 1024)\n"
+         "  --request-timeout S  seconds a request may take to arrive whole (default 10)\n"
          "  --wait-seconds S     how long --wait-ready waits (default 10)\n";
 }
 

@@ -29,6 +29,10 @@ struct ServiceConfig {
   std::string message;
   std::size_t maxBodyBytes = 64 * 1024;
   int threads = 16;
+  // Open connections at most; further clients are answered 503.
+  int maxConnections = 1024;
+  // How long a request may take to arrive whole, from its first byte; it is answered 408 after.
+  int requestTimeoutMs = 10000;
   int waitSeconds = 10;  // how long --wait-ready waits
 
   ServiceConfig();
@@ -37,6 +41,8 @@ struct ServiceConfig {
 // Reads "key = value" lines; blank lines and lines starting with "#" are skipped. The keys are the
 // long option names without "--".
 void ApplyConfigFile(ServiceConfig& config, const std::string& path);
+// The same for the text of a config file; origin names it in the errors ("origin:line: ...").
+void ApplyConfigText(ServiceConfig& config, const std::string& text, const std::string& origin);
 // Options override the config file (--config FILE), wherever they stand on the command line.
 ServiceConfig ParseCommandLine(const std::vector<std::string>& args);
 std::string UsageText();

@@ -1,11 +1,12 @@
 #include "service/ServiceServer.h"
 
 #include <httplib.h>
-#include <sys/socket.h>
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 
 #include "awc_build_config.h"
@@ -20,6 +21,7 @@ namespace {
 struct RequestNote {
   std::string text;
   std::size_t bodyBytes = 0;  // handlers that read the body themselves leave the request's empty
+  std::string clientAddress;  // the library knows it only once the request line has parsed
 };
 thread_local RequestNote requestNote;
 
@@ -29,7 +31,60 @@ void Answer(httplib::Response& res, int status, const std::string& text, const s
   NoteOnCurrentRequest(note);
 }
 
+// One request that the connection loop has read whole, as the HTTP library's stream: it reads the
+// request's bytes and collects the answer, which the loop then writes.
+class BufferedExchange : public httplib::Stream {
+ public:
+  explicit BufferedExchange(const ClientRequest& request) : request_(request) {}
+
+  bool is_readable() const override { return read_ < request_.bytes.size(); }
+  bool is_writable() const override { return true; }
+  ssize_t read(char* ptr, size_t size) override {
+    const std::size_t count = std::min(size, request_.bytes.size() - read_);
+    std::memcpy(ptr, request_.bytes.data() + read_, count);
+    read_ += count;
+    return static_cast<ssize_t>(count);
+  }
+  ssize_t write(const char* ptr, size_t size) override {
+    answer_.append(ptr, size);
+    return static_cast<ssize_t>(size);
+  }
+  void get_remote_ip_and_port(std::string& ip, int& port) const override {
+    ip = request_.address;
+    port = request_.port;
+  }
+  void get_local_ip_and_port(std::string& ip, int& port) const override {
+    ip.clear();
+    port = 0;
+  }
+  socket_t socket() const override { return INVALID_SOCKET; }
+
+  std::string TakeAnswer() { return std::move(answer_); }
+
+ private:
+  const ClientRequest& request_;
+  std::size_t read_ = 0;
+  std::string answer_;
+};
+
+// Threads that own connections: a few are enough to keep up with the network, and nginx in front
+// or wrk beside take cores too.
+int LoopThreads() { return static_cast<int>(std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u)); }
+
+std::string PathOf(const std::string& target) { return target.substr(0, target.find('?')); }
+
 }  // namespace
+
+// The HTTP library's routing and parsing, driven one buffered request at a time.
+class ServiceServer::Router : public httplib::Server {
+ public:
+  // Whether the connection must close after the answer.
+  bool Serve(httplib::Stream& stream, bool lastOnConnection) {
+    bool closed = false;
+    const bool ok = process_request(stream, lastOnConnection, closed, nullptr);
+    return !ok || closed || lastOnConnection;
+  }
+};
 
 void NoteOnCurrentRequest(const std::string& text) {
   if (text.empty()) return;
@@ -41,16 +96,28 @@ ServiceServer::ServiceServer(const ServiceConfig& config, FeedbackStore& store, 
     : config_(config),
       store_(store),
       log_(log),
-      replies_(config.minVersion, config.errorMessage, config.message, awc::build::kKeyPhrase),
-      http_(std::make_unique<httplib::Server>()) {
+      replies_(std::make_shared<const InitReplies>(config.minVersion, config.errorMessage, config.message,
+                                                   awc::build::kKeyPhrase)),
+      http_(std::make_unique<Router>()),
+      connections_(
+          ConnectionLimits{{.maxBodyBytes = config.maxBodyBytes},
+                           config.maxConnections,
+                           std::chrono::milliseconds(config.requestTimeoutMs)},
+          LoopThreads(), config.threads, [this](const ClientRequest& request) { return Handle(request); },
+          // Only init.php is known never to wait: it answers from memory. Everything else, the
+          // database's scripts first, goes to the workers.
+          [](const RequestFrame& frame) {
+            return PathOf(frame.target) != std::string(kScriptDirectory) + "init.php";
+          },
+          [this](const Refusal& refusal) { LogRefusal(refusal); }) {
   Route();
 }
 
 ServiceServer::~ServiceServer() = default;
 
 ServiceServer::BodyHandler ServiceServer::ReadingForm(FormHandler handle) {
-  // Worker thread of the server. The body is read here rather than by the server, whose own form
-  // reading refuses bodies over 8 KiB.
+  // Worker thread. The body is read here rather than by the library, whose own form reading
+  // refuses bodies over 8 KiB.
   return [this, handle](const httplib::Request& req, httplib::Response& res,
                         const httplib::ContentReader& read) {
     std::string body;
@@ -76,7 +143,7 @@ void ServiceServer::Route() {
               ReadingForm([this](const Fields& fields, const httplib::Request&, httplib::Response& res) {
                 auto ver = fields.find("ver");
                 if (ver == fields.end()) return Answer(res, 400, "missing field ver", "no ver");
-                res.set_content(replies_.For(ver->second), "application/octet-stream");
+                res.set_content(Replies()->For(ver->second), "application/octet-stream");
                 NoteOnCurrentRequest("ver=" + ver->second);
               }));
 
@@ -99,7 +166,7 @@ void ServiceServer::Route() {
                 }
               }));
 
-  // Worker thread of the server.
+  // Worker thread.
   auto postOnly = [](const httplib::Request&, httplib::Response& res) {
     res.set_header("Allow", "POST");
     Answer(res, 405, "use POST", "");
@@ -107,50 +174,72 @@ void ServiceServer::Route() {
   http_->Get(init, postOnly);
   http_->Get(comment, postOnly);
 
-  // The library listens with a backlog of 5; a burst of clients beyond that gets connections
-  // dropped. The options hook sees the listening socket (and only it) before it listens, so the
-  // backlog is widened right after binding.
-  http_->set_socket_options([this](socket_t sock) {
-    httplib::default_socket_options(sock);
-    listeningSocket_ = sock;
+  // Worker thread. For load balancers and service managers: this instance can serve feedback.
+  http_->Get("/healthz", [this](const httplib::Request&, httplib::Response& res) {
+    if (store_.Ping()) return Answer(res, 200, "ok", "");
+    Answer(res, 503, "database unavailable", "database does not answer");
   });
+
   http_->set_payload_max_length(config_.maxBodyBytes);
-  // Replies are small and sent in two writes (head, body); without this the second waits for the
-  // client's delayed acknowledgement, some 40 ms.
-  http_->set_tcp_nodelay(true);
   http_->set_keep_alive_max_count(100);
-  int threads = config_.threads;
-  http_->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
 
-  // Worker thread of the server, before routing: a request that ended without an answer (its client
-  // gone) must not leave its note to the next one on this thread.
-  http_->set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
-    requestNote = {};
-    return httplib::Server::HandlerResponse::Unhandled;
-  });
-
-  // Worker thread of the server, after the handler (or after the server's own refusal).
+  // Worker thread, after the handler (or after the library's own refusal, which comes before the
+  // request knows its client).
   http_->set_logger([this](const httplib::Request& req, const httplib::Response& res) {
     RequestNote note = std::exchange(requestNote, {});
-    log_.Write({req.remote_addr, req.method, req.path, res.status, std::max(note.bodyBytes, req.body.size()),
-                res.body.size(), std::move(note.text)});
+    log_.Write({note.clientAddress, req.method.empty() ? "-" : req.method, req.path.empty() ? "-" : req.path,
+                res.status, std::max(note.bodyBytes, req.body.size()), res.body.size(),
+                std::move(note.text)});
   });
 }
 
-int ServiceServer::Bind() {
-  int port = config_.port == 0 ? http_->bind_to_any_port(config_.address)
-                               : (http_->bind_to_port(config_.address, config_.port) ? config_.port : -1);
-  if (port <= 0) {
-    throw std::runtime_error("cannot listen on " + config_.address + ":" + std::to_string(config_.port));
-  }
-  ::listen(listeningSocket_, SOMAXCONN);
-  return port;
+HandledRequest ServiceServer::Handle(const ClientRequest& request) {
+  requestNote = {};
+  requestNote.clientAddress = request.address;
+  BufferedExchange exchange(request);
+  const bool close = http_->Serve(exchange, request.lastOnConnection);
+  return {exchange.TakeAnswer(), close};
 }
 
-void ServiceServer::Run() { http_->listen_after_bind(); }
+void ServiceServer::LogRefusal(const Refusal& refusal) {
+  const RequestFrame& frame = *refusal.frame;
+  log_.Write({refusal.address, frame.method.empty() ? "-" : frame.method,
+              frame.target.empty() ? "-" : frame.target, refusal.status, 0, refusal.answerBytes,
+              frame.reason.empty() ? "" : frame.reason});
+}
 
-bool ServiceServer::IsRunning() const { return http_->is_running(); }
+std::shared_ptr<const InitReplies> ServiceServer::Replies() const {
+  std::lock_guard guard(repliesLock_);
+  return replies_;
+}
 
-void ServiceServer::Stop() { http_->stop(); }
+std::vector<std::string> ServiceServer::Reload(const ServiceConfig& config) {
+  auto replies = std::make_shared<const InitReplies>(config.minVersion, config.errorMessage, config.message,
+                                                     awc::build::kKeyPhrase);
+  {
+    std::lock_guard guard(repliesLock_);
+    replies_ = std::move(replies);
+  }
+  std::vector<std::string> needRestart;
+  auto compare = [&needRestart](bool differs, const char* name) {
+    if (differs) needRestart.push_back(name);
+  };
+  compare(config.address != config_.address, "address");
+  compare(config.port != config_.port, "port");
+  compare(config.database != config_.database, "database");
+  compare(config.maxBodyBytes != config_.maxBodyBytes, "max-body");
+  compare(config.threads != config_.threads, "threads");
+  compare(config.maxConnections != config_.maxConnections, "max-connections");
+  compare(config.requestTimeoutMs != config_.requestTimeoutMs, "request-timeout");
+  return needRestart;
+}
+
+int ServiceServer::Bind() { return connections_.Bind(config_.address, config_.port); }
+
+void ServiceServer::Run() { connections_.Run(); }
+
+bool ServiceServer::IsRunning() const { return connections_.IsRunning(); }
+
+void ServiceServer::Stop() { connections_.Stop(); }
 
 }  // namespace awc::service

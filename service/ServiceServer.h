@@ -1,12 +1,17 @@
 // ServiceServer: the HTTP side of the service. POST init.php answers the start-up check, POST
-// comment.php stores feedback; both live under /airwaveconsole/e/.
+// comment.php stores feedback; both live under /airwaveconsole/e/. GET /healthz answers 200 while
+// the database answers, 503 otherwise. The connection loop takes the
+// requests off the sockets; the HTTP library parses and routes each whole request on a worker.
 #pragma once
 
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
+#include "service/ConnectionLoop.h"
 #include "service/FeedbackStore.h"
 #include "service/InitReply.h"
 #include "service/RequestLog.h"
@@ -16,7 +21,6 @@ namespace httplib {
 class ContentReader;
 struct Request;
 struct Response;
-class Server;
 }  // namespace httplib
 
 namespace awc::service {
@@ -40,8 +44,12 @@ class ServiceServer {
   void Run();
   // Whether Run is accepting connections; any thread.
   bool IsRunning() const;
-  // Any thread; Run returns soon after. Call it once IsRunning, or Run may not notice.
+  // Any thread; Run returns soon after.
   void Stop();
+  // Takes the settings of the replies (min-version, error-message, message) from config for every
+  // request from now on. Any thread. Returns the names of the settings that differ but take a
+  // restart (address, port, database, ...), which keep their old values.
+  std::vector<std::string> Reload(const ServiceConfig& config);
 
  private:
   using Fields = std::map<std::string, std::string>;
@@ -49,16 +57,24 @@ class ServiceServer {
   using BodyHandler =
       std::function<void(const httplib::Request&, httplib::Response&, const httplib::ContentReader&)>;
 
+  class Router;
+
   void Route();
   // A POST handler that reads the form body (up to the configured limit) and hands its fields on.
   BodyHandler ReadingForm(FormHandler handle);
+  // Worker thread of the connection loop: one whole request through the HTTP library.
+  HandledRequest Handle(const ClientRequest& request);
+  // The loop's thread: a request the loop answered by itself.
+  void LogRefusal(const Refusal& refusal);
 
   ServiceConfig config_;
   FeedbackStore& store_;
   RequestLog& log_;
-  InitReplies replies_;
-  std::unique_ptr<httplib::Server> http_;
-  int listeningSocket_ = -1;  // set by the socket options hook while binding
+  mutable std::mutex repliesLock_;  // guards replies_, replaced by Reload while workers read it
+  std::shared_ptr<const InitReplies> replies_;
+  std::shared_ptr<const InitReplies> Replies() const;
+  std::unique_ptr<Router> http_;
+  ConnectionLoop connections_;
 };
 
 }  // namespace awc::service

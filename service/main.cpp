@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 #include "platform/dialogs/PlatformDialogs.h"
 #include "service/FeedbackListing.h"
@@ -18,30 +19,48 @@ namespace {
 
 using namespace awc::service;
 
-int Serve(const ServiceConfig& config) {
-  // SIGINT and SIGTERM are taken by one thread of ours (sigwait) rather than by a handler, so that
-  // stopping the server happens in ordinary code. Blocked before any worker thread starts.
-  sigset_t stopSignals;
-  sigemptyset(&stopSignals);
-  sigaddset(&stopSignals, SIGINT);
-  sigaddset(&stopSignals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+// SIGHUP: the configuration is read again as at start (config file and options) and its reply
+// settings take effect; a configuration that no longer reads leaves everything as it was.
+void Reload(ServiceServer& server, RequestLog& log, const std::vector<std::string>& args) {
+  try {
+    const std::vector<std::string> needRestart = server.Reload(ParseCommandLine(args));
+    std::string line = "reloaded the configuration on SIGHUP";
+    if (!needRestart.empty()) {
+      line += "; unchanged until a restart:";
+      for (const std::string& name : needRestart) line += " " + name;
+    }
+    log.WriteText(line);
+  } catch (const ConfigError& error) {
+    log.WriteText(std::string("configuration not reloaded on SIGHUP, keeping the previous one: ") +
+                  error.what());
+  }
+}
 
-  FeedbackStore store(config.database);
+int Serve(const ServiceConfig& config, const std::vector<std::string>& args) {
+  // SIGINT, SIGTERM and SIGHUP are taken by one thread of ours (sigwait) rather than by a handler,
+  // so that stopping and reloading happen in ordinary code. Blocked before any worker thread starts.
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  sigaddset(&signals, SIGHUP);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+  std::unique_ptr<FeedbackStore> store = OpenFeedbackStore(config.database, config.threads);
   RequestLog log(stderr);
   // The serialized-text reader reports malformed headers as message boxes; here they join the log
   // line of the request being read. Worker thread of the server.
   platform::SetMessageSink(
       [](platform::MessageBoxKind, const std::string& text) { NoteOnCurrentRequest("reader: " + text); });
-  ServiceServer server(config, store, log);
+  ServiceServer server(config, *store, log);
   int port = server.Bind();
   log.WriteText("awc-service listening on http://" + config.address + ":" + std::to_string(port) +
-                kScriptDirectory + " database " + config.database);
+                kScriptDirectory + " database " + DatabaseForLog(config.database));
 
-  // Runs on its own thread, waiting for a stop signal.
-  std::thread stopper([&server, &log, stopSignals] {
+  // Runs on its own thread, waiting for signals until one says stop.
+  std::thread stopper([&server, &log, &args, signals] {
     int signal = 0;
-    sigwait(&stopSignals, &signal);
+    while (sigwait(&signals, &signal) == 0 && signal == SIGHUP) Reload(server, log, args);
     log.WriteText(std::string("stopping on ") + (signal == SIGINT ? "SIGINT" : "SIGTERM"));
     server.Stop();
   });
@@ -52,13 +71,13 @@ int Serve(const ServiceConfig& config) {
 }
 
 int ListFeedback(const ServiceConfig& config) {
-  if (!std::filesystem::exists(config.database)) {
+  if (!IsPostgresAddress(config.database) && !std::filesystem::exists(config.database)) {
     std::fprintf(stderr, "awc-service: no database at %s\n", config.database.c_str());
     return 1;
   }
-  FeedbackStore store(config.database);
+  std::unique_ptr<FeedbackStore> store = OpenFeedbackStore(config.database);
   std::printf("%s\n", FeedbackListingHeader().c_str());
-  store.ForEach([](const StoredFeedback& row) { std::printf("%s\n", FormatFeedbackLine(row).c_str()); });
+  store->ForEach([](const StoredFeedback& row) { std::printf("%s\n", FormatFeedbackLine(row).c_str()); });
   return 0;
 }
 
@@ -81,10 +100,11 @@ int WaitReady(const ServiceConfig& config) {
 
 int main(int argc, char** argv) {
   try {
-    ServiceConfig config = ParseCommandLine({argv + 1, argv + argc});
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    ServiceConfig config = ParseCommandLine(args);
     switch (config.mode) {
       case ServiceMode::Serve:
-        return Serve(config);
+        return Serve(config, args);
       case ServiceMode::ListFeedback:
         return ListFeedback(config);
       case ServiceMode::WaitReady:

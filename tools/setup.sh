@@ -24,6 +24,8 @@ packages=(
   desktop-file-utils  # desktop-file-validate on the desktop entry
   appstream           # appstreamcli validate on the metadata
   lintian             # checks the Debian package
+  libpq-dev   # the service's PostgreSQL backend
+  postgresql  # throwaway clusters for the service's PostgreSQL tests and benchmark
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "platform/audio/AudioLibrary.h"
+#include "platform/audio/ResponseHeaders.h"
 
 namespace audio {
 namespace {
@@ -21,8 +22,6 @@ int ErrorFromCurl(CURLcode code) {
       return BASS_ERROR_FILEOPEN;
   }
 }
-
-bool IsStatusLine(const std::string& line) { return line.starts_with("HTTP/") || line.starts_with("ICY "); }
 
 }  // namespace
 

@@ -5,26 +5,13 @@
 
 #include "platform/audio/AudioOutput.h"
 #include "platform/audio/DecoderModule.h"
+#include "platform/audio/ResponseHeaders.h"
 
 namespace audio {
 namespace {
 
 constexpr std::size_t kFirstProbeBytes = 8 * 1024;
 constexpr double kQueueSeconds = 0.5;
-
-// The value of header name (compared ignoring case, name given in lower case) in lines, or "".
-std::string HeaderValue(const std::vector<std::string>& lines, const std::string& name) {
-  for (const std::string& line : lines) {
-    if (line.size() <= name.size() || line[name.size()] != ':') continue;
-    bool same = std::equal(name.begin(), name.end(), line.begin(),
-                           [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
-    if (!same) continue;
-    std::string value = line.substr(name.size() + 1);
-    value.erase(0, value.find_first_not_of(" \t"));
-    return value;
-  }
-  return "";
-}
 
 }  // namespace
 

@@ -18,16 +18,21 @@ void InitCurlOnce() {
 
 struct Transfer {
   std::string reply;
+  std::size_t maxReplyBytes;  // 0: no limit
   Clock::duration readTimeout;
   Clock::time_point lastActivity = Clock::now();
   curl_off_t lastDown = 0;
   curl_off_t lastUp = 0;
 };
 
-// Runs on the calling thread, inside curl_easy_perform.
+// Runs on the calling thread, inside curl_easy_perform. Taking fewer bytes than offered makes
+// libcurl abort the transfer, which is how a reply over the limit fails.
 std::size_t AppendReply(char* data, std::size_t size, std::size_t count, void* user) {
-  static_cast<Transfer*>(user)->reply.append(data, size * count);
-  return size * count;
+  auto& transfer = *static_cast<Transfer*>(user);
+  const std::size_t bytes = size * count;
+  if (transfer.maxReplyBytes > 0 && bytes > transfer.maxReplyBytes - transfer.reply.size()) return 0;
+  transfer.reply.append(data, bytes);
+  return bytes;
 }
 
 // Runs on the calling thread, inside curl_easy_perform, at least about once a second. A transfer in
@@ -64,7 +69,7 @@ std::optional<std::string> HttpClient::Post(const std::string& url, const std::s
       curl_slist_append(nullptr, contentTypeHeader.c_str()));
   if (!headers) return std::nullopt;
 
-  Transfer transfer{{}, std::chrono::milliseconds(readTimeoutMs_)};
+  Transfer transfer{{}, maxReplyBytes_, std::chrono::milliseconds(readTimeoutMs_)};
   CURL* h = curl.get();
   curl_easy_setopt(h, CURLOPT_URL, url.c_str());
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -76,6 +81,7 @@ std::optional<std::string> HttpClient::Post(const std::string& url, const std::s
   curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.data());
   curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
   if (readTimeoutMs_ > 0) curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(readTimeoutMs_));
+  if (deadlineMs_ > 0) curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(deadlineMs_));
   curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, CheckReadTimeout);
   curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);

@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "data/TVTransferUnit.h"
@@ -67,11 +69,37 @@ class TransferServerTest : public testing::Test {
     });
     server_.Post("/empty",
                  [](const httplib::Request&, httplib::Response& response) { response.status = 204; });
+    server_.Post("/at-limit", [](const httplib::Request&, httplib::Response& response) {
+      response.set_content(std::string(kMaxReplyBytes, 'x'), "application/octet-stream");
+    });
+    server_.Post("/over-limit", [](const httplib::Request&, httplib::Response& response) {
+      response.set_content(std::string(kMaxReplyBytes + 1, 'x'), "application/octet-stream");
+    });
+    // One byte every 200 ms: never quiet for as long as the read time-out. It gives up after 40
+    // bytes (some 8 s), short of its announced length, so that a client without a deadline fails
+    // late rather than hanging the test.
+    server_.Post("/trickle", [this](const httplib::Request&, httplib::Response& response) {
+      response.set_content_provider(
+          1000000, "application/octet-stream",
+          [this](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+            if (offset >= 40) return false;
+            std::unique_lock lock(stopLock_);
+            if (stopped_.wait_for(lock, std::chrono::milliseconds(200), [this] { return stopping_; })) {
+              return false;
+            }
+            return sink.write("x", 1);
+          });
+    });
     port_ = server_.bind_to_any_port("127.0.0.1");
     ASSERT_GT(port_, 0);
     thread_ = awc_test::ListenInBackground(server_);
   }
   void TearDown() override {
+    {
+      std::lock_guard lock(stopLock_);
+      stopping_ = true;
+    }
+    stopped_.notify_all();
     server_.stop();
     if (thread_.joinable()) thread_.join();
   }
@@ -83,6 +111,9 @@ class TransferServerTest : public testing::Test {
   httplib::Server server_;
   std::thread thread_;
   int port_ = 0;
+  std::mutex stopLock_;  // guards stopping_, which ends the trickling replies at tear-down
+  std::condition_variable stopped_;
+  bool stopping_ = false;
 };
 
 }  // namespace
@@ -136,6 +167,33 @@ TEST_F(TransferServerTest, AnyTwoHundredStatusIsSuccess) {
   transfer.Post(Url("/empty"), {"ver=1"}, text);
   EXPECT_EQ(transfer.Buffer, "");
   EXPECT_EQ(text, "");
+}
+
+TEST_F(TransferServerTest, AReplyOverTheSizeLimitCountsAsNoReply) {
+  const std::pair<const char*, std::size_t> cases[] = {{"/at-limit", kMaxReplyBytes}, {"/over-limit", 6}};
+  for (const auto& [path, bufferBytes] : cases) {
+    TVTransfer transfer;
+    transfer.Buffer = "before";
+    std::string text;
+    transfer.Post(Url(path), {"ver=1"}, text);
+    EXPECT_EQ(transfer.Buffer.size(), bufferBytes) << path;
+  }
+}
+
+// Bytes keep moving, so the read time-out never fires; the deadline ends the exchange, as a failure.
+TEST_F(TransferServerTest, AServerThatTricklesItsReplyFailsAtTheDeadline) {
+  TVTransfer transfer;
+  EXPECT_EQ(transfer.Http.Deadline(), kExchangeDeadlineMs);
+  transfer.Http.SetDeadline(1500);
+  transfer.Buffer = "before";
+  std::string text = "text before";
+  const auto start = std::chrono::steady_clock::now();
+  transfer.Post(Url("/trickle"), {"ver=1"}, text);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(transfer.Buffer, "before");
+  EXPECT_EQ(text, "text before");
+  EXPECT_GE(waited, std::chrono::milliseconds(1400));
+  EXPECT_LT(waited, std::chrono::milliseconds(4500));  // under the read time-out of 5000 ms
 }
 
 TEST(TVTransferTest, PostWithNothingListeningOrAnUnusableUrlFails) {

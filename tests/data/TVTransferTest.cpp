@@ -177,6 +177,33 @@ TEST(TVTransferTest, InflateOfDamagedStreamsIsADecompressionError) {
   }
 }
 
+// A small stream can inflate a thousandfold; with a limit, output past it is refused, not kept.
+TEST(TVTransferTest, InflateWithALimitRefusesOutputPastIt) {
+  constexpr std::size_t kLimit = 1024 * 1024;
+  struct Case {
+    std::size_t inflatedBytes;
+    bool fits;
+  };
+  const Case cases[] = {{0, true}, {kLimit, true}, {kLimit + 1, false}, {128 * kLimit, false}};
+  for (const Case& c : cases) {
+    const std::string original(c.inflatedBytes, '\0');
+    uLongf size = compressBound(original.size());
+    std::string packed(size, '\0');
+    ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(packed.data()), &size,
+                        reinterpret_cast<const Bytef*>(original.data()), original.size(), 9),
+              Z_OK);
+    packed.resize(size);
+    TVTransfer transfer;
+    transfer.Buffer = packed;
+    if (c.fits) {
+      transfer.Inflate(kLimit);
+      EXPECT_EQ(transfer.Buffer.size(), c.inflatedBytes);
+    } else {
+      EXPECT_THROW(transfer.Inflate(kLimit), EDecompressError) << c.inflatedBytes;
+    }
+  }
+}
+
 TEST(TVTransferTest, InflatesBeyondOnePiece) {
   std::string big;
   for (int i = 0; i < 300000; ++i) big += static_cast<char>('a' + i % 26);

@@ -1,4 +1,5 @@
-// A service reply of any bytes through the unpacking steps: frame check, inflate, descramble.
+// A service reply of any bytes through the unpacking steps of the start-up check: frame check,
+// inflate (within the reply limit), descramble.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -14,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     __builtin_trap();  // unwrapping removes both markers
   }
   try {
-    transfer.Inflate();
+    transfer.Inflate(kMaxInflatedReplyBytes);
   } catch (const EDecompressError&) {
     return 0;
   }

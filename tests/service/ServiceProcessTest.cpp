@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/TVArrUnit.h"
 #include "core/TVArrUnit3.h"
 #include "data/TVSerializeUnit.h"
 #include "service/FeedbackStore.h"
@@ -50,8 +51,11 @@ int RunToEnd(const std::vector<std::string>& args, std::string* output = nullptr
 
 class ServiceProcess {
  public:
-  explicit ServiceProcess(const fs::path& folder) : folder_(folder), log_(folder / "service.log") {
-    pid_ = Spawn({"--port", "0", "--database", Database().string()}, log_, nullptr);
+  explicit ServiceProcess(const fs::path& folder, std::vector<std::string> extraArgs = {})
+      : folder_(folder), log_(folder / "service.log") {
+    std::vector<std::string> args{"--port", "0", "--database", Database().string()};
+    args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+    pid_ = Spawn(args, log_, nullptr);
     auto deadline = std::chrono::steady_clock::now() + 10s;
     while (port_ == 0 && std::chrono::steady_clock::now() < deadline) {
       std::string text = ReadFile(log_);
@@ -67,6 +71,8 @@ class ServiceProcess {
     if (pid_ > 0) Signal(SIGKILL);
   }
 
+  // Sends signal to the running process.
+  void Send(int signal) { kill(pid_, signal); }
   // Sends signal and returns how the process ended: its exit code, or -signal.
   int Signal(int signal) {
     kill(pid_, signal);
@@ -184,9 +190,9 @@ TEST_F(ServiceProcessTest, KeepsEveryAnsweredMessageWhenKilledUnderLoad) {
   for (auto& client : clients) client.join();
   EXPECT_TRUE(loaded) << "only " << answered.size() << " answered within a minute";
 
-  FeedbackStore store(service.Database().string());
+  std::unique_ptr<FeedbackStore> store = OpenFeedbackStore(service.Database().string());
   std::set<std::string> stored;
-  store.ForEach([&stored](const StoredFeedback& row) { stored.insert(row.message.name); });
+  store->ForEach([&stored](const StoredFeedback& row) { stored.insert(row.message.name); });
   std::size_t missing = 0;
   for (const auto& name : answered) missing += stored.count(name) == 0;
   EXPECT_EQ(missing, 0u) << "of " << answered.size() << " answered, " << stored.size() << " stored";
@@ -228,6 +234,42 @@ TEST_F(ServiceProcessTest, StopsOnSigtermAndListsWhatItStored) {
   EXPECT_TRUE(lines[1].starts_with("1\t")) << lines[1];
   EXPECT_TRUE(lines[1].ends_with("\t127.0.0.1\t1.102\tguest\te@example.org\tHi")) << lines[1];
   EXPECT_TRUE(lines[2].ends_with("\ttab\\there\te@example.org\ttwo\\r\\nlines")) << lines[2];
+}
+
+// The message for starting clients comes from the config file, read again on SIGHUP; a file that
+// no longer reads keeps the settings in force, and the log says which.
+TEST_F(ServiceProcessTest, ReloadsItsConfigurationOnSighup) {
+  const fs::path config = folder_ / "service.conf";
+  std::ofstream(config) << "message = before\n";
+  ServiceProcess service(folder_, {"--config", config.string()});
+  ASSERT_GT(service.Port(), 0) << service.Log();
+  auto message = [&service] {
+    auto reply = testing::PostForm(service.Port(), std::string(kScriptDirectory) + "init.php", "ver=1.102");
+    auto map = testing::ReadInitReply(reply.body);
+    return map ? map->GetValue("msg") : "no reply";
+  };
+  // Waits (10 s at most) until the log holds text, as the service handles a signal on its own time.
+  auto waitForLog = [&service](const std::string& text) {
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (service.Log().find(text) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(10ms);
+    }
+    return service.Log().find(text) != std::string::npos;
+  };
+  EXPECT_EQ(message(), "before");
+
+  std::ofstream(config) << "message = after\nthreads = 3\n";
+  service.Send(SIGHUP);
+  ASSERT_TRUE(waitForLog("reloaded the configuration on SIGHUP; unchanged until a restart: threads"))
+      << service.Log();
+  EXPECT_EQ(message(), "after");
+
+  std::ofstream(config) << "message = broken\nport = none\n";
+  service.Send(SIGHUP);
+  ASSERT_TRUE(waitForLog("configuration not reloaded on SIGHUP")) << service.Log();
+  EXPECT_NE(service.Log().find("service.conf:2: port"), std::string::npos) << service.Log();
+  EXPECT_EQ(message(), "after");
+  EXPECT_EQ(service.Signal(SIGTERM), 0);
 }
 
 TEST_F(ServiceProcessTest, WaitReadyFailsWhenNothingAnswersAndListNeedsADatabase) {

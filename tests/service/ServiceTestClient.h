@@ -4,6 +4,7 @@
 
 #include <httplib.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -16,8 +17,35 @@ struct PostResult {
   std::string body;
 };
 
-// Posts body as a form (application/x-www-form-urlencoded) to path on 127.0.0.1:port.
-PostResult PostForm(int port, const std::string& path, const std::string& body);
+// Posts body as a form (application/x-www-form-urlencoded) to path on 127.0.0.1:port. Gives up
+// after readTimeout without a byte of the answer.
+PostResult PostForm(int port, const std::string& path, const std::string& body,
+                    std::chrono::seconds readTimeout = std::chrono::seconds(5));
+
+// A bare TCP connection to 127.0.0.1:port, for sending what no HTTP client would send.
+class RawConnection {
+ public:
+  explicit RawConnection(int port);
+  ~RawConnection();
+  RawConnection(const RawConnection&) = delete;
+  RawConnection& operator=(const RawConnection&) = delete;
+
+  // False once the service has closed or reset the connection.
+  bool Send(const std::string& bytes);
+  void ShutdownWrite();
+  // Waits up to wait for bytes from the service and appends them to Received(); false when
+  // nothing came (the service closed the connection, or the wait ran out).
+  bool Receive(std::chrono::milliseconds wait);
+  // Everything the service sends until it closes the connection, or until deadline has passed.
+  std::string ReceiveUntilClosed(std::chrono::milliseconds deadline = std::chrono::seconds(10));
+  bool Closed() const { return closed_; }
+  const std::string& Received() const { return received_; }
+
+ private:
+  int fd_;
+  bool closed_ = false;
+  std::string received_;
+};
 // Percent-encodes every byte but letters and digits, as the program's client does.
 std::string FormEncode(const std::string& value);
 // The map of a framed reply (frame stripped, inflated, descrambled, read), or nullptr.

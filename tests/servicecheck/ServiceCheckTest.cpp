@@ -191,6 +191,16 @@ TEST_F(ServiceCheckTest, ObeysEachKindOfReply) {
        true},
       {"neither", 200, ReplyWith({{"error", "0"}}), {}, false},
       {"other keys only", 200, ReplyWith({{"note", "x"}}), {}, false},
+      {"reply body over the limit",
+       200,
+       Framed(Packed("a:1;k:5;error;s:1;0;") + std::string(kMaxReplyBytes, 'x')),
+       {kNoFramedReply},
+       true},
+      {"payload inflating past the limit",
+       200,
+       Framed(Packed("a:1;k:5;error;s:1;0;" + std::string(kMaxInflatedReplyBytes, ' '))),
+       {kNoReplyMap},
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -1,7 +1,10 @@
 // check finds every kind of fault, at its line, in small broken catalogs, and none in the real one.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -157,3 +160,30 @@ TEST(CatalogCheck, TrailerPlayabilityGoesByThePathsExtension) {
 }
 
 }  // namespace
+
+// Sources handed over in memory read as the same files on disk do; a file the opener cannot give
+// is a fault of its own, and the others are still read.
+TEST(CatalogCheck, ReadsSourcesFromAnyOpener) {
+  const std::map<std::string, std::string> files{
+      {"radio_genres.tsv", "category\tgenres\nPop\tDisco|Soul\n"},
+      {"radio.tsv",
+       "id\tstation\tgenres\tbitrate\turl\tcategory\ttree_genres\tsource\n"
+       "7\tOne FM\tpop\t128\thttp://127.0.0.1:1/one\tPop\tDisco\tnote\n"},
+      {"tv_genres.tsv", "genre\r\nNews\r\n"},
+      {"trailer_genres.tsv", "genre\n"},
+      {"trailers.tsv", "genre\ttitle\trdate\tres\turl\tcredit\tsource\n"},
+  };
+  const auto read =
+      awc::catalog::ReadSources([&files](const std::string& file) -> std::unique_ptr<std::istream> {
+        auto found = files.find(file);
+        if (found == files.end()) return nullptr;
+        return std::make_unique<std::istringstream>(found->second);
+      });
+  EXPECT_EQ(Formatted(read.faults), std::vector<std::string>{"tv.tsv:0: cannot read the file"});
+  ASSERT_EQ(read.catalog.radioStations.size(), 1u);
+  EXPECT_EQ(read.catalog.radioStations[0].station, "One FM");
+  ASSERT_EQ(read.catalog.radioGenres.size(), 1u);
+  EXPECT_EQ(read.catalog.radioGenres[0].genres.size(), 2u);
+  ASSERT_EQ(read.catalog.tvGenres.size(), 1u);
+  EXPECT_EQ(read.catalog.tvGenres[0].name, "News");
+}

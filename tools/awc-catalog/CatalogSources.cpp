@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 
 namespace awc::catalog {
 namespace {
@@ -43,13 +44,14 @@ bool HasOuterBlank(const std::string& text) {
 }
 
 // The data rows of one file whose header is exactly columns; malformed rows become faults.
-std::vector<TsvRow> ReadTsv(const std::filesystem::path& dir, const std::string& file,
+std::vector<TsvRow> ReadTsv(const SourceOpener& open, const std::string& file,
                             const std::vector<std::string>& columns, Faults& faults) {
-  std::ifstream in(dir / file, std::ios::binary);
-  if (!in) {
+  std::unique_ptr<std::istream> stream = open(file);
+  if (!stream || !*stream) {
     faults.push_back({{file, 0}, "cannot read the file"});
     return {};
   }
+  std::istream& in = *stream;
   std::vector<TsvRow> rows;
   std::string text;
   int line = 0;
@@ -92,14 +94,14 @@ std::vector<std::string> SplitList(const std::string& text) {
   return text.empty() ? std::vector<std::string>{} : Split(text, '|');
 }
 
-std::vector<NamedEntry> ReadMenu(const std::filesystem::path& dir, const std::string& file, Faults& faults) {
+std::vector<NamedEntry> ReadMenu(const SourceOpener& open, const std::string& file, Faults& faults) {
   std::vector<NamedEntry> menu;
-  for (auto& row : ReadTsv(dir, file, {"genre"}, faults)) menu.push_back({row.fields[0], {file, row.line}});
+  for (auto& row : ReadTsv(open, file, {"genre"}, faults)) menu.push_back({row.fields[0], {file, row.line}});
   return menu;
 }
 
-void ReadRadioGenres(const std::filesystem::path& dir, Catalog& catalog, Faults& faults) {
-  for (auto& row : ReadTsv(dir, kRadioGenresFile, {"category", "genres"}, faults)) {
+void ReadRadioGenres(const SourceOpener& open, Catalog& catalog, Faults& faults) {
+  for (auto& row : ReadTsv(open, kRadioGenresFile, {"category", "genres"}, faults)) {
     const Where where{kRadioGenresFile, row.line};
     RadioCategory category{row.fields[0], where, {}};
     for (auto& genre : SplitList(row.fields[1])) category.genres.push_back({genre, where});
@@ -107,10 +109,10 @@ void ReadRadioGenres(const std::filesystem::path& dir, Catalog& catalog, Faults&
   }
 }
 
-void ReadRadioStations(const std::filesystem::path& dir, Catalog& catalog, Faults& faults) {
+void ReadRadioStations(const SourceOpener& open, Catalog& catalog, Faults& faults) {
   const std::vector<std::string> columns{"id",  "station",  "genres",      "bitrate",
                                          "url", "category", "tree_genres", "source"};
-  for (auto& row : ReadTsv(dir, kRadioFile, columns, faults)) {
+  for (auto& row : ReadTsv(open, kRadioFile, columns, faults)) {
     auto& f = row.fields;
     catalog.radioStations.push_back(
         {f[0], f[1], f[2], f[3], f[4], f[5], SplitList(f[6]), {kRadioFile, row.line}});
@@ -140,9 +142,9 @@ void GroupStationIds(Catalog& catalog) {
   }
 }
 
-void ReadTv(const std::filesystem::path& dir, Catalog& catalog, Faults& faults) {
-  catalog.tvGenres = ReadMenu(dir, kTvGenresFile, faults);
-  for (auto& row : ReadTsv(dir, kTvFile, {"station", "descr", "genre", "url", "source"}, faults)) {
+void ReadTv(const SourceOpener& open, Catalog& catalog, Faults& faults) {
+  catalog.tvGenres = ReadMenu(open, kTvGenresFile, faults);
+  for (auto& row : ReadTsv(open, kTvFile, {"station", "descr", "genre", "url", "source"}, faults)) {
     auto& f = row.fields;
     catalog.tvChannels.push_back({f[0], f[1], f[2], f[3], {kTvFile, row.line}});
   }
@@ -150,11 +152,11 @@ void ReadTv(const std::filesystem::path& dir, Catalog& catalog, Faults& faults) 
 
 // One trailer per title, its files in row order; the title's first row gives its genre, date
 // and credit, which later rows must repeat.
-void ReadTrailers(const std::filesystem::path& dir, Catalog& catalog, Faults& faults) {
-  catalog.trailerGenres = ReadMenu(dir, kTrailerGenresFile, faults);
+void ReadTrailers(const SourceOpener& open, Catalog& catalog, Faults& faults) {
+  catalog.trailerGenres = ReadMenu(open, kTrailerGenresFile, faults);
   const std::vector<std::string> columns{"genre", "title", "rdate", "res", "url", "credit", "source"};
   std::map<std::string, std::size_t> byTitle;
-  for (auto& row : ReadTsv(dir, kTrailersFile, columns, faults)) {
+  for (auto& row : ReadTsv(open, kTrailersFile, columns, faults)) {
     auto& f = row.fields;
     const Where where{kTrailersFile, row.line};
     auto [it, isNew] = byTitle.try_emplace(f[1], catalog.trailers.size());
@@ -175,15 +177,21 @@ void ReadTrailers(const std::filesystem::path& dir, Catalog& catalog, Faults& fa
 
 }  // namespace
 
-SourceRead ReadSources(const std::filesystem::path& dir) {
+SourceRead ReadSources(const SourceOpener& open) {
   SourceRead read;
   read.catalog.fromSources = true;
-  ReadRadioGenres(dir, read.catalog, read.faults);
-  ReadRadioStations(dir, read.catalog, read.faults);
+  ReadRadioGenres(open, read.catalog, read.faults);
+  ReadRadioStations(open, read.catalog, read.faults);
   GroupStationIds(read.catalog);
-  ReadTv(dir, read.catalog, read.faults);
-  ReadTrailers(dir, read.catalog, read.faults);
+  ReadTv(open, read.catalog, read.faults);
+  ReadTrailers(open, read.catalog, read.faults);
   return read;
+}
+
+SourceRead ReadSources(const std::filesystem::path& dir) {
+  return ReadSources([&dir](const std::string& file) -> std::unique_ptr<std::istream> {
+    return std::make_unique<std::ifstream>(dir / file, std::ios::binary);
+  });
 }
 
 }  // namespace awc::catalog

@@ -3,6 +3,10 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <istream>
+#include <memory>
+#include <string>
 
 #include "tools/awc-catalog/CatalogModel.h"
 
@@ -24,5 +28,8 @@ inline constexpr const char* kTrailerGenresFile = "trailer_genres.tsv";
 inline constexpr const char* kTrailersFile = "trailers.tsv";
 
 SourceRead ReadSources(const std::filesystem::path& dir);
+// The same from wherever open finds each file by its name; a null or failed stream is a missing file.
+using SourceOpener = std::function<std::unique_ptr<std::istream>(const std::string& file)>;
+SourceRead ReadSources(const SourceOpener& open);
 
 }  // namespace awc::catalog

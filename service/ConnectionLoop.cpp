@@ -1,0 +1,477 @@
+#include "service/ConnectionLoop.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+namespace awc::service {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
+// After its last answer a connection is shut for writing and read until the client closes it, so
+// that unread bytes of the client's do not make the kernel reset the connection before the client
+// has read the answer. This long at most.
+constexpr std::chrono::milliseconds kLingerTime{2000};
+constexpr std::size_t kReadPiece = 16 * 1024;
+
+std::string Seconds(std::chrono::milliseconds time) {
+  return std::to_string(time.count() / 1000) + "." + std::to_string(time.count() % 1000 / 100) + " s";
+}
+
+void AddressOf(const sockaddr_storage& peer, std::string& address, int& port) {
+  char text[INET6_ADDRSTRLEN] = "";
+  char service[16] = "";
+  getnameinfo(reinterpret_cast<const sockaddr*>(&peer), sizeof peer, text, sizeof text, service,
+              sizeof service, NI_NUMERICHOST | NI_NUMERICSERV);
+  address = text;
+  port = std::atoi(service);
+}
+
+void WakeThrough(int eventFd) {
+  std::uint64_t one = 1;
+  [[maybe_unused]] ssize_t ignored = ::write(eventFd, &one, sizeof one);
+}
+
+struct Connection {
+  enum class Phase { Reading, Handling, Writing, Lingering };
+  int fd = -1;
+  std::uint64_t serial = 0;
+  std::string address;
+  int port = 0;
+  Phase phase = Phase::Reading;
+  Clock::time_point deadline;
+  std::string in;   // received bytes not yet handed on
+  std::string out;  // the answer being written
+  std::size_t written = 0;
+  bool requestStarted = false;  // bytes of the next request have arrived
+  bool peerClosed = false;      // the client has shut its side for writing
+  bool closeAfterWrite = false;
+  bool sentContinue = false;
+  int served = 0;
+  std::uint32_t watched = 0;  // the epoll events registered; 0 while a worker has the request
+};
+
+}  // namespace
+
+// One thread's share of the connections: it accepts, reads, frames, answers what cannot block at
+// once, and writes every answer. Everything here runs on that thread but Finish and Wake.
+class ConnectionLoop::EventLoop {
+ public:
+  explicit EventLoop(ConnectionLoop& owner) : owner_(owner), limits_(owner.limits_) {
+    epollFd_ = epoll_create1(EPOLL_CLOEXEC);
+    wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (epollFd_ < 0 || wakeFd_ < 0) throw std::runtime_error(std::string("epoll: ") + std::strerror(errno));
+    Register(wakeFd_, EPOLLIN);
+  }
+  ~EventLoop() {
+    for (auto& [fd, connection] : connections_) ::close(fd);
+    ::close(wakeFd_);
+    ::close(epollFd_);
+  }
+  EventLoop(const EventLoop&) = delete;
+  EventLoop& operator=(const EventLoop&) = delete;
+
+  // Each loop waits on the listening socket; EPOLLEXCLUSIVE wakes one of them per connection.
+  void Listen(int listenFd) {
+    listenFd_ = listenFd;
+    Register(listenFd_, EPOLLIN | EPOLLEXCLUSIVE);
+  }
+
+  void Run();
+  // Any thread: the answer of a request a worker handled.
+  void Finish(int fd, std::uint64_t serial, HandledRequest handled) {
+    {
+      std::lock_guard guard(finishedLock_);
+      finished_.push_back({fd, serial, std::move(handled)});
+    }
+    WakeThrough(wakeFd_);
+  }
+  void Wake() { WakeThrough(wakeFd_); }
+
+ private:
+  struct Finished {
+    int fd;
+    std::uint64_t serial;
+    HandledRequest handled;
+  };
+
+  void Register(int fd, std::uint32_t events) {
+    epoll_event event{};
+    event.events = events;
+    event.data.fd = fd;
+    epoll_ctl(epollFd_, EPOLL_CTL_ADD, fd, &event);
+  }
+  void AcceptAll();
+  void OnReadable(Connection& connection);
+  void OnWritable(Connection& connection);
+  void Advance(Connection& connection);
+  void Refuse(Connection& connection, const RequestFrame& frame, int status, const std::string& text);
+  void StartWriting(Connection& connection, std::string bytes, bool close);
+  void Close(int fd);
+  void Watch(Connection& connection);
+  void TakeFinishedRequests();
+  void ExpireDeadlines();
+  int MillisecondsToNextDeadline() const;
+
+  ConnectionLoop& owner_;
+  const ConnectionLimits& limits_;
+  int epollFd_ = -1;
+  int wakeFd_ = -1;  // an eventfd: Stop and finished requests wake the loop through it
+  int listenFd_ = -1;
+  std::unordered_map<int, std::unique_ptr<Connection>> connections_;
+  std::uint64_t nextSerial_ = 1;
+  std::mutex finishedLock_;  // guards finished_, filled by the workers
+  std::vector<Finished> finished_;
+};
+
+void ConnectionLoop::EventLoop::Run() {
+  std::vector<epoll_event> events(256);
+  while (!owner_.stopping_) {
+    const int count =
+        epoll_wait(epollFd_, events.data(), static_cast<int>(events.size()), MillisecondsToNextDeadline());
+    for (int i = 0; i < count && !owner_.stopping_; ++i) {
+      const int fd = events[static_cast<std::size_t>(i)].data.fd;
+      const std::uint32_t what = events[static_cast<std::size_t>(i)].events;
+      if (fd == wakeFd_) {
+        std::uint64_t ignored;
+        while (::read(wakeFd_, &ignored, sizeof ignored) > 0) {
+        }
+        TakeFinishedRequests();
+      } else if (fd == listenFd_) {
+        AcceptAll();
+      } else if (auto found = connections_.find(fd); found != connections_.end()) {
+        Connection& connection = *found->second;
+        if (what & EPOLLOUT) OnWritable(connection);
+        if (connections_.contains(fd) && (what & (EPOLLIN | EPOLLHUP | EPOLLERR | EPOLLRDHUP))) {
+          OnReadable(connection);
+        }
+      }
+    }
+    ExpireDeadlines();
+  }
+}
+
+void ConnectionLoop::EventLoop::AcceptAll() {
+  while (true) {
+    sockaddr_storage peer{};
+    socklen_t length = sizeof peer;
+    const int fd =
+        accept4(listenFd_, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) return;  // EAGAIN once all are taken (or another loop took them); EMFILE leaves them queued
+    auto connection = std::make_unique<Connection>();
+    connection->fd = fd;
+    connection->serial = nextSerial_++;
+    AddressOf(peer, connection->address, connection->port);
+    if (++owner_.openConnections_ > limits_.maxConnections) {
+      // Over capacity: one try at telling the client, then the connection goes, holding nothing.
+      --owner_.openConnections_;
+      const std::string answer = PlainAnswer(503, "too many connections");
+      [[maybe_unused]] ssize_t sent = send(fd, answer.data(), answer.size(), MSG_NOSIGNAL);
+      RequestFrame nothing;
+      owner_.logRefusal_({connection->address, &nothing, 503, answer.size()});
+      ::close(fd);
+      continue;
+    }
+    int yes = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+    connection->deadline = Clock::now() + limits_.idleTimeout;
+    Connection& added = *connection;
+    connections_.emplace(fd, std::move(connection));
+    Watch(added);
+  }
+}
+
+void ConnectionLoop::EventLoop::Watch(Connection& connection) {
+  std::uint32_t wanted = 0;  // a request with a worker: nothing to watch until its answer is back
+  if (connection.phase == Connection::Phase::Reading || connection.phase == Connection::Phase::Lingering) {
+    wanted = EPOLLIN | EPOLLRDHUP;
+  } else if (connection.phase == Connection::Phase::Writing) {
+    wanted = EPOLLOUT;
+  }
+  if (wanted == connection.watched) return;
+  if (wanted == 0) {
+    epoll_ctl(epollFd_, EPOLL_CTL_DEL, connection.fd, nullptr);
+  } else {
+    epoll_event event{};
+    event.events = wanted;
+    event.data.fd = connection.fd;
+    epoll_ctl(epollFd_, connection.watched == 0 ? EPOLL_CTL_ADD : EPOLL_CTL_MOD, connection.fd, &event);
+  }
+  connection.watched = wanted;
+}
+
+void ConnectionLoop::EventLoop::OnReadable(Connection& connection) {
+  char piece[kReadPiece];
+  while (true) {
+    const ssize_t got = recv(connection.fd, piece, sizeof piece, 0);
+    if (got > 0) {
+      if (connection.phase != Connection::Phase::Reading) continue;  // lingering: dropped
+      connection.in.append(piece, static_cast<std::size_t>(got));
+      // Reading stops once a request is whole or refused: the kernel holds what follows.
+      if (static_cast<std::size_t>(got) < sizeof piece ||
+          FrameRequest(connection.in, limits_.request).state != RequestFrame::State::Incomplete) {
+        break;
+      }
+      continue;
+    }
+    if (got == 0) {
+      connection.peerClosed = true;
+      break;
+    }
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) break;
+    return Close(connection.fd);
+  }
+  if (connection.phase == Connection::Phase::Lingering) {
+    if (connection.peerClosed) Close(connection.fd);
+    return;
+  }
+  if (connection.phase == Connection::Phase::Reading) Advance(connection);
+}
+
+void ConnectionLoop::EventLoop::Advance(Connection& connection) {
+  if (connection.in.empty()) {
+    if (connection.peerClosed) Close(connection.fd);
+    return;
+  }
+  if (!connection.requestStarted) {
+    connection.requestStarted = true;
+    connection.deadline = Clock::now() + limits_.requestTimeout;
+  }
+  const RequestFrame frame = FrameRequest(connection.in, limits_.request);
+  switch (frame.state) {
+    case RequestFrame::State::Refused:
+      return Refuse(connection, frame, frame.status, frame.reason);
+    case RequestFrame::State::Incomplete:
+      if (connection.peerClosed) return Refuse(connection, frame, 400, "request cut short");
+      if (frame.awaitsContinue && !connection.sentContinue) {
+        connection.sentContinue = true;
+        [[maybe_unused]] ssize_t sent = send(connection.fd, kContinue, sizeof kContinue - 1, MSG_NOSIGNAL);
+      }
+      return;
+    case RequestFrame::State::Complete:
+      break;
+  }
+  Job job{this, connection.fd, connection.serial, {}};
+  job.request.bytes = connection.in.substr(0, frame.length);
+  connection.in.erase(0, frame.length);
+  job.request.address = connection.address;
+  job.request.port = connection.port;
+  ++connection.served;
+  job.request.lastOnConnection =
+      connection.served >= limits_.maxRequestsPerConnection || connection.peerClosed || owner_.stopping_;
+  connection.phase = Connection::Phase::Handling;
+  if (owner_.mayBlock_(frame)) {
+    Watch(connection);
+    return owner_.Dispatch(std::move(job));
+  }
+  HandledRequest handled = owner_.HandleSafely(job.request);
+  StartWriting(connection, std::move(handled.answer), handled.close);
+}
+
+void ConnectionLoop::EventLoop::Refuse(Connection& connection, const RequestFrame& frame, int status,
+                                       const std::string& text) {
+  std::string answer = PlainAnswer(status, text);
+  owner_.logRefusal_({connection.address, &frame, status, answer.size()});
+  connection.in.clear();
+  StartWriting(connection, std::move(answer), true);
+}
+
+void ConnectionLoop::EventLoop::StartWriting(Connection& connection, std::string bytes, bool close) {
+  // The parser answers "Expect: 100-continue" itself; the loop has already sent that line.
+  if (connection.sentContinue && bytes.starts_with(kContinue)) bytes.erase(0, sizeof kContinue - 1);
+  connection.out = std::move(bytes);
+  connection.written = 0;
+  connection.closeAfterWrite = close || connection.peerClosed || owner_.stopping_;
+  connection.phase = Connection::Phase::Writing;
+  connection.deadline = Clock::now() + limits_.writeTimeout;
+  OnWritable(connection);
+}
+
+void ConnectionLoop::EventLoop::OnWritable(Connection& connection) {
+  if (connection.phase != Connection::Phase::Writing) return;
+  while (connection.written < connection.out.size()) {
+    const ssize_t sent = send(connection.fd, connection.out.data() + connection.written,
+                              connection.out.size() - connection.written, MSG_NOSIGNAL);
+    if (sent > 0) {
+      connection.written += static_cast<std::size_t>(sent);
+    } else if (sent < 0 && errno == EINTR) {
+      continue;
+    } else if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      return Watch(connection);
+    } else {
+      return Close(connection.fd);
+    }
+  }
+  connection.out.clear();
+  if (connection.closeAfterWrite) {
+    shutdown(connection.fd, SHUT_WR);
+    if (connection.peerClosed) return Close(connection.fd);
+    connection.phase = Connection::Phase::Lingering;
+    connection.deadline = Clock::now() + kLingerTime;
+    return Watch(connection);
+  }
+  connection.phase = Connection::Phase::Reading;
+  connection.requestStarted = false;
+  connection.sentContinue = false;
+  connection.deadline = Clock::now() + limits_.idleTimeout;
+  Watch(connection);
+  Advance(connection);  // a request the client sent ahead may already be here
+}
+
+void ConnectionLoop::EventLoop::Close(int fd) {
+  epoll_ctl(epollFd_, EPOLL_CTL_DEL, fd, nullptr);
+  ::close(fd);
+  connections_.erase(fd);
+  --owner_.openConnections_;
+}
+
+void ConnectionLoop::EventLoop::TakeFinishedRequests() {
+  std::vector<Finished> finished;
+  {
+    std::lock_guard guard(finishedLock_);
+    finished.swap(finished_);
+  }
+  for (Finished& done : finished) {
+    auto found = connections_.find(done.fd);
+    if (found == connections_.end() || found->second->serial != done.serial) continue;
+    StartWriting(*found->second, std::move(done.handled.answer), done.handled.close);
+  }
+}
+
+void ConnectionLoop::EventLoop::ExpireDeadlines() {
+  const Clock::time_point now = Clock::now();
+  std::vector<int> expired;
+  for (const auto& [fd, connection] : connections_) {
+    if (connection->phase != Connection::Phase::Handling && connection->deadline <= now)
+      expired.push_back(fd);
+  }
+  for (int fd : expired) {
+    Connection& connection = *connections_.at(fd);
+    if (connection.phase == Connection::Phase::Reading && connection.requestStarted) {
+      const RequestFrame frame = FrameRequest(connection.in, limits_.request);
+      Refuse(connection, frame, 408, "request not complete within " + Seconds(limits_.requestTimeout));
+    } else {
+      Close(fd);  // idle between requests, or an answer the client does not read
+    }
+  }
+}
+
+int ConnectionLoop::EventLoop::MillisecondsToNextDeadline() const {
+  Clock::time_point next = Clock::now() + std::chrono::seconds(1);
+  for (const auto& [fd, connection] : connections_) {
+    if (connection->phase != Connection::Phase::Handling) next = std::min(next, connection->deadline);
+  }
+  const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now()).count();
+  return static_cast<int>(std::max<long long>(0, wait) + 1);
+}
+
+ConnectionLoop::ConnectionLoop(ConnectionLimits limits, int loops, int workers, Handler handle,
+                               MayBlock mayBlock, RefusalLog logRefusal)
+    : limits_(limits),
+      handle_(std::move(handle)),
+      mayBlock_(std::move(mayBlock)),
+      logRefusal_(std::move(logRefusal)) {
+  for (int i = 0; i < std::max(1, loops); ++i) loops_.push_back(std::make_unique<EventLoop>(*this));
+  workers_.reserve(static_cast<std::size_t>(workers));
+  for (int i = 0; i < workers; ++i) workers_.emplace_back([this] { WorkerLoop(); });
+}
+
+ConnectionLoop::~ConnectionLoop() {
+  {
+    std::lock_guard guard(jobsLock_);
+    stopWorkers_ = true;
+  }
+  jobsReady_.notify_all();
+  for (auto& worker : workers_) worker.join();
+  loops_.clear();
+  if (listenFd_ >= 0) ::close(listenFd_);
+}
+
+int ConnectionLoop::Bind(const std::string& address, int port) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+  addrinfo* found = nullptr;
+  const std::string service = std::to_string(port);
+  if (getaddrinfo(address.empty() ? nullptr : address.c_str(), service.c_str(), &hints, &found) != 0) {
+    throw std::runtime_error("cannot listen on " + address + ":" + service + ": unknown address");
+  }
+  std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> addresses(found, freeaddrinfo);
+  int fd = socket(found->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  int yes = 1;
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  if (fd < 0 || ::bind(fd, found->ai_addr, found->ai_addrlen) != 0 || ::listen(fd, SOMAXCONN) != 0) {
+    const std::string reason = std::strerror(errno);
+    if (fd >= 0) ::close(fd);
+    throw std::runtime_error("cannot listen on " + address + ":" + service + ": " + reason);
+  }
+  sockaddr_storage bound{};
+  socklen_t length = sizeof bound;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &length);
+  std::string boundAddress;
+  int boundPort = 0;
+  AddressOf(bound, boundAddress, boundPort);
+  listenFd_ = fd;
+  for (auto& loop : loops_) loop->Listen(listenFd_);
+  return boundPort;
+}
+
+void ConnectionLoop::Run() {
+  running_ = true;
+  std::vector<std::thread> others;
+  for (std::size_t i = 1; i < loops_.size(); ++i) others.emplace_back([this, i] { loops_[i]->Run(); });
+  loops_.front()->Run();
+  for (auto& thread : others) thread.join();
+  running_ = false;
+}
+
+void ConnectionLoop::Stop() {
+  stopping_ = true;
+  for (auto& loop : loops_) loop->Wake();
+}
+
+HandledRequest ConnectionLoop::HandleSafely(const ClientRequest& request) {
+  try {
+    return handle_(request);
+  } catch (const std::exception&) {
+    return {PlainAnswer(500, "the service failed"), true};
+  }
+}
+
+void ConnectionLoop::Dispatch(Job job) {
+  {
+    std::lock_guard guard(jobsLock_);
+    jobs_.push_back(std::move(job));
+  }
+  jobsReady_.notify_one();
+}
+
+void ConnectionLoop::WorkerLoop() {
+  while (true) {
+    Job job;
+    {
+      std::unique_lock lock(jobsLock_);
+      jobsReady_.wait(lock, [this] { return stopWorkers_ || !jobs_.empty(); });
+      if (stopWorkers_) return;
+      job = std::move(jobs_.front());
+      jobs_.pop_front();
+    }
+    job.loop->Finish(job.fd, job.serial, HandleSafely(job.request));
+  }
+}
+
+}  // namespace awc::service

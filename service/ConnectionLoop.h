@@ -1,0 +1,110 @@
+// ConnectionLoop: the service's sockets. A few loop threads share the connections and read and
+// write them without blocking; a request is handled only once it has arrived whole, at once on
+// the loop if it cannot block, else by a worker whose answer comes back to the loop to be
+// written. A client that is slow to send or to read therefore holds a buffer, never a thread, and
+// each request must arrive within a deadline.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "service/RequestFrame.h"
+
+namespace awc::service {
+
+struct ConnectionLimits {
+  RequestLimits request;
+  int maxConnections = 1024;                        // further clients are answered 503 and closed
+  std::chrono::milliseconds requestTimeout{10000};  // from a request's first byte to its last
+  std::chrono::milliseconds idleTimeout{5000};      // between requests on a kept connection
+  std::chrono::milliseconds writeTimeout{10000};    // for writing one answer
+  int maxRequestsPerConnection = 100;
+};
+
+struct ClientRequest {
+  std::string bytes;  // head and body, exactly as framed
+  std::string address;
+  int port = 0;
+  bool lastOnConnection = false;  // the answer should close the connection
+};
+
+struct HandledRequest {
+  std::string answer;  // the whole HTTP answer
+  bool close = false;
+};
+
+// What the loop answered by itself (refused, timed out, over capacity), for the request log.
+struct Refusal {
+  std::string address;
+  const RequestFrame* frame;  // the request as far as it was read
+  int status;
+  std::size_t answerBytes;
+};
+
+class ConnectionLoop {
+ public:
+  using Handler = std::function<HandledRequest(const ClientRequest&)>;  // see MayBlock
+  // Whether handling the request may wait (on the database): such a request goes to a worker;
+  // any other is handled at once on the loop's own thread, saving two thread hand-overs.
+  using MayBlock = std::function<bool(const RequestFrame&)>;
+  using RefusalLog = std::function<void(const Refusal&)>;  // a loop's thread
+
+  // loops: threads that own connections (each has its share); workers: threads for requests that
+  // may block.
+  ConnectionLoop(ConnectionLimits limits, int loops, int workers, Handler handle, MayBlock mayBlock,
+                 RefusalLog logRefusal);
+  ~ConnectionLoop();
+  ConnectionLoop(const ConnectionLoop&) = delete;
+  ConnectionLoop& operator=(const ConnectionLoop&) = delete;
+
+  // Listens on address:port (port 0 picks a free one) and returns the port. Throws
+  // std::runtime_error when it cannot.
+  int Bind(const std::string& address, int port);
+  // Serves until Stop; blocks the calling thread, which runs the first loop.
+  void Run();
+  bool IsRunning() const { return running_; }
+  // Any thread; Run returns soon after, also when called before Run has started.
+  void Stop();
+
+ private:
+  class EventLoop;
+  struct Job {
+    EventLoop* loop = nullptr;
+    int fd = -1;
+    std::uint64_t serial = 0;  // tells a reused descriptor's new connection from the one that asked
+    ClientRequest request;
+  };
+
+  void WorkerLoop();
+  void Dispatch(Job job);
+  // The handler's answer, or 500 when it throws.
+  HandledRequest HandleSafely(const ClientRequest& request);
+
+  ConnectionLimits limits_;
+  Handler handle_;
+  MayBlock mayBlock_;
+  RefusalLog logRefusal_;
+  int listenFd_ = -1;
+  std::atomic<bool> running_ = false;
+  std::atomic<bool> stopping_ = false;
+  std::atomic<int> openConnections_ = 0;
+  std::vector<std::unique_ptr<EventLoop>> loops_;
+
+  std::mutex jobsLock_;  // guards jobs_ and stopWorkers_, shared with the workers
+  std::condition_variable jobsReady_;
+  std::deque<Job> jobs_;
+  bool stopWorkers_ = false;
+  std::vector<std::thread> workers_;
+};
+
+}  // namespace awc::service

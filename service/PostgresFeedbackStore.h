@@ -1,0 +1,48 @@
+// The feedback in a PostgreSQL database through libpq, so that several service instances can
+// share it. The message texts are stored as bytea, since a client may send any bytes and the
+// database's text type takes only its own encoding. The worker threads share a few connections,
+// opened as they are needed and opened again after they break, so that commits of several
+// messages can reach the disk together.
+#pragma once
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "service/FeedbackStore.h"
+
+struct pg_conn;
+
+namespace awc::service {
+
+class PostgresFeedbackStore final : public FeedbackStore {
+ public:
+  // address: a libpq connection address ("postgresql://user@host/db?..."). Connects and brings the
+  // schema up to date; later calls use up to maxConnections connections at once.
+  PostgresFeedbackStore(const std::string& address, int maxConnections);
+  ~PostgresFeedbackStore() override;
+  PostgresFeedbackStore(const PostgresFeedbackStore&) = delete;
+  PostgresFeedbackStore& operator=(const PostgresFeedbackStore&) = delete;
+
+  std::int64_t Add(const FeedbackMessage& message, const std::string& remoteAddress) override;
+  void ForEach(const std::function<void(const StoredFeedback&)>& visit) override;
+  std::int64_t Count() override;
+  bool Ping() override;
+
+ private:
+  class Lease;
+  // A new connection with its session set up. Throws StoreError.
+  pg_conn* Connect();
+  void Migrate(pg_conn* connection);
+
+  std::string address_;
+  int maxConnections_;
+  std::mutex lock_;  // guards idle_ and open_; a connection is used by the one thread that leased it
+  std::condition_variable returned_;
+  std::vector<pg_conn*> idle_;
+  int open_ = 0;
+};
+
+}  // namespace awc::service

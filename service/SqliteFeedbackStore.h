@@ -1,0 +1,37 @@
+// The feedback in an SQLite file (WAL journal, prepared statements, schema version in
+// user_version). One connection, shared by the worker threads under a lock.
+#pragma once
+
+#include <mutex>
+
+#include "service/FeedbackStore.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace awc::service {
+
+class SqliteFeedbackStore final : public FeedbackStore {
+ public:
+  // Opens the file, creating it and its table when missing.
+  explicit SqliteFeedbackStore(const std::string& path);
+  ~SqliteFeedbackStore() override;
+  SqliteFeedbackStore(const SqliteFeedbackStore&) = delete;
+  SqliteFeedbackStore& operator=(const SqliteFeedbackStore&) = delete;
+
+  std::int64_t Add(const FeedbackMessage& message, const std::string& remoteAddress) override;
+  void ForEach(const std::function<void(const StoredFeedback&)>& visit) override;
+  std::int64_t Count() override;
+  bool Ping() override;
+
+ private:
+  void Execute(const char* sql);
+  void Migrate();
+  [[noreturn]] void Fail(const char* what);
+
+  std::mutex lock_;  // guards db_ and insert_, which SQLite must not see used by two threads at once
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt* insert_ = nullptr;
+};
+
+}  // namespace awc::service
