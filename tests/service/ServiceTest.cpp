@@ -325,9 +325,10 @@ TEST(CommentScriptTest, ReadsABodyOfTheLimitAndRefusesOneByteMoreAsTooLarge) {
   };
   const Case cases[] = {
       {"the limit", kLimit, false, 200},
-      {"the limit in chunks", kLimit, true, 200},
       {"one byte over", kLimit + 1, false, 413},
-      {"one byte over in chunks", kLimit + 1, true, 413},
+      // A body sent in chunks announces no length: it is refused before it is read, whatever its size.
+      {"the limit in chunks", kLimit, true, 411},
+      {"one byte over in chunks", kLimit + 1, true, 411},
   };
   for (const Case& c : cases) {
     const std::string body = message + "&pad=" + std::string(c.size - message.size() - 5, 'p');
@@ -345,7 +346,7 @@ TEST(CommentScriptTest, ReadsABodyOfTheLimitAndRefusesOneByteMoreAsTooLarge) {
     ASSERT_TRUE(result) << c.what << ": " << httplib::to_string(result.error());
     EXPECT_EQ(result->status, c.status) << c.what;
   }
-  EXPECT_EQ(service.Store().Count(), 2);
+  EXPECT_EQ(service.Store().Count(), 1);
 }
 
 TEST(CommentScriptTest, DeepNestingWithinTheBodyLimitDoesNotBringTheServiceDown) {
