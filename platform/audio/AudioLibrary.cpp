@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "platform/audio/AudioOutput.h"
+#include "platform/audio/CallbackQueue.h"
 #include "platform/audio/DecoderModule.h"
 #include "platform/audio/UrlStream.h"
 
@@ -25,6 +26,7 @@ struct Library {
   std::atomic<HSTREAM> next_handle{1};
   std::atomic<DWORD> timeout_ms{5000};
   std::atomic<DWORD> prebuffer_percent{75};
+  std::atomic<DWORD> reconnect_ms{30000};
 };
 
 // Never destroyed: streams' threads may still run while the program exits.
@@ -73,6 +75,7 @@ BOOL BASS_Init(int device, DWORD freq, DWORD /*flags*/, void* /*win*/, const voi
   // After the device: the dynamic loader runs one load at a time, and the device's own libraries
   // would otherwise wait for FFmpeg's.
   audio::DecoderModule::Preload();
+  audio::CallbackQueue::Instance().Start();
   library.initialized = true;
   return Succeed();
 }
@@ -82,6 +85,9 @@ BOOL BASS_SetConfig(DWORD option, DWORD value) {
   switch (option) {
     case BASS_CONFIG_NET_TIMEOUT:
       library.timeout_ms = value;
+      return Succeed();
+    case BASS_CONFIG_NET_RECONNECT:
+      library.reconnect_ms = value;
       return Succeed();
     case BASS_CONFIG_NET_PREBUF:
       library.prebuffer_percent = std::min<DWORD>(value, 100);
@@ -99,14 +105,19 @@ HSTREAM BASS_StreamCreateURL(const char* url, DWORD /*offset*/, DWORD flags, DOW
   }
   if (!url || !*url) return Fail(BASS_ERROR_FILEOPEN);
   HSTREAM handle = NewHandle();
-  auto stream = std::make_shared<audio::UrlStream>(handle, url, static_cast<long>(library.timeout_ms.load()));
+  auto stream = std::make_shared<audio::UrlStream>(
+      handle, url,
+      audio::StreamSettings{.timeout_ms = static_cast<long>(library.timeout_ms.load()),
+                            .reconnect_ms = static_cast<long>(library.reconnect_ms.load())});
   int error = stream->Connect();
   if (error) {
     stream->Free();
     return Fail(error);
   }
   if ((flags & BASS_STREAM_STATUS) && proc) {
-    for (const std::string& line : stream->HeaderLines()) proc(line.c_str(), 0, user);
+    audio::CallbackQueue::Instance().PostAndWait([lines = stream->HeaderLines(), proc, user] {
+      for (const std::string& line : lines) proc(line.c_str(), 0, user);
+    });
   }
   {
     std::lock_guard lock(library.mutex);
@@ -152,10 +163,10 @@ const char* BASS_ChannelGetTags(DWORD handle, DWORD tags) {
 HSYNC BASS_ChannelSetSync(DWORD handle, DWORD type, QWORD /*param*/, SYNCPROC* proc, DWORD user) {
   auto stream = FindStream(handle);
   if (!stream) return Fail(BASS_ERROR_HANDLE);
-  if (type != BASS_SYNC_META) return Fail(BASS_ERROR_ILLTYPE);
+  if (type != BASS_SYNC_META && type != BASS_SYNC_STALL && type != BASS_SYNC_END) return Fail(BASS_ERROR_ILLTYPE);
   if (!proc) return Fail(BASS_ERROR_ILLPARAM);
   last_error = BASS_OK;
-  return stream->AddMetaSync(proc, user);
+  return stream->AddSync(type, proc, user);
 }
 
 BOOL BASS_ChannelPlay(DWORD handle, BOOL /*restart*/) {
