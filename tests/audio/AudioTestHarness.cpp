@@ -130,3 +130,14 @@ double FrequencyOf(const std::vector<std::int16_t>& samples) {
   }
   return samples.empty() ? 0 : crossings / 2.0 * 44100.0 / static_cast<double>(samples.size());
 }
+
+double LongestSilenceMs(const std::vector<std::int16_t>& samples) {
+  constexpr int kSilentLevel = 64;
+  std::size_t longest = 0;
+  std::size_t run = 0;
+  for (std::int16_t sample : samples) {
+    run = std::abs(sample) < kSilentLevel ? run + 1 : 0;
+    longest = std::max(longest, run);
+  }
+  return static_cast<double>(longest) * 1000.0 / 44100.0;
+}

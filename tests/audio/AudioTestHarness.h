@@ -47,3 +47,6 @@ class AudioTestHarness {
 // The tone in samples: root mean square level and frequency from zero crossings.
 double Rms(const std::vector<std::int16_t>& samples);
 double FrequencyOf(const std::vector<std::int16_t>& samples);
+// The longest run of silence in samples of the left channel at 44.1 kHz, in milliseconds: a gap
+// in a tone, which itself is never near zero for more than a sample or two.
+double LongestSilenceMs(const std::vector<std::int16_t>& samples);

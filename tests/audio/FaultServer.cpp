@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <stdexcept>
 
@@ -33,12 +34,35 @@ std::string ReadFile(const std::string& path) {
   return bytes.str();
 }
 
-// Sends all of data unless the client has gone or the server stops.
-bool SendAll(int fd, const std::string& data, const std::atomic<bool>& stopping) {
+constexpr std::size_t kLiveBurst = 64 * 1024;
+constexpr double kLiveRate = 16000;  // bytes per second: 128 kbit/s
+constexpr std::size_t kLivePiece = 1000;
+
+// What a stream's sending asks each time round: end now, or hold back for now.
+struct SendControl {
+  // Only the server's end, for answers that no fault applies to.
+  SendControl(const std::atomic<bool>& stopping_flag) : stopping(stopping_flag) {}  // NOLINT: implicit on purpose
+  SendControl(const std::atomic<bool>& stopping_flag, std::function<bool()> cut_now,
+              std::function<bool()> stalled_now)
+      : stopping(stopping_flag), cut(std::move(cut_now)), stalled(std::move(stalled_now)) {}
+  const std::atomic<bool>& stopping;
+  std::function<bool()> cut = [] { return false; };
+  std::function<bool()> stalled = [] { return false; };
+};
+
+// Sends all of data unless the client has gone, the server stops or the stream is cut; a
+// stalled stream sends nothing and waits for the client to close.
+bool SendAll(int fd, const std::string& data, const SendControl& control) {
   std::size_t sent = 0;
+  char scratch[256];
   while (sent < data.size()) {
+    if (control.stopping || control.cut()) return false;
+    if (control.stalled()) {
+      pollfd reading{fd, POLLIN, 0};
+      if (poll(&reading, 1, 100) > 0 && recv(fd, scratch, sizeof scratch, 0) <= 0) return false;
+      continue;
+    }
     pollfd waiting{fd, POLLOUT, 0};
-    if (stopping) return false;
     if (poll(&waiting, 1, 100) <= 0) continue;
     ssize_t n = send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
     if (n <= 0) return false;
@@ -133,12 +157,38 @@ int FaultServer::UnusedPort() {
   return port;
 }
 
+void FaultServer::CutStreams() { faults_.cut = faults_.epoch++; }
+
+void FaultServer::StallStreams() { faults_.stalled = faults_.epoch++; }
+
+void FaultServer::Refuse(std::chrono::milliseconds time) {
+  std::lock_guard lock(refuse_mutex_);
+  refuse_until_ = std::chrono::steady_clock::now() + time;
+}
+
+void FaultServer::AcceptAgain() {
+  std::lock_guard lock(refuse_mutex_);
+  refuse_until_ = {};
+}
+
+bool FaultServer::Refusing() const {
+  std::lock_guard lock(refuse_mutex_);
+  return std::chrono::steady_clock::now() < refuse_until_;
+}
+
+int FaultServer::Connections() const { return connections_; }
+
 void FaultServer::Accept() {
   while (!stopping_) {
     pollfd waiting{listener_, POLLIN, 0};
     if (poll(&waiting, 1, 100) <= 0) continue;
     int client = accept(listener_, nullptr, nullptr);
     if (client < 0) continue;
+    ++connections_;
+    if (Refusing()) {
+      close(client);
+      continue;
+    }
     std::lock_guard lock(mutex_);
     workers_.emplace_back([this, client] {
       Serve(client);
@@ -161,17 +211,44 @@ void FaultServer::Serve(int client) {
   std::string path = request.substr(4, request.find(' ', 4) - 4);
   const std::string headers = "Content-Type: audio/mpeg\r\nicy-name:" + kName + "\r\nicy-br:128\r\n";
 
+  const int epoch = faults_.epoch;
+  const SendControl faulty(
+      stopping_, [this, epoch] { return faults_.cut >= epoch; }, [this, epoch] { return faults_.stalled >= epoch; });
   auto stream_tone = [&](const std::string& status, const std::string& metaint_text, int interval,
                          const std::string& meta, const std::string& head, bool new_titles = false) {
-    if (!SendAll(client, status + "\r\n" + head + "icy-metaint:" + metaint_text + "\r\n\r\n", stopping_))
+    if (!SendAll(client, status + "\r\n" + head + "icy-metaint:" + metaint_text + "\r\n\r\n", faulty))
       return;
     IcyWriter writer(interval, meta, new_titles);
-    while (SendAll(client, writer.Wrap(tone_), stopping_)) {
+    while (SendAll(client, writer.Wrap(tone_), faulty)) {
     }
   };
   const std::string interval = std::to_string(kMetaInterval);
 
-  if (path == "/tone") {
+  // As a live server sends: a burst, then the tone's own bit rate, so that little waits in the
+  // sockets and a fault reaches the listener at once.
+  auto stream_live = [&] {
+    if (!SendAll(client, "HTTP/1.0 200 OK\r\n" + headers + "icy-metaint:" + interval + "\r\n\r\n", faulty)) return;
+    IcyWriter writer(kMetaInterval, kTitle);
+    const auto start = std::chrono::steady_clock::now();
+    std::size_t sent = 0;
+    while (true) {
+      for (std::size_t at = 0; at < tone_.size(); at += kLivePiece) {
+        auto due = start + std::chrono::microseconds(
+                               static_cast<long long>(sent > kLiveBurst ? (sent - kLiveBurst) * 1e6 / kLiveRate : 0));
+        while (std::chrono::steady_clock::now() < due) {
+          if (stopping_ || faults_.cut >= epoch) return;
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        std::string piece = tone_.substr(at, kLivePiece);
+        if (!SendAll(client, writer.Wrap(piece), faulty)) return;
+        sent += piece.size();
+      }
+    }
+  };
+
+  if (path == "/live") {
+    stream_live();
+  } else if (path == "/tone") {
     stream_tone("HTTP/1.0 200 OK", interval, kMetaInterval, kTitle, headers);
   } else if (path == "/icy") {
     stream_tone("ICY 200 OK", interval, kMetaInterval, kTitle, headers);
