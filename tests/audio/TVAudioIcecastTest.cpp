@@ -4,7 +4,10 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <functional>
 
 #include "playback/TVAudioUnit.h"
 #include "tests/audio/AudioTestHarness.h"
@@ -24,8 +27,8 @@ class Environment : public ::testing::Environment {
 };
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new Environment);
 
-std::string ReadServerFile(const char* name) {
-  std::ifstream in(std::string(AWC_ICECAST_DIR) + "/" + name);
+std::string ReadServerFile(const char* name, const std::string& dir = AWC_ICECAST_DIR) {
+  std::ifstream in(dir + "/" + name);
   std::string value;
   in >> value;
   return value;
@@ -167,6 +170,45 @@ TEST_F(IcecastTest, PlayWhilePlayingSilencesTheOldStationBeforeTheNewOneConnects
   std::vector<std::int16_t> heard(first_sound, after.end());
   EXPECT_NEAR(FrequencyOf(heard), 550, 550 * 0.03);
   EXPECT_EQ(H::Trace(H::Notices()).substr(0, 2), "0 ");
+}
+
+// A server restarted under its listener (its own Icecast, so that the other tests keep theirs):
+// the station comes back by itself, the buffer bridging what it can.
+TEST_F(IcecastTest, AStationComesBackByItselfAfterItsServerRestarts) {
+  const std::string dir = std::string(AWC_ICECAST_DIR) + "-restart";
+  auto server = [&](const std::string& action) {
+    return std::system((std::string(AWC_ICECAST_SCRIPT) + " " + action + " " + dir).c_str());
+  };
+  ASSERT_EQ(server("start"), 0);
+  struct StopAtTheEnd {
+    std::function<void()> stop;
+    ~StopAtTheEnd() { stop(); }
+  } stop_server{[&] { server("stop"); }};
+  H::Engine().Play("http://127.0.0.1:" + ReadServerFile("port", dir) + "/tone.mp3");
+  auto hears_the_tone = [] {
+    std::uintmax_t size = H::CaptureSize();
+    std::vector<std::int16_t> second = H::CaptureLeft(size > kBytesPerSecond ? size - kBytesPerSecond : 0);
+    return second.size() >= 44100 && std::abs(FrequencyOf(second) - 440) < 15 && LongestSilenceMs(second) < 5;
+  };
+  ASSERT_TRUE(H::PumpUntil([&] { return H::Has(3) && hears_the_tone(); }, kWaitMs)) << H::Trace(H::Notices());
+  const std::size_t before = H::Notices().size();
+  const std::uintmax_t restart_at = H::CaptureSize();
+
+  ASSERT_EQ(server("restart"), 0);
+  auto told_since = [&] {
+    return H::Trace(std::vector<Notice>(H::Notices().begin() + static_cast<std::ptrdiff_t>(before), H::Notices().end()));
+  };
+  // Back to the tone, and the window either saw nothing (the buffer bridged the restart) or the
+  // refill and then the station again.
+  ASSERT_TRUE(H::PumpUntil(
+      [&] {
+        const std::string told = told_since();
+        return hears_the_tone() && (told.empty() || told == "2+ 3[Tone 440]" || told == "2+ 3[Tone 440] 7[]");
+      },
+      kWaitMs * 2))
+      << told_since();
+  std::printf("Icecast restart: told \"%s\", longest silence %.1f ms\n", told_since().c_str(),
+              LongestSilenceMs(H::CaptureLeft(restart_at)));
 }
 
 }  // namespace
