@@ -60,6 +60,27 @@ HSTREAM NewHandle() {
   return handle;
 }
 
+// The stream that url plays: url itself, or the first entry of its playlist that plays (depth
+// counts the playlists on the way). Null with error set when none does.
+std::shared_ptr<audio::UrlStream> OpenStation(const std::string& url, int depth, int& error) {
+  Library& library = TheLibrary();
+  auto stream = std::make_shared<audio::UrlStream>(
+      NewHandle(), url,
+      audio::StreamSettings{.timeout_ms = static_cast<long>(library.timeout_ms.load()),
+                            .reconnect_ms = static_cast<long>(library.reconnect_ms.load())});
+  error = stream->Connect();
+  if (error == BASS_OK) return stream;
+  stream->Free();
+  if (stream->FoundPlaylist() != audio::PlaylistKind::kList || depth >= audio::kMaxPlaylistNesting) return nullptr;
+  std::vector<std::string> entries = stream->FoundEntries();
+  if (entries.size() > audio::kMaxPlaylistEntries) entries.resize(audio::kMaxPlaylistEntries);
+  for (const std::string& entry : entries) {
+    if (auto played = OpenStation(entry, depth + 1, error)) return played;
+  }
+  if (entries.empty()) error = BASS_ERROR_FILEFORM;
+  return nullptr;
+}
+
 }  // namespace
 
 DWORD BASS_GetVersion() { return kVersion; }
@@ -104,16 +125,9 @@ HSTREAM BASS_StreamCreateURL(const char* url, DWORD /*offset*/, DWORD flags, DOW
     if (!library.initialized) return Fail(BASS_ERROR_INIT);
   }
   if (!url || !*url) return Fail(BASS_ERROR_FILEOPEN);
-  HSTREAM handle = NewHandle();
-  auto stream = std::make_shared<audio::UrlStream>(
-      handle, url,
-      audio::StreamSettings{.timeout_ms = static_cast<long>(library.timeout_ms.load()),
-                            .reconnect_ms = static_cast<long>(library.reconnect_ms.load())});
-  int error = stream->Connect();
-  if (error) {
-    stream->Free();
-    return Fail(error);
-  }
+  int error = BASS_OK;
+  std::shared_ptr<audio::UrlStream> stream = OpenStation(url, 0, error);
+  if (!stream) return Fail(error);
   if ((flags & BASS_STREAM_STATUS) && proc) {
     audio::CallbackQueue::Instance().PostAndWait([lines = stream->HeaderLines(), proc, user] {
       for (const std::string& line : lines) proc(line.c_str(), 0, user);
@@ -121,10 +135,10 @@ HSTREAM BASS_StreamCreateURL(const char* url, DWORD /*offset*/, DWORD flags, DOW
   }
   {
     std::lock_guard lock(library.mutex);
-    library.streams[handle] = stream;
+    library.streams[stream->Handle()] = stream;
   }
   last_error = BASS_OK;
-  return handle;
+  return stream->Handle();
 }
 
 DWORD BASS_StreamGetFilePosition(HSTREAM handle, DWORD mode) {

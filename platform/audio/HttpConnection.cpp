@@ -134,7 +134,9 @@ std::size_t HttpConnection::OnHeader(char* data, std::size_t size, std::size_t c
   curl_easy_getinfo(static_cast<CURL*>(self->easy_), CURLINFO_RESPONSE_CODE, &status);
   if (status >= 200 && status < 300 && !self->responded_) {
     self->responded_ = true;
-    if (!self->handlers_.response(self->lines_)) return 0;
+    char* address = nullptr;
+    curl_easy_getinfo(static_cast<CURL*>(self->easy_), CURLINFO_EFFECTIVE_URL, &address);
+    if (!self->handlers_.response(self->lines_, address ? address : self->url_)) return 0;
   }
   return length;
 }

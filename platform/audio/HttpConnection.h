@@ -17,8 +17,8 @@ namespace audio {
 class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
  public:
   // Network thread. The header lines of the final 2xx response, line ends removed, status line
-  // first. Returning false ends the transfer.
-  using ResponseHandler = std::function<bool(const std::vector<std::string>& lines)>;
+  // first, and the address it came from after redirects. Returning false ends the transfer.
+  using ResponseHandler = std::function<bool(const std::vector<std::string>& lines, const std::string& address)>;
   // Network thread. Body bytes; returning false pauses the transfer until Resume.
   using BodyHandler = std::function<bool(const char* data, std::size_t size)>;
   // Network thread, once, last. error: 0 when the server ended the stream, else a BASS_ERROR_ code.

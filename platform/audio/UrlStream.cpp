@@ -53,7 +53,9 @@ void UrlStream::StartConnection() {
   }
   auto self = shared_from_this();
   connection->Start({
-      .response = [self](const std::vector<std::string>& lines) { return self->OnResponse(lines); },
+      .response = [self](const std::vector<std::string>& lines, const std::string& address) {
+        return self->OnResponse(lines, address);
+      },
       .body = [self](const char* data, std::size_t size) { return self->OnBody(data, size); },
       .end = [self](int error) { self->OnEnd(error); },
   });
@@ -68,6 +70,7 @@ int UrlStream::Connect() {
     if (!responded_) return end_error_ ? end_error_ : BASS_ERROR_FILEOPEN;
     content_type = content_types_.front();
   }
+  if (ReadPlaylist(PlaylistKindOfType(content_type))) return BASS_ERROR_FILEFORM;
   const DecoderModule* decoders = DecoderModule::Get();
   if (!decoders) return BASS_ERROR_CODEC;
   // A live stream may begin with a partial frame, and Ogg headers can be long: try again with
@@ -88,8 +91,39 @@ int UrlStream::Connect() {
   return ended_ && end_error_ ? end_error_ : BASS_ERROR_FILEFORM;
 }
 
+bool UrlStream::ReadPlaylist(PlaylistKind kind_by_type) {
+  const std::size_t first = std::min(kFirstProbeBytes, buffer_.Capacity());
+  if (kind_by_type == PlaylistKind::kNone) {
+    buffer_.WaitFor(first);
+    if (PlaylistKindOfText(buffer_.Peek(first)) == PlaylistKind::kNone) return false;
+  }
+  // A playlist is short and ends; an answer that goes on is a stream after all.
+  // One byte short of the capacity, so that a writer paused at a full buffer still shows it.
+  const std::size_t most = std::min(kMaxPlaylistBytes, buffer_.Capacity() - 1);
+  buffer_.WaitFor(most + 1);
+  const std::string text = buffer_.Peek(most + 1);
+  if (!buffer_.Finished() || text.size() > most) return false;
+  PlaylistKind kind = PlaylistKindOfText(text);
+  if (kind == PlaylistKind::kNone) kind = kind_by_type;
+  if (kind == PlaylistKind::kNone) return false;
+  std::lock_guard lock(mutex_);
+  playlist_kind_ = kind;
+  playlist_entries_ = PlaylistEntries(text, address_);
+  return true;
+}
+
+PlaylistKind UrlStream::FoundPlaylist() const {
+  std::lock_guard lock(mutex_);
+  return playlist_kind_;
+}
+
+std::vector<std::string> UrlStream::FoundEntries() const {
+  std::lock_guard lock(mutex_);
+  return playlist_entries_;
+}
+
 // Network thread.
-bool UrlStream::OnResponse(const std::vector<std::string>& lines) {
+bool UrlStream::OnResponse(const std::vector<std::string>& lines, const std::string& address) {
   demuxer_ = std::make_unique<IcyDemuxer>(ParseMetaInterval(HeaderValue(lines, "icy-metaint")));
   response_audio_bytes_ = 0;
   std::string tags;
@@ -101,6 +135,7 @@ bool UrlStream::OnResponse(const std::vector<std::string>& lines) {
     buffer_.SetCapacity(BufferCapacityForBitrate(kbps));
     buffer_.SetRoomListener([this] { ResumeConnection(); });
     lines_ = lines;
+    address_ = address;
   } else {
     buffer_.MarkSeam();  // a reconnect: the decoder starts afresh on this response
   }

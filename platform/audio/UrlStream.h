@@ -17,6 +17,7 @@
 #include "platform/audio/HttpConnection.h"
 #include "platform/audio/IcyDemuxer.h"
 #include "platform/audio/PcmQueue.h"
+#include "platform/audio/Playlist.h"
 
 namespace audio {
 
@@ -47,9 +48,13 @@ struct StreamSettings {
 class UrlStream : public std::enable_shared_from_this<UrlStream> {
  public:
   UrlStream(DWORD handle, std::string url, StreamSettings settings);
+  DWORD Handle() const { return handle_; }
 
-  // Returns 0 once audio has arrived and decodes, else a BASS_ERROR_ code.
+  // Returns 0 once audio has arrived and decodes, else a BASS_ERROR_ code. An answer that is a
+  // playlist fails with BASS_ERROR_FILEFORM and leaves its kind and entries.
   int Connect();
+  PlaylistKind FoundPlaylist() const;
+  std::vector<std::string> FoundEntries() const;
   // The header lines of the first response, status line first.
   std::vector<std::string> HeaderLines() const;
   // The BASS_TAG_ICY block of the latest response; stays valid for the next kKeptTexts
@@ -76,7 +81,9 @@ class UrlStream : public std::enable_shared_from_this<UrlStream> {
   static constexpr std::size_t kKeptTexts = 16;
 
   void StartConnection();
-  bool OnResponse(const std::vector<std::string>& lines);
+  bool OnResponse(const std::vector<std::string>& lines, const std::string& address);
+  // Connect's part for an answer that may be a playlist: reads it whole; true when it is one.
+  bool ReadPlaylist(PlaylistKind kind_by_type);
   bool OnBody(const char* data, std::size_t size);
   void OnEnd(int error);
   // The network thread of the connection that ended: waits out the back-off, then connects
@@ -116,6 +123,9 @@ class UrlStream : public std::enable_shared_from_this<UrlStream> {
   bool playing_ = false;
   bool freed_ = false;
   std::vector<std::string> lines_;
+  std::string address_;  // of the first response, after redirects
+  PlaylistKind playlist_kind_ = PlaylistKind::kNone;
+  std::vector<std::string> playlist_entries_;
   std::deque<std::string> icy_tags_;
   std::deque<std::string> content_types_;  // one per response the decoder has not reached yet
   std::deque<std::string> metas_;

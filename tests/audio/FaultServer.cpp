@@ -8,6 +8,7 @@
 
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 
@@ -178,6 +179,11 @@ bool FaultServer::Refusing() const {
 
 int FaultServer::Connections() const { return connections_; }
 
+void FaultServer::AddFile(const std::string& path, const std::string& content_type, const std::string& body) {
+  std::lock_guard lock(files_mutex_);
+  files_.emplace_back(path, File{content_type, body});
+}
+
 void FaultServer::Accept() {
   while (!stopping_) {
     pollfd waiting{listener_, POLLIN, 0};
@@ -246,7 +252,32 @@ void FaultServer::Serve(int client) {
     }
   };
 
-  if (path == "/live") {
+  auto send_file = [&](const std::string& content_type, const std::string& body) {
+    SendAll(client,
+            "HTTP/1.0 200 OK\r\nContent-Type: " + content_type + "\r\nContent-Length: " +
+                std::to_string(body.size()) + "\r\n\r\n" + body,
+            stopping_);
+  };
+  std::optional<File> added;
+  {
+    std::lock_guard lock(files_mutex_);
+    for (const auto& [file_path, file] : files_) {
+      if (file_path == path) added = file;
+    }
+  }
+
+  if (added) {
+    send_file(added->content_type, added->body);
+  } else if (path == "/list.pls") {
+    send_file("audio/x-scpls", "[playlist]\r\nNumberOfEntries=2\r\nFile2=tone\r\nFile1=" + Url("/404") +
+                                   "\r\nTitle1=Gone\r\nVersion=2\r\n");
+  } else if (path == "/list.m3u") {
+    send_file("text/plain", "#EXTM3U\n#EXTINF:-1,Fault Tone\n" + Url("/list.pls") + "\n");
+  } else if (path == "/self.m3u") {
+    send_file("audio/x-mpegurl", "/self.m3u\n");
+  } else if (path == "/empty.pls") {
+    send_file("audio/x-scpls", "[playlist]\nNumberOfEntries=0\n");
+  } else if (path == "/live") {
     stream_live();
   } else if (path == "/tone") {
     stream_tone("HTTP/1.0 200 OK", interval, kMetaInterval, kTitle, headers);

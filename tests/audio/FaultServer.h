@@ -13,6 +13,11 @@
 //   /404 /garbage /silent           not found; text instead of audio; a connection never answered
 //   /stall                          12 KiB of the tone, then nothing, connection open
 //   /longmeta                       one metadata interval, then a block longer than the data left
+//   /list.pls                       a PLS naming /404, then (relative, numbered first but listed
+//                                   second) /tone
+//   /list.m3u                       an M3U served as text/plain, naming /list.pls
+//   /self.m3u /empty.pls            a playlist naming itself; one naming nothing
+//   files added with AddFile        as given
 // Faults of a running station, for every stream being served at the moment of the call: cut,
 // stalled; and new connections refused (accepted and closed at once) for a while or for good.
 #pragma once
@@ -50,6 +55,8 @@ class FaultServer {
   void AcceptAgain();
   // Connections accepted so far, refused ones included.
   int Connections() const;
+  // Serves body under path with the Content-Type given; call before any client asks for it.
+  void AddFile(const std::string& path, const std::string& content_type, const std::string& body);
 
  private:
   void Accept();
@@ -77,4 +84,11 @@ class FaultServer {
   // Guards workers_, added to by the accepting thread and joined by the destructor.
   std::mutex mutex_;
   std::vector<std::thread> workers_;
+  struct File {
+    std::string content_type;
+    std::string body;
+  };
+  // Guards files_, added to by the test and read by the serving threads.
+  std::mutex files_mutex_;
+  std::vector<std::pair<std::string, File>> files_;
 };

@@ -119,6 +119,10 @@ INSTANTIATE_TEST_SUITE_P(
         StationCase{"MetaintAbsurd", "/metaint-absurd", kPlaying},
         StationCase{"MetaBlockLongerThanData", "/longmeta", kPlaying},
         StationCase{"StallWhileBuffering", "/stall", kPlaying},
+        // A playlist plays its first entry that plays, also when nested or known only by its text.
+        StationCase{"PlaylistPls", "/list.pls", kPlaying + " 7[First Song]"},
+        StationCase{"NestedPlaylistByItsText", "/list.m3u", kPlaying + " 7[First Song]"},
+        StationCase{"PlaylistNamingItself", "/self.m3u", kFailed}, StationCase{"EmptyPlaylist", "/empty.pls", kFailed},
         StationCase{"SixRedirects", "/hop/6", kFailed}, StationCase{"RedirectLoop", "/loop", kFailed},
         StationCase{"NotFound", "/404", kFailed}, StationCase{"Garbage", "/garbage", kFailed},
         StationCase{"NeverAnswers", "/silent", kFailed}, StationCase{"Refused", "refused", kFailed},

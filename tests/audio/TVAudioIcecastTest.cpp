@@ -11,6 +11,7 @@
 
 #include "playback/TVAudioUnit.h"
 #include "tests/audio/AudioTestHarness.h"
+#include "tests/audio/FaultServer.h"
 
 namespace {
 
@@ -210,5 +211,49 @@ TEST_F(IcecastTest, AStationComesBackByItselfAfterItsServerRestarts) {
   std::printf("Icecast restart: told \"%s\", longest silence %.1f ms\n", told_since().c_str(),
               LongestSilenceMs(H::CaptureLeft(restart_at)));
 }
+
+// Playlists on another server naming the Icecast's mounts, and the Icecast's own: each plays its
+// first entry that plays.
+struct PlaylistCase {
+  const char* name;
+  std::function<std::string(FaultServer& server)> address;
+  double frequency;
+};
+
+class PlaylistTest : public IcecastTest, public ::testing::WithParamInterface<PlaylistCase> {};
+
+TEST_P(PlaylistTest, PlaysTheFirstEntryThatPlays) {
+  FaultServer server;
+  const std::string address = GetParam().address(server);
+  H::Engine().Play(address);
+  ASSERT_TRUE(H::PumpUntil([] { return H::Has(3); }, kWaitMs)) << H::Trace(H::Notices());
+  ASSERT_TRUE(H::PumpUntil(
+      [&] { return std::abs(FrequencyOf(RecentOutput()) - GetParam().frequency) < GetParam().frequency * 0.03; },
+      kWaitMs))
+      << "heard " << FrequencyOf(RecentOutput()) << " Hz";
+  EXPECT_TRUE(H::Trace(H::Notices()).starts_with("0 8+ 2+ 3[Tone ")) << H::Trace(H::Notices());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Icecast, PlaylistTest,
+    ::testing::Values(
+        PlaylistCase{"IcecastsOwnM3u", [](FaultServer&) { return MountUrl("/tone.ogg.m3u"); }, 660},
+        PlaylistCase{"PlsPastADeadEntry",
+                     [](FaultServer& server) {
+                       server.AddFile("/radio.pls", "audio/x-scpls",
+                                      "[playlist]\nNumberOfEntries=2\nFile1=http://127.0.0.1:" +
+                                          std::to_string(FaultServer::UnusedPort()) + "/gone\nFile2=" +
+                                          MountUrl("/tone.aac") + "\n");
+                       return server.Url("/radio.pls");
+                     },
+                     550},
+        PlaylistCase{"M3uKnownByItsText",
+                     [](FaultServer& server) {
+                       server.AddFile("/radio", "application/octet-stream",
+                                      "#EXTM3U\n#EXTINF:-1,Tone\n" + MountUrl("/tone.mp3") + "\n");
+                       return server.Url("/radio");
+                     },
+                     440}),
+    [](const ::testing::TestParamInfo<PlaylistCase>& param) { return std::string(param.param.name); });
 
 }  // namespace
