@@ -62,15 +62,26 @@ HSTREAM NewHandle() {
 
 // The stream that url plays: url itself, or the first entry of its playlist that plays (depth
 // counts the playlists on the way). Null with error set when none does.
+audio::StreamSettings CurrentSettings() {
+  const Library& library = TheLibrary();
+  return {.timeout_ms = static_cast<long>(library.timeout_ms.load()),
+          .reconnect_ms = static_cast<long>(library.reconnect_ms.load())};
+}
+
 std::shared_ptr<audio::UrlStream> OpenStation(const std::string& url, int depth, int& error) {
-  Library& library = TheLibrary();
-  auto stream = std::make_shared<audio::UrlStream>(
-      NewHandle(), url,
-      audio::StreamSettings{.timeout_ms = static_cast<long>(library.timeout_ms.load()),
-                            .reconnect_ms = static_cast<long>(library.reconnect_ms.load())});
+  auto stream = std::make_shared<audio::UrlStream>(NewHandle(), url, CurrentSettings());
   error = stream->Connect();
   if (error == BASS_OK) return stream;
   stream->Free();
+  if (stream->FoundPlaylist() == audio::PlaylistKind::kHls) {
+    // The playlist just read starts the HLS stream; it is not fetched again.
+    auto hls = std::make_shared<audio::UrlStream>(NewHandle(), stream->FoundAddress(), CurrentSettings(),
+                                                  stream->FoundText());
+    error = hls->Connect();
+    if (error == BASS_OK) return hls;
+    hls->Free();
+    return nullptr;
+  }
   if (stream->FoundPlaylist() != audio::PlaylistKind::kList || depth >= audio::kMaxPlaylistNesting) return nullptr;
   std::vector<std::string> entries = stream->FoundEntries();
   if (entries.size() > audio::kMaxPlaylistEntries) entries.resize(audio::kMaxPlaylistEntries);

@@ -116,4 +116,72 @@ std::string ResolveUrl(const std::string& base, const std::string& ref) {
   return resolved;
 }
 
+namespace {
+
+// The value of attribute name in an attribute list (NAME=value,NAME="quoted, value"), or "".
+std::string Attribute(const std::string& list, const std::string& name) {
+  std::size_t at = 0;
+  while (at < list.size()) {
+    const std::size_t equals = list.find('=', at);
+    if (equals == std::string::npos) return "";
+    const std::string key = Trimmed(list.substr(at, equals - at));
+    std::size_t end = equals + 1;
+    std::string value;
+    if (end < list.size() && list[end] == '"') {
+      const std::size_t close = list.find('"', end + 1);
+      value = list.substr(end + 1, close == std::string::npos ? std::string::npos : close - end - 1);
+      end = close == std::string::npos ? list.size() : close + 1;
+    } else {
+      end = std::min(list.find(',', end), list.size());
+      value = list.substr(equals + 1, end - equals - 1);
+    }
+    if (key == name) return value;
+    at = list.find(',', end);
+    if (at == std::string::npos) return "";
+    ++at;
+  }
+  return "";
+}
+
+std::string AfterTag(const std::string& line) { return line.substr(line.find(':') + 1); }
+
+}  // namespace
+
+std::vector<HlsVariant> HlsVariants(const std::string& text, const std::string& base) {
+  const std::vector<std::string> lines = Lines(text.substr(0, kMaxPlaylistBytes));
+  std::vector<HlsVariant> variants;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (!lines[i].starts_with("#EXT-X-STREAM-INF:")) continue;
+    const std::string attributes = AfterTag(lines[i]);
+    std::size_t next = i + 1;
+    while (next < lines.size() && lines[next][0] == '#') ++next;
+    if (next == lines.size()) break;
+    std::string url = ResolveUrl(base, lines[next]);
+    if (IsWebAddress(url)) variants.push_back({url, std::atol(Attribute(attributes, "BANDWIDTH").c_str())});
+    i = next;
+  }
+  return variants;
+}
+
+HlsMediaPlaylist ParseHlsMedia(const std::string& text, const std::string& base) {
+  HlsMediaPlaylist playlist;
+  long long sequence = 0;
+  for (const std::string& line : Lines(text.substr(0, kMaxPlaylistBytes))) {
+    if (line.starts_with("#EXT-X-TARGETDURATION:")) {
+      playlist.target_duration = std::atof(AfterTag(line).c_str());
+    } else if (line.starts_with("#EXT-X-MEDIA-SEQUENCE:")) {
+      sequence = std::atoll(AfterTag(line).c_str());
+    } else if (line.starts_with("#EXT-X-MAP:")) {
+      playlist.init_url = ResolveUrl(base, Attribute(AfterTag(line), "URI"));
+    } else if (line.starts_with("#EXT-X-ENDLIST")) {
+      playlist.ended = true;
+    } else if (line[0] != '#') {
+      std::string url = ResolveUrl(base, line);
+      if (IsWebAddress(url)) playlist.segments.push_back({url, sequence});
+      ++sequence;
+    }
+  }
+  return playlist;
+}
+
 }  // namespace audio

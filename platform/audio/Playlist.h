@@ -29,4 +29,25 @@ std::vector<std::string> PlaylistEntries(const std::string& text, const std::str
 // ref resolved against base as a browser would; "" when either is not a usable address.
 std::string ResolveUrl(const std::string& base, const std::string& ref);
 
+// An HLS master playlist's variant streams, in their order, with their declared bit rates.
+struct HlsVariant {
+  std::string url;
+  long bandwidth = 0;  // bits per second, 0 when not given
+};
+std::vector<HlsVariant> HlsVariants(const std::string& text, const std::string& base);
+
+struct HlsSegment {
+  std::string url;
+  long long sequence = 0;  // the media sequence number
+};
+// An HLS media playlist: its segments in order, the initialization section of fragmented MP4
+// segments, and whether it is complete.
+struct HlsMediaPlaylist {
+  std::vector<HlsSegment> segments;
+  std::string init_url;
+  double target_duration = 0;  // seconds
+  bool ended = false;          // #EXT-X-ENDLIST: no segment will be added
+};
+HlsMediaPlaylist ParseHlsMedia(const std::string& text, const std::string& base);
+
 }  // namespace audio

@@ -41,6 +41,8 @@ const AVInputFormat* InputFormatForContentType(const std::string& content_type) 
       {"audio/mpeg", "mp3"},  {"audio/mp3", "mp3"},    {"audio/x-mpeg", "mp3"},    {"audio/aac", "aac"},
       {"audio/aacp", "aac"},  {"audio/x-aac", "aac"},  {"application/ogg", "ogg"}, {"audio/ogg", "ogg"},
       {"audio/x-ogg", "ogg"}, {"audio/vorbis", "ogg"}, {"audio/opus", "ogg"},
+      // HLS segments.
+      {"video/mp2t", "mpegts"}, {"audio/mp2t", "mpegts"}, {"audio/mp4", "mp4"}, {"video/mp4", "mp4"},
   };
   std::string type = MediaType(content_type);
   for (const auto& entry : kFormats) {

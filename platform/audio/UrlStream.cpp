@@ -44,6 +44,42 @@ std::chrono::milliseconds ReconnectDelay(unsigned tries) {
 UrlStream::UrlStream(DWORD handle, std::string url, StreamSettings settings)
     : handle_(handle), url_(std::move(url)), settings_(settings) {}
 
+UrlStream::UrlStream(DWORD handle, std::string url, StreamSettings settings, std::string hls_playlist)
+    : handle_(handle), url_(std::move(url)), settings_(settings), hls_playlist_(std::move(hls_playlist)) {}
+
+void UrlStream::StartHls() {
+  auto source = std::make_shared<HlsSource>(url_, hls_playlist_, settings_.timeout_ms, settings_.reconnect_ms);
+  {
+    std::lock_guard lock(mutex_);
+    if (freed_) return;
+    hls_ = source;
+  }
+  auto self = shared_from_this();
+  source->Start({
+      // The HLS thread, as are the two below.
+      .start =
+          [self](const std::string& content_type, long kbps) {
+            self->buffer_.SetCapacity(BufferCapacityForBitrate(kbps));
+            self->buffer_.SetRoomListener([raw = self.get()] { raw->ResumeConnection(); });
+            std::lock_guard lock(self->mutex_);
+            self->icy_tags_.push_back(std::string(1, '\0'));
+            self->content_types_.push_back(content_type);
+            self->responded_ = true;
+            self->changed_.notify_all();
+            return !self->freed_;
+          },
+      .data = [self](const char* data, std::size_t size) { return self->buffer_.Write(data, size); },
+      .end =
+          [self](int error) {
+            self->buffer_.Finish();
+            std::lock_guard lock(self->mutex_);
+            self->ended_ = true;
+            self->end_error_ = error;
+            self->changed_.notify_all();
+          },
+  });
+}
+
 void UrlStream::StartConnection() {
   auto connection = std::make_shared<HttpConnection>(url_, settings_.timeout_ms);
   {
@@ -62,7 +98,11 @@ void UrlStream::StartConnection() {
 }
 
 int UrlStream::Connect() {
-  StartConnection();
+  if (hls_playlist_.empty()) {
+    StartConnection();
+  } else {
+    StartHls();
+  }
   std::string content_type;
   {
     std::unique_lock lock(mutex_);
@@ -70,7 +110,7 @@ int UrlStream::Connect() {
     if (!responded_) return end_error_ ? end_error_ : BASS_ERROR_FILEOPEN;
     content_type = content_types_.front();
   }
-  if (ReadPlaylist(PlaylistKindOfType(content_type))) return BASS_ERROR_FILEFORM;
+  if (hls_playlist_.empty() && ReadPlaylist(PlaylistKindOfType(content_type))) return BASS_ERROR_FILEFORM;
   const DecoderModule* decoders = DecoderModule::Get();
   if (!decoders) return BASS_ERROR_CODEC;
   // A live stream may begin with a partial frame, and Ogg headers can be long: try again with
@@ -109,7 +149,18 @@ bool UrlStream::ReadPlaylist(PlaylistKind kind_by_type) {
   std::lock_guard lock(mutex_);
   playlist_kind_ = kind;
   playlist_entries_ = PlaylistEntries(text, address_);
+  playlist_text_ = text;
   return true;
+}
+
+std::string UrlStream::FoundText() const {
+  std::lock_guard lock(mutex_);
+  return playlist_text_;
+}
+
+std::string UrlStream::FoundAddress() const {
+  std::lock_guard lock(mutex_);
+  return address_;
 }
 
 PlaylistKind UrlStream::FoundPlaylist() const {
@@ -202,11 +253,14 @@ bool UrlStream::Reconnect() {
 // The decoder thread, once a read has made room.
 void UrlStream::ResumeConnection() {
   std::shared_ptr<HttpConnection> connection;
+  std::shared_ptr<HlsSource> hls;
   {
     std::lock_guard lock(mutex_);
     connection = connection_;
+    hls = hls_;
   }
   if (connection) connection->Resume();
+  if (hls) hls->Resume();
 }
 
 std::vector<std::string> UrlStream::HeaderLines() const {
@@ -349,6 +403,7 @@ bool UrlStream::SkipToNextResponse() {
 void UrlStream::Free() {
   std::shared_ptr<PcmQueue> queue;
   std::shared_ptr<HttpConnection> connection;
+  std::shared_ptr<HlsSource> hls;
   AudioOutput* output = nullptr;
   {
     std::lock_guard lock(mutex_);
@@ -356,12 +411,14 @@ void UrlStream::Free() {
     queue = queue_;
     output = output_;
     connection = connection_;
+    hls = hls_;
     changed_.notify_all();
   }
   if (output) output->Detach(queue.get());
   if (queue) queue->Close();
   buffer_.Abort();
   if (connection) connection->Abort();
+  if (hls) hls->Abort();
 }
 
 }  // namespace audio

@@ -14,6 +14,7 @@
 
 #include "platform/audio/AudioLibrary.h"
 #include "platform/audio/DownloadBuffer.h"
+#include "platform/audio/HlsSource.h"
 #include "platform/audio/HttpConnection.h"
 #include "platform/audio/IcyDemuxer.h"
 #include "platform/audio/PcmQueue.h"
@@ -48,6 +49,8 @@ struct StreamSettings {
 class UrlStream : public std::enable_shared_from_this<UrlStream> {
  public:
   UrlStream(DWORD handle, std::string url, StreamSettings settings);
+  // An HLS stream whose playlist, read from url, is hls_playlist.
+  UrlStream(DWORD handle, std::string url, StreamSettings settings, std::string hls_playlist);
   DWORD Handle() const { return handle_; }
 
   // Returns 0 once audio has arrived and decodes, else a BASS_ERROR_ code. An answer that is a
@@ -55,6 +58,9 @@ class UrlStream : public std::enable_shared_from_this<UrlStream> {
   int Connect();
   PlaylistKind FoundPlaylist() const;
   std::vector<std::string> FoundEntries() const;
+  // The text of the playlist found and the address it came from after redirects.
+  std::string FoundText() const;
+  std::string FoundAddress() const;
   // The header lines of the first response, status line first.
   std::vector<std::string> HeaderLines() const;
   // The BASS_TAG_ICY block of the latest response; stays valid for the next kKeptTexts
@@ -81,6 +87,7 @@ class UrlStream : public std::enable_shared_from_this<UrlStream> {
   static constexpr std::size_t kKeptTexts = 16;
 
   void StartConnection();
+  void StartHls();
   bool OnResponse(const std::vector<std::string>& lines, const std::string& address);
   // Connect's part for an answer that may be a playlist: reads it whole; true when it is one.
   bool ReadPlaylist(PlaylistKind kind_by_type);
@@ -100,6 +107,7 @@ class UrlStream : public std::enable_shared_from_this<UrlStream> {
   const DWORD handle_;
   const std::string url_;
   const StreamSettings settings_;
+  const std::string hls_playlist_;  // empty: a plain stream
   DownloadBuffer buffer_;
   // The network thread of the current connection only; each connection starts after the
   // previous one has ended.
@@ -126,6 +134,8 @@ class UrlStream : public std::enable_shared_from_this<UrlStream> {
   std::string address_;  // of the first response, after redirects
   PlaylistKind playlist_kind_ = PlaylistKind::kNone;
   std::vector<std::string> playlist_entries_;
+  std::string playlist_text_;
+  std::shared_ptr<HlsSource> hls_;  // an HLS stream's source, set before it starts
   std::deque<std::string> icy_tags_;
   std::deque<std::string> content_types_;  // one per response the decoder has not reached yet
   std::deque<std::string> metas_;

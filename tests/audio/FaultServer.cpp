@@ -179,6 +179,11 @@ bool FaultServer::Refusing() const {
 
 int FaultServer::Connections() const { return connections_; }
 
+void FaultServer::AddFolder(const std::string& prefix, const std::string& folder) {
+  std::lock_guard lock(files_mutex_);
+  folders_.emplace_back(prefix, folder);
+}
+
 void FaultServer::AddFile(const std::string& path, const std::string& content_type, const std::string& body) {
   std::lock_guard lock(files_mutex_);
   files_.emplace_back(path, File{content_type, body});
@@ -263,6 +268,18 @@ void FaultServer::Serve(int client) {
     std::lock_guard lock(files_mutex_);
     for (const auto& [file_path, file] : files_) {
       if (file_path == path) added = file;
+    }
+    for (const auto& [prefix, folder] : folders_) {
+      const std::string name = path.substr(std::min(path.size(), prefix.size() + 1));
+      if (!path.starts_with(prefix + "/") || name.find('/') != std::string::npos || name.starts_with(".")) continue;
+      std::ifstream in(folder + "/" + name, std::ios::binary);
+      if (!in) continue;
+      std::stringstream bytes;
+      bytes << in.rdbuf();
+      const char* type = name.ends_with(".m3u8") ? "application/vnd.apple.mpegurl"
+                         : name.ends_with(".ts") ? "video/mp2t"
+                                                 : "application/octet-stream";
+      added = File{type, bytes.str()};
     }
   }
 

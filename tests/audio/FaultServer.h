@@ -18,6 +18,8 @@
 //   /list.m3u                       an M3U served as text/plain, naming /list.pls
 //   /self.m3u /empty.pls            a playlist naming itself; one naming nothing
 //   files added with AddFile        as given
+//   PREFIX/NAME                     the file NAME of a folder added with AddFolder, read afresh
+//                                   at each request (HLS playlists and segments)
 // Faults of a running station, for every stream being served at the moment of the call: cut,
 // stalled; and new connections refused (accepted and closed at once) for a while or for good.
 #pragma once
@@ -57,6 +59,7 @@ class FaultServer {
   int Connections() const;
   // Serves body under path with the Content-Type given; call before any client asks for it.
   void AddFile(const std::string& path, const std::string& content_type, const std::string& body);
+  void AddFolder(const std::string& prefix, const std::string& folder);
 
  private:
   void Accept();
@@ -91,4 +94,5 @@ class FaultServer {
   // Guards files_, added to by the test and read by the serving threads.
   std::mutex files_mutex_;
   std::vector<std::pair<std::string, File>> files_;
+  std::vector<std::pair<std::string, std::string>> folders_;
 };

@@ -1,0 +1,127 @@
+// HLS stations: a live HLS audio stream made by ffmpeg (MPEG-TS or fragmented MP4 segments),
+// served on 127.0.0.1, directly and behind a master playlist; it plays, its fill level climbs as
+// at the start of any station, and Stop leaves nothing running.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "playback/TVAudioUnit.h"
+#include "tests/audio/AudioTestHarness.h"
+#include "tests/audio/FaultServer.h"
+
+namespace {
+
+using H = AudioTestHarness;
+
+constexpr int kWaitMs = 20000;  // ffmpeg writes its first segments in real time
+constexpr std::uintmax_t kBytesPerSecond = 44100 * 4;
+
+// ffmpeg writing a live HLS stream of a 440 Hz tone into a folder of its own.
+class LiveHls {
+ public:
+  LiveHls(const std::string& name, const std::vector<std::string>& segment_options)
+      : folder_(AWC_BINARY_DIR "/test-runtime/audio_fault_tests/" + name) {
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_);
+    std::vector<std::string> args = {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-re",
+                                     "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100", "-ac", "2",
+                                     "-c:a", "aac", "-b:a", "128k", "-f", "hls", "-hls_time", "1",
+                                     "-hls_list_size", "6", "-hls_flags", "delete_segments"};
+    args.insert(args.end(), segment_options.begin(), segment_options.end());
+    args.push_back(folder_ + "/live.m3u8");
+    pid_ = fork();
+    if (pid_ == 0) {
+      std::vector<char*> argv;
+      for (std::string& arg : args) argv.push_back(arg.data());
+      argv.push_back(nullptr);
+      execvp("ffmpeg", argv.data());
+      _exit(127);
+    }
+  }
+  ~LiveHls() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  const std::string& Folder() const { return folder_; }
+  // The live playlist lists at least count segments.
+  bool HasSegments(int count) const {
+    std::ifstream in(folder_ + "/live.m3u8");
+    std::stringstream text;
+    text << in.rdbuf();
+    int segments = 0;
+    for (std::size_t at = text.str().find("#EXTINF"); at != std::string::npos; at = text.str().find("#EXTINF", at + 1))
+      ++segments;
+    return segments >= count;
+  }
+
+ private:
+  std::string folder_;
+  pid_t pid_ = -1;
+};
+
+struct HlsCase {
+  const char* name;
+  std::vector<std::string> segment_options;
+  bool behind_master;  // the station's address is a master playlist naming the live one
+};
+
+class HlsTest : public ::testing::TestWithParam<HlsCase> {
+ protected:
+  void SetUp() override {
+    H::Engine().Stop();
+    H::Pump(50);
+    baseline_threads = H::ThreadCount();
+    H::Notices().clear();
+  }
+  void TearDown() override {
+    H::Engine().Stop();
+    EXPECT_TRUE(H::PumpUntil([&] { return H::ThreadCount() <= baseline_threads; }, kWaitMs))
+        << H::ThreadCount() << " threads, " << baseline_threads << " before";
+  }
+  int baseline_threads = 0;
+};
+
+TEST_P(HlsTest, PlaysTheLiveStream) {
+  const HlsCase& hls = GetParam();
+  LiveHls live(hls.name, hls.segment_options);
+  FaultServer server;
+  server.AddFolder("/hls", live.Folder());
+  server.AddFile("/master.m3u8", "application/vnd.apple.mpegurl",
+                 "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=140000,CODECS=\"mp4a.40.2\"\nhls/live.m3u8\n");
+  ASSERT_TRUE(H::PumpUntil([&] { return live.HasSegments(3); }, kWaitMs)) << "ffmpeg wrote no live playlist";
+
+  H::Engine().Play(server.Url(hls.behind_master ? "/master.m3u8" : "/hls/live.m3u8"));
+  auto recent = [] {
+    std::uintmax_t size = H::CaptureSize();
+    return H::CaptureLeft(size > kBytesPerSecond / 2 ? size - kBytesPerSecond / 2 : 0);
+  };
+  ASSERT_TRUE(H::PumpUntil([&] { return std::abs(FrequencyOf(recent()) - 440) < 15; }, kWaitMs))
+      << H::Trace(H::Notices()) << ", heard " << FrequencyOf(recent()) << " Hz";
+  EXPECT_GT(Rms(recent()), 1000.0);
+  EXPECT_TRUE(H::Trace(H::Notices()).starts_with("0 2+")) << H::Trace(H::Notices());
+  std::vector<unsigned> levels;
+  for (const Notice& notice : H::Notices()) {
+    if (notice.code == 2) levels.push_back(static_cast<unsigned>(std::stoul(notice.text)));
+  }
+  ASSERT_FALSE(levels.empty());
+  EXPECT_GE(levels.back(), 76u);
+  EXPECT_LE(levels.back(), 100u);
+  EXPECT_FALSE(H::Has(1));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ffmpeg, HlsTest,
+    ::testing::Values(HlsCase{"TransportStreamSegments", {}, false},
+                      HlsCase{"FragmentedMp4Segments", {"-hls_segment_type", "fmp4"}, false},
+                      HlsCase{"BehindAMasterPlaylist", {}, true}),
+    [](const ::testing::TestParamInfo<HlsCase>& param) { return std::string(param.param.name); });
+
+}  // namespace
