@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -99,13 +100,28 @@ TEST_P(HlsTest, PlaysTheLiveStream) {
   ASSERT_TRUE(H::PumpUntil([&] { return live.HasSegments(3); }, kWaitMs)) << "ffmpeg wrote no live playlist";
 
   H::Engine().Play(server.Url(hls.behind_master ? "/master.m3u8" : "/hls/live.m3u8"));
+  const std::uintmax_t started_at = H::CaptureSize();
   auto recent = [] {
     std::uintmax_t size = H::CaptureSize();
-    return H::CaptureLeft(size > kBytesPerSecond / 2 ? size - kBytesPerSecond / 2 : 0);
+    return H::CaptureLeft(size > kBytesPerSecond ? size - kBytesPerSecond : 0);
   };
-  ASSERT_TRUE(H::PumpUntil([&] { return std::abs(FrequencyOf(recent()) - 440) < 15; }, kWaitMs))
-      << H::Trace(H::Notices()) << ", heard " << FrequencyOf(recent()) << " Hz";
-  EXPECT_GT(Rms(recent()), 1000.0);
+  // A full second of the tone, segment after segment without a gap between them.
+  ASSERT_TRUE(H::PumpUntil(
+      [&] {
+        std::vector<std::int16_t> second = recent();
+        return std::abs(FrequencyOf(second) - 440) < 15 && Rms(second) > 1000 && LongestSilenceMs(second) < 5;
+      },
+      kWaitMs))
+      << H::Trace(H::Notices()) << ", heard " << FrequencyOf(recent()) << " Hz at RMS " << Rms(recent())
+      << ", silent for " << LongestSilenceMs(recent()) << " ms";
+  // Playing on across the segments that ffmpeg adds meanwhile.
+  ASSERT_TRUE(H::PumpUntil([&] { return H::CaptureSize() > started_at + kBytesPerSecond * 4; }, kWaitMs));
+  const std::vector<std::int16_t> heard = H::CaptureLeft(started_at);
+  auto first_sound = std::find_if(heard.begin(), heard.end(), [](std::int16_t s) { return s != 0; });
+  // The encoder's first frame decodes to near silence (its priming): counted from 0.1 s on.
+  ASSERT_GT(heard.end() - first_sound, 44100 / 10);
+  first_sound += 44100 / 10;
+  EXPECT_LT(LongestSilenceMs(std::vector<std::int16_t>(first_sound, heard.end())), 5.0);
   EXPECT_TRUE(H::Trace(H::Notices()).starts_with("0 2+")) << H::Trace(H::Notices());
   std::vector<unsigned> levels;
   for (const Notice& notice : H::Notices()) {
