@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -139,5 +140,48 @@ INSTANTIATE_TEST_SUITE_P(
                       HlsCase{"FragmentedMp4Segments", {"-hls_segment_type", "fmp4"}, false},
                       HlsCase{"BehindAMasterPlaylist", {}, true}),
     [](const ::testing::TestParamInfo<HlsCase>& param) { return std::string(param.param.name); });
+
+// An ID3v2.4 tag holding only a title, as HLS packed audio puts in front of each segment.
+std::string Id3Title(const std::string& title) {
+  auto syncsafe = [](std::size_t n) {
+    return std::string{static_cast<char>((n >> 21) & 0x7F), static_cast<char>((n >> 14) & 0x7F),
+                       static_cast<char>((n >> 7) & 0x7F), static_cast<char>(n & 0x7F)};
+  };
+  const std::string text = '\x03' + title;  // UTF-8
+  const std::string frame = "TIT2" + syncsafe(text.size()) + std::string(2, '\0') + text;
+  return "ID3" + std::string{'\x04', '\0', '\0'} + syncsafe(frame.size()) + frame;
+}
+
+class HlsTitleTest : public HlsTest {};
+
+// Packed ADTS segments, each with its own title: every title arrives, in order, and the end of a
+// complete playlist ends the station.
+TEST_F(HlsTitleTest, Id3TitlesOfPackedAudioArriveAsTitleChanges) {
+  const std::string folder = AWC_BINARY_DIR "/test-runtime/audio_fault_tests/PackedAudio";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  const std::string make = "ffmpeg -nostdin -hide_banner -loglevel error -f lavfi -i sine=frequency=440:sample_rate=44100 "
+                           "-t 6 -ac 2 -c:a aac -b:a 128k -f segment -segment_time 1 -segment_format adts " +
+                           folder + "/raw%d.aac";
+  ASSERT_EQ(std::system(make.c_str()), 0);
+  std::string playlist = "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:1\n#EXT-X-MEDIA-SEQUENCE:0\n";
+  int segments = 0;
+  for (; std::filesystem::exists(folder + "/raw" + std::to_string(segments) + ".aac"); ++segments) {
+    std::ifstream raw(folder + "/raw" + std::to_string(segments) + ".aac", std::ios::binary);
+    std::ofstream segment(folder + "/seg" + std::to_string(segments) + ".aac", std::ios::binary);
+    segment << Id3Title("Song " + std::to_string(segments)) << raw.rdbuf();
+    playlist += "#EXTINF:1.0,\nseg" + std::to_string(segments) + ".aac\n";
+  }
+  ASSERT_GE(segments, 5);
+  std::ofstream(folder + "/packed.m3u8") << playlist << "#EXT-X-ENDLIST\n";
+  FaultServer server;
+  server.AddFolder("/hls", folder);
+
+  H::Engine().Play(server.Url("/hls/packed.m3u8"));
+  ASSERT_TRUE(H::PumpUntil([] { return H::Has(1); }, kWaitMs)) << H::Trace(H::Notices());
+  std::string titles;
+  for (int i = 0; i < segments; ++i) titles += " 7[Song " + std::to_string(i) + "]";
+  EXPECT_EQ(H::Trace(H::Notices()), "0 2+" + titles + " 1");
+}
 
 }  // namespace
