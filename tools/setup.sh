@@ -13,6 +13,7 @@ packages=(
   icecast2 ffmpeg xvfb xauth dbus sox mpv pulseaudio pulseaudio-utils
   wrk nginx-light
   fonts-liberation2 xdotool
+  gstreamer1.0-tools gstreamer1.0-plugins-good  # bench/audio/reconnect.sh: gst-play-1.0 as a peer
 )
 missing=()
 for p in "${packages[@]}"; do

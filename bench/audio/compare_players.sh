@@ -20,7 +20,7 @@ for tool in mpv ffplay pulseaudio parec icecast2 ffmpeg; do
 done
 
 work=$build/bench-runtime/audio
-rm -rf "$work" && mkdir -p "$work"/pulse/{home,run,config} && chmod 700 "$work/pulse/run"
+rm -rf "$work" && mkdir -p "$work"
 pids=()
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
@@ -32,55 +32,8 @@ tests/audio/icecast.sh start "$work/icecast"
 port=$(cat "$work/icecast/port")
 url=http://127.0.0.1:$port/tone.mp3
 
-# PulseAudio in user mode under the work folder (also as root), with a null sink only.
-export HOME=$work/pulse/home XDG_RUNTIME_DIR=$work/pulse/run XDG_CONFIG_HOME=$work/pulse/config
-export PULSE_SERVER=unix:$work/pulse/run/native SDL_AUDIODRIVER=pulseaudio
-pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --disable-shm=no \
-  --load="module-null-sink sink_name=awc_null rate=44100 channels=2" \
-  --load="module-native-protocol-unix socket=$work/pulse/run/native auth-anonymous=1" \
-  >"$work/pulse/pulseaudio.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 1 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
-pactl set-default-sink awc_null
-
-clock_ticks=$(getconf CLK_TCK)
-cpu_ticks() { cut -d')' -f2 "/proc/$1/stat" | awk '{print $12 + $13}'; }
-rss_kib() { awk '/^VmRSS:/ {print $2}' "/proc/$1/status"; }
-now_ns() { date +%s%N; }
-
-# One recording of the sink's monitor for the whole run: the low-latency recorder also keeps the
-# null sink from stalling new streams, and counting its samples times every player alike.
-monitor=$work/monitor.raw
-parec --latency-msec=20 -d awc_null.monitor --format=s16le --rate=44100 --channels=2 --raw >"$monitor" 2>/dev/null &
-pids+=($!)
-sleep 1
-
-# measure NAME COMMAND...: prints "NAME first_ms cpu_percent rss_mib".
-measure() {
-  local name=$1
-  shift
-  sleep 1  # the last player's sound has drained
-  local first=$work/first-$name
-  "$first_sound" "$monitor" "$(stat -c %s "$monitor")" >"$first" &
-  local watcher=$!
-  "$@" >"$work/out-$name" 2>&1 &
-  local player=$!
-  if ! wait "$watcher"; then
-    kill "$player" 2>/dev/null || true
-    echo "$name: no sound within 10 s" >&2
-    return 1
-  fi
-  local first_ms ticks_before ticks_after rss
-  first_ms=$(cat "$first")
-  ticks_before=$(cpu_ticks "$player")
-  sleep "$play_seconds"
-  ticks_after=$(cpu_ticks "$player")
-  rss=$(rss_kib "$player")
-  kill "$player" 2>/dev/null || true
-  wait "$player" 2>/dev/null || true
-  awk -v n="$name" -v f="$first_ms" -v t="$((ticks_after - ticks_before))" -v hz="$clock_ticks" \
-    -v s="$play_seconds" -v r="$rss" 'BEGIN { printf "%s %d %.2f %.1f\n", n, f, 100 * t / hz / s, r / 1024 }'
-}
+source bench/audio/measure.sh
+start_sound_sink
 
 players=(airwave mpv ffplay)
 run_player() {
@@ -103,16 +56,13 @@ for round in $(seq 1 "$rounds"); do
   done
 done
 
-median() {  # player column
-  awk -v p="$1" -v c="$2" '$1 == p {print $c}' "$results" | sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'
-}
 echo
 printf "%-8s %14s %10s %10s\n" player "first audio ms" "CPU %" "RSS MiB"
 for player in "${players[@]}"; do
-  printf "%-8s %14s %10s %10s\n" "$player" "$(median "$player" 2)" "$(median "$player" 3)" "$(median "$player" 4)"
+  printf "%-8s %14s %10s %10s\n" "$player" "$(median "$results" "$player" 2)" "$(median "$results" "$player" 3)" "$(median "$results" "$player" 4)"
 done
 echo
-ratio() { awk -v a="$(median airwave "$1")" -v b="$(median mpv "$1")" -v goal="$2" \
+ratio() { awk -v a="$(median "$results" airwave "$1")" -v b="$(median "$results" mpv "$1")" -v goal="$2" \
   'BEGIN { r = a / b; printf "%.2fx (goal <= %.1fx: %s)\n", r, goal, r <= goal ? "met" : "missed" }'; }
 echo "time to first audio vs mpv: $(ratio 2 0.8)"
 echo "CPU while playing vs mpv:   $(ratio 3 0.7)"
