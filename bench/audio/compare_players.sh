@@ -45,16 +45,7 @@ run_player() {
 }
 
 results=$work/results
-: >"$results"
-for round in $(seq 1 "$rounds"); do
-  # Each round starts with another player, so that none always meets a cold server.
-  for i in 0 1 2; do
-    player=${players[$(((round + i) % 3))]}
-    line=$(run_player "$player")
-    echo "round $round: $line"
-    echo "$line" >>"$results"
-  done
-done
+run_rounds "$results" first-audio run_player "${players[@]}"
 
 echo
 printf "%-8s %14s %10s %10s\n" player "first audio ms" "CPU %" "RSS MiB"

@@ -56,3 +56,21 @@ measure() {
 median() {  # results-file player column
   awk -v p="$2" -v c="$3" '$1 == p {print $c}' "$1" | sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'
 }
+
+# run_rounds RESULTS LABEL FUNCTION PLAYER...: $rounds rounds of "FUNCTION PLAYER" for every
+# player, each line printed and kept in RESULTS. Each round starts with another player, so that
+# none always meets a cold server.
+run_rounds() {
+  local results=$1 label=$2 function=$3
+  shift 3
+  local players=("$@") round i player line
+  : >"$results"
+  for round in $(seq 1 "$rounds"); do
+    for i in "${!players[@]}"; do
+      player=${players[$(((round + i) % ${#players[@]}))]}
+      line=$("$function" "$player")
+      echo "$label round $round: $line"
+      echo "$line" >>"$results"
+    done
+  done
+}

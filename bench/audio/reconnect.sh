@@ -4,7 +4,7 @@
 # null sink whose monitor is recorded):
 #  - a local Icecast 128 kbit/s MP3 stream whose server is restarted under the player: the
 #    longest silence heard, and when sound came back counted from the server being back;
-#  - a live HLS stream made by ffmpeg and served by nginx: time from launch to audible output,
+#  - a live HLS stream made by ffmpeg and served by Python's http.server: time from launch to audible output,
 #    CPU and resident memory, against mpv (gst-play has no HLS demuxer without the "bad" plugins).
 # Medians over ROUNDS (default 3).
 set -euo pipefail
@@ -18,7 +18,7 @@ gap_after=$build/bench/audio/awc_gap_after
 for tool in "$harness" "$first_sound" "$gap_after"; do
   [ -x "$tool" ] || { echo "build $tool first" >&2; exit 1; }
 done
-for tool in mpv gst-play-1.0 pulseaudio parec icecast2 ffmpeg nginx python3; do
+for tool in mpv gst-play-1.0 pulseaudio parec icecast2 ffmpeg python3 curl; do
   command -v "$tool" >/dev/null || { echo "$tool is missing (tools/setup.sh installs it)" >&2; exit 1; }
 done
 
@@ -74,53 +74,25 @@ restart_round() {
 
 players=(airwave mpv gst)
 restarts=$work/restarts
-: >"$restarts"
-for round in $(seq 1 "$rounds"); do
-  for i in 0 1 2; do
-    player=${players[$(((round + i) % 3))]}
-    line=$(restart_round "$player")
-    echo "restart round $round: $line"
-    echo "$line" >>"$restarts"
-  done
-done
+run_rounds "$restarts" restart restart_round "${players[@]}"
 
-# A live HLS stream: 2 s AAC segments in MPEG-TS, six in the playlist, served by nginx.
+# A live HLS stream: 2 s AAC segments in MPEG-TS, six in the playlist, served over HTTP.
 mkdir -p "$work/www/hls"
 ffmpeg -nostdin -hide_banner -loglevel error -re -f lavfi -i "sine=frequency=440:sample_rate=44100" -ac 2 \
   -c:a aac -b:a 128k -f hls -hls_time 2 -hls_list_size 6 -hls_flags delete_segments \
   "$work/www/hls/live.m3u8" >"$work/hls-ffmpeg.out" 2>&1 &
 pids+=($!)
-nginx_port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-cat >"$work/nginx.conf" <<CONF
-daemon off;
-worker_processes 1;
-pid $work/nginx.pid;
-error_log $work/nginx-error.log;
-events { worker_connections 64; }
-http {
-  access_log off;
-  types { application/vnd.apple.mpegurl m3u8; video/mp2t ts; }
-  client_body_temp_path $work; proxy_temp_path $work; fastcgi_temp_path $work;
-  uwsgi_temp_path $work; scgi_temp_path $work;
-  server { listen 127.0.0.1:$nginx_port; root $work/www; }
-}
-CONF
-nginx -c "$work/nginx.conf" -p "$work" &
+http_port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+python3 -m http.server --bind 127.0.0.1 --directory "$work/www" "$http_port" >"$work/http.out" 2>&1 &
 pids+=($!)
 until [ "$(grep -c '#EXTINF' "$work/www/hls/live.m3u8" 2>/dev/null || echo 0)" -ge 4 ]; do sleep 0.2; done
-hls_url=http://127.0.0.1:$nginx_port/hls/live.m3u8
+until curl -sf "http://127.0.0.1:$http_port/hls/live.m3u8" >/dev/null; do sleep 0.2; done
+hls_url=http://127.0.0.1:$http_port/hls/live.m3u8
+# shellcheck disable=SC2046
+hls_round() { measure "$1" $(command_of "$1" "$hls_url"); }
 hls=$work/hls
-: >"$hls"
 hls_players=(airwave mpv)
-for round in $(seq 1 "$rounds"); do
-  for i in 0 1; do
-    player=${hls_players[$(((round + i) % 2))]}
-    # shellcheck disable=SC2046
-    line=$(measure "$player" $(command_of "$player" "$hls_url"))
-    echo "HLS round $round: $line"
-    echo "$line" >>"$hls"
-  done
-done
+run_rounds "$hls" HLS hls_round "${hls_players[@]}"
 
 echo
 echo "server restarted under the player (outage = the restart, ms; gap = longest silence heard;"

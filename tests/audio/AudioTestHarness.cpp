@@ -116,6 +116,19 @@ std::vector<std::int16_t> AudioTestHarness::CaptureLeft(std::uintmax_t offset) {
   return left;
 }
 
+void EngineTest::SetUp() {
+  AudioTestHarness::Engine().Stop();
+  AudioTestHarness::Pump(50);
+  baseline_threads = AudioTestHarness::ThreadCount();
+  AudioTestHarness::Notices().clear();
+}
+
+void EngineTest::TearDown() {
+  AudioTestHarness::Engine().Stop();
+  EXPECT_TRUE(AudioTestHarness::PumpUntil([&] { return AudioTestHarness::ThreadCount() <= baseline_threads; }, 15000))
+      << AudioTestHarness::ThreadCount() << " threads, " << baseline_threads << " before";
+}
+
 double Rms(const std::vector<std::int16_t>& samples) {
   if (samples.empty()) return 0;
   double sum = 0;

@@ -3,6 +3,8 @@
 // driver, and waiting with the Qt event loop running.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -42,6 +44,16 @@ class AudioTestHarness {
   static std::uintmax_t CaptureSize();
   // The left channel of the capture from byte offset on.
   static std::vector<std::int16_t> CaptureLeft(std::uintmax_t offset);
+};
+
+// A test of the engine that starts with the engine stopped and no notices, and ends with the
+// engine stopped and every thread started meanwhile gone (the worker, the stream's threads, the
+// server's connections).
+class EngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  int baseline_threads = 0;
 };
 
 // The tone in samples: root mean square level and frequency from zero crossings.

@@ -35,25 +35,12 @@ class Environment : public ::testing::Environment {
 };
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new Environment);
 
-class FaultTest : public ::testing::Test {
+class FaultTest : public EngineTest {
  protected:
   static void SetUpTestSuite() { server = std::make_unique<FaultServer>(); }
   static void TearDownTestSuite() { server.reset(); }
-  void SetUp() override {
-    H::Engine().Stop();
-    H::Pump(50);
-    baseline_threads = H::ThreadCount();
-    H::Notices().clear();
-  }
-  void TearDown() override {
-    H::Engine().Stop();
-    // The worker, the stream's threads and the server's connection all end.
-    EXPECT_TRUE(H::PumpUntil([&] { return H::ThreadCount() <= baseline_threads; }, kWaitMs))
-        << H::ThreadCount() << " threads, " << baseline_threads << " before";
-  }
 
   static std::unique_ptr<FaultServer> server;
-  int baseline_threads = 0;
 };
 std::unique_ptr<FaultServer> FaultTest::server;
 

@@ -75,21 +75,7 @@ struct HlsCase {
   bool behind_master;  // the station's address is a master playlist naming the live one
 };
 
-class HlsTest : public ::testing::TestWithParam<HlsCase> {
- protected:
-  void SetUp() override {
-    H::Engine().Stop();
-    H::Pump(50);
-    baseline_threads = H::ThreadCount();
-    H::Notices().clear();
-  }
-  void TearDown() override {
-    H::Engine().Stop();
-    EXPECT_TRUE(H::PumpUntil([&] { return H::ThreadCount() <= baseline_threads; }, kWaitMs))
-        << H::ThreadCount() << " threads, " << baseline_threads << " before";
-  }
-  int baseline_threads = 0;
-};
+class HlsTest : public EngineTest, public ::testing::WithParamInterface<HlsCase> {};
 
 TEST_P(HlsTest, PlaysTheLiveStream) {
   const HlsCase& hls = GetParam();
@@ -152,7 +138,7 @@ std::string Id3Title(const std::string& title) {
   return "ID3" + std::string{'\x04', '\0', '\0'} + syncsafe(frame.size()) + frame;
 }
 
-class HlsTitleTest : public HlsTest {};
+class HlsTitleTest : public EngineTest {};
 
 // Packed ADTS segments, each with its own title: every title arrives, in order, and the end of a
 // complete playlist ends the station.

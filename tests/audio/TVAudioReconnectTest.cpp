@@ -50,22 +50,17 @@ bool HearsTheTone() {
   return heard.size() >= 44100 && std::abs(FrequencyOf(heard) - 440) < 15 && LongestSilenceMs(heard) <= kSourceSilenceMs;
 }
 
-class ReconnectTest : public ::testing::Test {
+class ReconnectTest : public EngineTest {
  protected:
   static void SetUpTestSuite() { server = std::make_unique<FaultServer>(); }
   static void TearDownTestSuite() { server.reset(); }
   void SetUp() override {
-    H::Engine().Stop();
     server->AcceptAgain();
-    H::Pump(50);
-    baseline_threads = H::ThreadCount();
-    H::Notices().clear();
+    EngineTest::SetUp();
   }
   void TearDown() override {
-    H::Engine().Stop();
+    EngineTest::TearDown();
     server->AcceptAgain();
-    EXPECT_TRUE(H::PumpUntil([&] { return H::ThreadCount() <= baseline_threads; }, kWaitMs))
-        << H::ThreadCount() << " threads, " << baseline_threads << " before";
   }
 
   // Plays path until a full second of the tone has been heard; returns the notices so far.
@@ -80,7 +75,6 @@ class ReconnectTest : public ::testing::Test {
   }
 
   static std::unique_ptr<FaultServer> server;
-  int baseline_threads = 0;
 };
 std::unique_ptr<FaultServer> ReconnectTest::server;
 
