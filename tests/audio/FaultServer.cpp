@@ -239,7 +239,7 @@ void FaultServer::Serve(int client) {
   // sockets and a fault reaches the listener at once.
   auto stream_live = [&] {
     if (!SendAll(client, "HTTP/1.0 200 OK\r\n" + headers + "icy-metaint:" + interval + "\r\n\r\n", faulty)) return;
-    IcyWriter writer(kMetaInterval, kTitle);
+    IcyWriter writer(kMetaInterval, "StreamTitle='Live " + std::to_string(++live_streams_) + "';");
     const auto start = std::chrono::steady_clock::now();
     std::size_t sent = 0;
     while (true) {

@@ -2,7 +2,8 @@
 // will not do. Paths:
 //   /tone /icy                      the tone fixture, looped, with ICY metadata (/icy answers
 //                                   "ICY 200 OK")
-//   /live                           the same as a live server sends it: a burst, then in real time
+//   /live                           the tone as a live server sends it: a burst, then in real
+//                                   time; titled "Live N" for the Nth /live stream served
 //   /meta/TEXT                      the same with the percent-encoded TEXT as its metadata
 //   /metaint0 /metaint-absurd       the tone with an icy-metaint of 0 or one past any limit
 //   /untyped                        the tone without a Content-Type
@@ -80,6 +81,7 @@ class FaultServer {
   std::atomic<bool> stopping_{false};
   Faults faults_;
   std::atomic<int> connections_{0};
+  std::atomic<int> live_streams_{0};
   // Guards refuse_until_, set by the test and read by the accepting thread.
   mutable std::mutex refuse_mutex_;
   std::chrono::steady_clock::time_point refuse_until_;

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <ostream>
 #include <sstream>
 
 #include "playback/TVAudioUnit.h"
@@ -74,6 +75,8 @@ struct HlsCase {
   std::vector<std::string> segment_options;
   bool behind_master;  // the station's address is a master playlist naming the live one
 };
+void PrintTo(const HlsCase& value, std::ostream* out) { *out << value.name; }
+
 
 class HlsTest : public EngineTest, public ::testing::WithParamInterface<HlsCase> {};
 

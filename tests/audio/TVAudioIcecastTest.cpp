@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <ostream>
 #include <functional>
 
 #include "playback/TVAudioUnit.h"
@@ -219,6 +220,8 @@ struct PlaylistCase {
   std::function<std::string(FaultServer& server)> address;
   double frequency;
 };
+void PrintTo(const PlaylistCase& value, std::ostream* out) { *out << value.name; }
+
 
 class PlaylistTest : public IcecastTest, public ::testing::WithParamInterface<PlaylistCase> {};
 

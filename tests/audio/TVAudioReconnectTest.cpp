@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <thread>
 
 #include "platform/audio/AudioLibrary.h"
@@ -73,6 +74,22 @@ class ReconnectTest : public EngineTest {
   static std::string TraceFrom(std::size_t first) {
     return H::Trace(std::vector<Notice>(H::Notices().begin() + static_cast<std::ptrdiff_t>(first), H::Notices().end()));
   }
+  // The same without the titles, which come when their metadata block does.
+  static std::string StatusTraceFrom(std::size_t first) {
+    std::vector<Notice> statuses;
+    for (std::size_t i = first; i < H::Notices().size(); ++i) {
+      if (H::Notices()[i].code != 7) statuses.push_back(H::Notices()[i]);
+    }
+    return H::Trace(statuses);
+  }
+  // The number N of the latest "Live N" title told, 0 before any.
+  static int LatestLiveTitle() {
+    int latest = 0;
+    for (const Notice& notice : H::Notices()) {
+      if (notice.code == 7 && notice.text.starts_with("Live ")) latest = std::stoi(notice.text.substr(5));
+    }
+    return latest;
+  }
 
   static std::unique_ptr<FaultServer> server;
 };
@@ -81,21 +98,28 @@ std::unique_ptr<FaultServer> ReconnectTest::server;
 struct DropCase {
   const char* name;
   std::function<void(FaultServer&)> fault;
-  std::string trace_after;  // what the window is told from the fault on
+  std::string trace_after;  // what the window is told from the fault on, titles aside
   double longest_gap_ms;    // at most this much silence is heard
 };
+void PrintTo(const DropCase& value, std::ostream* out) { *out << value.name; }
+
 
 class DropTest : public ReconnectTest, public ::testing::WithParamInterface<DropCase> {};
 
 TEST_P(DropTest, PlaysOnAndTellsTheWindow) {
   const DropCase& drop = GetParam();
   const std::size_t before = PlayUntilSteady("/live");
+  const int first_title = LatestLiveTitle();
+  ASSERT_GT(first_title, 0) << H::Trace(H::Notices());
   const std::uintmax_t fault_at = H::CaptureSize();
   const int connections = server->Connections();
   drop.fault(*server);
   ASSERT_TRUE(H::PumpUntil([&] { return server->Connections() > connections; }, kWaitMs)) << "never reconnected";
   // Sound again for a full second, and the window told all there is to tell.
-  ASSERT_TRUE(H::PumpUntil([&] { return HearsTheTone() && TraceFrom(before) == drop.trace_after; }, kWaitMs))
+  // The new response's metadata is found at its own interval: its title is told as a change.
+  ASSERT_TRUE(H::PumpUntil(
+      [&] { return HearsTheTone() && StatusTraceFrom(before) == drop.trace_after && LatestLiveTitle() > first_title; },
+      kWaitMs))
       << TraceFrom(before) << ", heard " << FrequencyOf(LastSecondHeard()) << " Hz";
   const double gap_ms = LongestSilenceMs(H::CaptureLeft(fault_at));
   EXPECT_LE(gap_ms, drop.longest_gap_ms);
