@@ -318,7 +318,8 @@ void TVAudio::Shared::Rebuffer(HSTREAM stream, std::uint64_t generation) {
   }
   Rebuffering = false;
   const bool current = generation == Generation;
-  const bool ended = std::exchange(Ended, false);
+  // An abandoned worker leaves what the next station's may need.
+  const bool ended = current && std::exchange(Ended, false);
   lock.unlock();
   if (!current) return;
   if (ended) {
