@@ -1,6 +1,9 @@
 #include "playback/TVAudioUnit.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -25,11 +28,31 @@ struct TVAudio::Shared {
   // The engine's own window: notices pass through it on the main thread, where those of an
   // abandoned worker are dropped, even when they were already waiting when Stop ran.
   platform::HWND RelayWindow = nullptr;
+  // The generation whose worker waits in BASS_StreamCreateURL, whose status texts the library
+  // hands to DownloadProc meanwhile.
+  std::optional<std::uint64_t> Connecting;
+  // The stream has run dry and refills (stall sync); a rebuffering worker reports the fill level
+  // until it plays again or ends.
+  bool Stalled = false;
+  bool Rebuffering = false;
+  bool Ended = false;  // the end sync came while rebuffering: the rebuffering worker reports it
+  std::condition_variable StallChanged;  // with StateLock: Stalled, or the generation, changed
 
   // Worker thread: one station from connecting to playing, on behalf of generation.
   void StreamWorker(const std::string& url, std::uint64_t generation);
   // Sends the title in meta as code 7 on behalf of generation; a null meta sends nothing.
   void ParseMeta(const char* meta, std::uint64_t generation);
+  // The buffer's fill level in percent as the start reports it; empty when the library cannot
+  // tell (a failed call, or a download that ended with nothing left).
+  static std::optional<DWORD> FillPercent(HSTREAM stream);
+  // Sends code 3 for each "icy-name:" line and, when with_bitrate, code 4 for each "icy-br:" one.
+  void SendHeaderValues(HSTREAM stream, std::uint64_t generation, bool with_bitrate);
+  // Library callback thread: the stall sync's news for generation's stream.
+  void OnStall(HSTREAM stream, std::uint64_t generation, bool stalled);
+  // Library callback thread: the stream has ended; code 1, after any fill level report.
+  void OnEnd(std::uint64_t generation);
+  // Worker thread: "buffering... N%" while the stalled stream refills, then its name again.
+  void Rebuffer(HSTREAM stream, std::uint64_t generation);
   // Any thread. Sends code to the window through RelayWindow, blocking until it is handled.
   void Notify(std::uint64_t generation, unsigned code, platform::LPARAM lparam);
   bool IsCurrent(std::uint64_t generation);
@@ -49,13 +72,11 @@ struct Notice {
   platform::LPARAM lparam;
 };
 
-// The engine and generation of the worker that runs on this thread; null on every other
-// thread, whose status texts therefore never reach a window.
-thread_local TVAudio::Shared* worker_state = nullptr;
-thread_local std::uint64_t worker_generation = 0;
-
 constexpr DWORD kNoPosition = 0xFFFFFFFF;
 constexpr DWORD kStartPercent = 76;
+// While a stream refills after a stall, the fill level is reported this often (at the start the
+// passes follow one another at the window's pace; a refill can take seconds).
+constexpr auto kRebufferReportInterval = std::chrono::milliseconds(100);
 
 // Every engine's shared part, for the library's threads to find the one a stream belongs to.
 std::mutex engines_mutex;  // guards engines
@@ -66,28 +87,51 @@ std::vector<TVAudio::Shared*>& Engines() {
 
 }  // namespace
 
-struct TVAudioCallbacks {
-  // The thread that runs BASS_StreamCreateURL: the worker.
-  static void DownloadProc(const void* buffer, DWORD length, DWORD /*user*/) {
-    if (!buffer || length != 0 || !worker_state) return;
-    worker_state->Notify(worker_generation, 8, reinterpret_cast<platform::LPARAM>(buffer));
+// The engine and generation a stream belongs to; null when it is no longer an engine's.
+std::pair<TVAudio::Shared*, std::uint64_t> OwnerOf(DWORD channel) {
+  std::lock_guard engines_lock(engines_mutex);
+  for (TVAudio::Shared* state : Engines()) {
+    std::lock_guard lock(state->StateLock);
+    if (channel != 0 && channel == state->Stream) return {state, state->Generation};
   }
+  return {nullptr, 0};
+}
 
-  // A thread of the audio library. Titles of a stream that is no longer an engine's are dropped.
-  static void MetaSyncProc(HSYNC /*sync*/, DWORD channel, std::uintptr_t data, DWORD /*user*/) {
+// All of them run on the audio library's callback thread, which may wait for the window.
+struct TVAudioCallbacks {
+  // Status texts come while the worker that asked for them waits in BASS_StreamCreateURL.
+  static void DownloadProc(const void* buffer, DWORD length, DWORD /*user*/) {
+    if (!buffer || length != 0) return;
     TVAudio::Shared* owner = nullptr;
     std::uint64_t generation = 0;
     {
       std::lock_guard engines_lock(engines_mutex);
       for (TVAudio::Shared* state : Engines()) {
         std::lock_guard lock(state->StateLock);
-        if (channel != 0 && channel == state->Stream) {
+        if (!owner && state->Connecting == state->Generation) {
           owner = state;
           generation = state->Generation;
         }
       }
     }
+    if (owner) owner->Notify(generation, 8, reinterpret_cast<platform::LPARAM>(buffer));
+  }
+
+  // Titles of a stream that is no longer an engine's are dropped.
+  static void MetaSyncProc(HSYNC /*sync*/, DWORD channel, std::uintptr_t data, DWORD /*user*/) {
+    auto [owner, generation] = OwnerOf(channel);
     if (owner) owner->ParseMeta(reinterpret_cast<const char*>(data), generation);
+  }
+
+  static void StallSyncProc(HSYNC /*sync*/, DWORD channel, std::uintptr_t data, DWORD /*user*/) {
+    auto [owner, generation] = OwnerOf(channel);
+    if (owner) owner->OnStall(channel, generation, data == 0);
+  }
+
+  // The library gave up reconnecting and the buffer has played out: nothing plays any more.
+  static void EndSyncProc(HSYNC /*sync*/, DWORD channel, std::uintptr_t /*data*/, DWORD /*user*/) {
+    auto [owner, generation] = OwnerOf(channel);
+    if (owner) owner->OnEnd(generation);
   }
 };
 
@@ -147,6 +191,9 @@ HSTREAM TVAudio::Shared::Abandon() {
   std::lock_guard lock(StateLock);
   ++Generation;
   ThreadHandle = {};
+  Stalled = false;
+  Ended = false;
+  StallChanged.notify_all();
   return Stream;
 }
 
@@ -173,14 +220,17 @@ void TVAudio::Shared::WorkerEnded(std::uint64_t generation) {
 }
 
 void TVAudio::Shared::StreamWorker(const std::string& url, std::uint64_t generation) {
-  worker_state = this;
-  worker_generation = generation;
   Notify(generation, 0, 0);
+  {
+    std::lock_guard lock(StateLock);
+    if (generation == Generation) Connecting = generation;
+  }
   const HSTREAM stream =
       BASS_StreamCreateURL(url.c_str(), 0, BASS_STREAM_STATUS, &TVAudioCallbacks::DownloadProc, 0);
   bool abandoned = false;
   {
     std::lock_guard lock(StateLock);
+    if (Connecting == generation) Connecting.reset();
     abandoned = generation != Generation;
     if (!abandoned) Stream = stream;
   }
@@ -198,29 +248,89 @@ void TVAudio::Shared::StreamWorker(const std::string& url, std::uint64_t generat
   // 0 (a download that ended with nothing left to play) leaves the loop like a failed call.
   while (true) {
     if (!IsCurrent(generation)) return;  // Stop has freed the stream
-    const DWORD end = BASS_StreamGetFilePosition(stream, BASS_FILEPOS_END);
-    if (end == kNoPosition || end == 0) break;
-    const DWORD download = BASS_StreamGetFilePosition(stream, BASS_FILEPOS_DOWNLOAD);
-    const DWORD current = BASS_StreamGetFilePosition(stream, BASS_FILEPOS_CURRENT);
-    const DWORD percent = static_cast<DWORD>((download - current) * 100u) / end;
-    Notify(generation, 2, static_cast<platform::LPARAM>(percent));
-    if (percent >= kStartPercent) break;
+    const std::optional<DWORD> percent = FillPercent(stream);
+    if (!percent) break;
+    Notify(generation, 2, static_cast<platform::LPARAM>(*percent));
+    if (*percent >= kStartPercent) break;
   }
 
-  if (const char* line = BASS_ChannelGetTags(stream, BASS_TAG_ICY)) {
-    for (; *line; line += std::strlen(line) + 1) {
-      if (std::strncmp(line, "icy-name:", 9) == 0) {
-        Notify(generation, 3, reinterpret_cast<platform::LPARAM>(line + 9));
-      } else if (std::strncmp(line, "icy-br:", 7) == 0) {
-        const std::string bitrate = std::string("bitrate: ") + (line + 7);
-        Notify(generation, 4, reinterpret_cast<platform::LPARAM>(bitrate.c_str()));
-      }
-    }
-  }
+  SendHeaderValues(stream, generation, true);
   ParseMeta(BASS_ChannelGetTags(stream, BASS_TAG_META), generation);
   BASS_ChannelSetSync(stream, BASS_SYNC_META, 0, &TVAudioCallbacks::MetaSyncProc, 0);
+  BASS_ChannelSetSync(stream, BASS_SYNC_STALL, 0, &TVAudioCallbacks::StallSyncProc, 0);
+  BASS_ChannelSetSync(stream, BASS_SYNC_END, 0, &TVAudioCallbacks::EndSyncProc, 0);
   if (IsCurrent(generation)) BASS_ChannelPlay(stream, 0);
   WorkerEnded(generation);
+}
+
+std::optional<DWORD> TVAudio::Shared::FillPercent(HSTREAM stream) {
+  const DWORD end = BASS_StreamGetFilePosition(stream, BASS_FILEPOS_END);
+  if (end == kNoPosition || end == 0) return std::nullopt;
+  const DWORD download = BASS_StreamGetFilePosition(stream, BASS_FILEPOS_DOWNLOAD);
+  const DWORD current = BASS_StreamGetFilePosition(stream, BASS_FILEPOS_CURRENT);
+  return static_cast<DWORD>((download - current) * 100u) / end;
+}
+
+void TVAudio::Shared::SendHeaderValues(HSTREAM stream, std::uint64_t generation, bool with_bitrate) {
+  const char* line = BASS_ChannelGetTags(stream, BASS_TAG_ICY);
+  if (!line) return;
+  for (; *line; line += std::strlen(line) + 1) {
+    if (std::strncmp(line, "icy-name:", 9) == 0) {
+      Notify(generation, 3, reinterpret_cast<platform::LPARAM>(line + 9));
+    } else if (with_bitrate && std::strncmp(line, "icy-br:", 7) == 0) {
+      const std::string bitrate = std::string("bitrate: ") + (line + 7);
+      Notify(generation, 4, reinterpret_cast<platform::LPARAM>(bitrate.c_str()));
+    }
+  }
+}
+
+void TVAudio::Shared::OnStall(HSTREAM stream, std::uint64_t generation, bool stalled) {
+  std::lock_guard lock(StateLock);
+  if (generation != Generation) return;
+  Stalled = stalled;
+  StallChanged.notify_all();
+  if (!stalled || Rebuffering) return;
+  Rebuffering = true;
+  std::thread([this, stream, generation] { Rebuffer(stream, generation); }).detach();
+}
+
+void TVAudio::Shared::OnEnd(std::uint64_t generation) {
+  {
+    std::lock_guard lock(StateLock);
+    if (generation != Generation) return;
+    if (Rebuffering) {
+      Ended = true;
+      Stalled = false;
+      StallChanged.notify_all();
+      return;
+    }
+  }
+  Notify(generation, 1, 0);
+}
+
+void TVAudio::Shared::Rebuffer(HSTREAM stream, std::uint64_t generation) {
+  std::unique_lock lock(StateLock);
+  while (generation == Generation && Stalled) {
+    lock.unlock();
+    const std::optional<DWORD> percent = FillPercent(stream);
+    if (percent) Notify(generation, 2, static_cast<platform::LPARAM>(*percent));
+    lock.lock();
+    StallChanged.wait_for(lock, kRebufferReportInterval, [&] { return generation != Generation || !Stalled; });
+  }
+  Rebuffering = false;
+  const bool current = generation == Generation;
+  // An abandoned worker leaves what the next station's may need.
+  const bool ended = current && std::exchange(Ended, false);
+  lock.unlock();
+  if (!current) return;
+  if (ended) {
+    Notify(generation, 1, 0);
+    return;
+  }
+  if (const std::optional<DWORD> percent = FillPercent(stream)) {
+    Notify(generation, 2, static_cast<platform::LPARAM>(*percent));
+  }
+  SendHeaderValues(stream, generation, false);
 }
 
 void TVAudio::Shared::ParseMeta(const char* meta, std::uint64_t generation) {

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "platform/audio/AudioOutput.h"
+#include "platform/audio/CallbackQueue.h"
 #include "platform/audio/DecoderModule.h"
 #include "platform/audio/UrlStream.h"
 
@@ -25,6 +26,7 @@ struct Library {
   std::atomic<HSTREAM> next_handle{1};
   std::atomic<DWORD> timeout_ms{5000};
   std::atomic<DWORD> prebuffer_percent{75};
+  std::atomic<DWORD> reconnect_ms{30000};
 };
 
 // Never destroyed: streams' threads may still run while the program exits.
@@ -58,6 +60,38 @@ HSTREAM NewHandle() {
   return handle;
 }
 
+// The stream that url plays: url itself, or the first entry of its playlist that plays (depth
+// counts the playlists on the way). Null with error set when none does.
+audio::StreamSettings CurrentSettings() {
+  const Library& library = TheLibrary();
+  return {.timeout_ms = static_cast<long>(library.timeout_ms.load()),
+          .reconnect_ms = static_cast<long>(library.reconnect_ms.load())};
+}
+
+std::shared_ptr<audio::UrlStream> OpenStation(const std::string& url, int depth, int& error) {
+  auto stream = std::make_shared<audio::UrlStream>(NewHandle(), url, CurrentSettings());
+  error = stream->Connect();
+  if (error == BASS_OK) return stream;
+  stream->Free();
+  if (stream->FoundPlaylist() == audio::PlaylistKind::kHls) {
+    // The playlist just read starts the HLS stream; it is not fetched again.
+    auto hls = std::make_shared<audio::UrlStream>(NewHandle(), stream->FoundAddress(), CurrentSettings(),
+                                                  stream->FoundText());
+    error = hls->Connect();
+    if (error == BASS_OK) return hls;
+    hls->Free();
+    return nullptr;
+  }
+  if (stream->FoundPlaylist() != audio::PlaylistKind::kList || depth >= audio::kMaxPlaylistNesting) return nullptr;
+  std::vector<std::string> entries = stream->FoundEntries();
+  if (entries.size() > audio::kMaxPlaylistEntries) entries.resize(audio::kMaxPlaylistEntries);
+  for (const std::string& entry : entries) {
+    if (auto played = OpenStation(entry, depth + 1, error)) return played;
+  }
+  if (entries.empty()) error = BASS_ERROR_FILEFORM;
+  return nullptr;
+}
+
 }  // namespace
 
 DWORD BASS_GetVersion() { return kVersion; }
@@ -73,6 +107,7 @@ BOOL BASS_Init(int device, DWORD freq, DWORD /*flags*/, void* /*win*/, const voi
   // After the device: the dynamic loader runs one load at a time, and the device's own libraries
   // would otherwise wait for FFmpeg's.
   audio::DecoderModule::Preload();
+  audio::CallbackQueue::Instance().Start();
   library.initialized = true;
   return Succeed();
 }
@@ -82,6 +117,9 @@ BOOL BASS_SetConfig(DWORD option, DWORD value) {
   switch (option) {
     case BASS_CONFIG_NET_TIMEOUT:
       library.timeout_ms = value;
+      return Succeed();
+    case BASS_CONFIG_NET_RECONNECT:
+      library.reconnect_ms = value;
       return Succeed();
     case BASS_CONFIG_NET_PREBUF:
       library.prebuffer_percent = std::min<DWORD>(value, 100);
@@ -98,22 +136,20 @@ HSTREAM BASS_StreamCreateURL(const char* url, DWORD /*offset*/, DWORD flags, DOW
     if (!library.initialized) return Fail(BASS_ERROR_INIT);
   }
   if (!url || !*url) return Fail(BASS_ERROR_FILEOPEN);
-  HSTREAM handle = NewHandle();
-  auto stream = std::make_shared<audio::UrlStream>(handle, url, static_cast<long>(library.timeout_ms.load()));
-  int error = stream->Connect();
-  if (error) {
-    stream->Free();
-    return Fail(error);
-  }
+  int error = BASS_OK;
+  std::shared_ptr<audio::UrlStream> stream = OpenStation(url, 0, error);
+  if (!stream) return Fail(error);
   if ((flags & BASS_STREAM_STATUS) && proc) {
-    for (const std::string& line : stream->HeaderLines()) proc(line.c_str(), 0, user);
+    audio::CallbackQueue::Instance().PostAndWait([lines = stream->HeaderLines(), proc, user] {
+      for (const std::string& line : lines) proc(line.c_str(), 0, user);
+    });
   }
   {
     std::lock_guard lock(library.mutex);
-    library.streams[handle] = stream;
+    library.streams[stream->Handle()] = stream;
   }
   last_error = BASS_OK;
-  return handle;
+  return stream->Handle();
 }
 
 DWORD BASS_StreamGetFilePosition(HSTREAM handle, DWORD mode) {
@@ -152,10 +188,10 @@ const char* BASS_ChannelGetTags(DWORD handle, DWORD tags) {
 HSYNC BASS_ChannelSetSync(DWORD handle, DWORD type, QWORD /*param*/, SYNCPROC* proc, DWORD user) {
   auto stream = FindStream(handle);
   if (!stream) return Fail(BASS_ERROR_HANDLE);
-  if (type != BASS_SYNC_META) return Fail(BASS_ERROR_ILLTYPE);
+  if (type != BASS_SYNC_META && type != BASS_SYNC_STALL && type != BASS_SYNC_END) return Fail(BASS_ERROR_ILLTYPE);
   if (!proc) return Fail(BASS_ERROR_ILLPARAM);
   last_error = BASS_OK;
-  return stream->AddMetaSync(proc, user);
+  return stream->AddSync(type, proc, user);
 }
 
 BOOL BASS_ChannelPlay(DWORD handle, BOOL /*restart*/) {

@@ -16,6 +16,9 @@ inline constexpr DWORD BASSVERSION = 0x0203;  // the API version, high word of B
 // BASS_SetConfig options.
 inline constexpr DWORD BASS_CONFIG_NET_TIMEOUT = 11;  // connection and stall time-out, ms
 inline constexpr DWORD BASS_CONFIG_NET_PREBUF = 15;   // pre-buffering before play, % of the buffer
+// This library's own option: how long a stream whose connection ended or stalled keeps trying to
+// reconnect, in ms (default 30000); 0 never reconnects.
+inline constexpr DWORD BASS_CONFIG_NET_RECONNECT = 0x10001;
 
 // BASS_StreamCreateURL flags.
 inline constexpr DWORD BASS_STREAM_STATUS = 0x800000;  // hand the server's header lines to the DOWNLOADPROC
@@ -30,7 +33,9 @@ inline constexpr DWORD BASS_TAG_ICY = 4;   // header lines, each zero-terminated
 inline constexpr DWORD BASS_TAG_META = 5;  // the latest metadata text, e.g. "StreamTitle='...';"
 
 // BASS_ChannelSetSync types.
-inline constexpr DWORD BASS_SYNC_META = 4;  // the metadata text changed
+inline constexpr DWORD BASS_SYNC_END = 2;    // the stream ended: its last sound has played
+inline constexpr DWORD BASS_SYNC_META = 4;   // the metadata text changed
+inline constexpr DWORD BASS_SYNC_STALL = 6;  // data 0: the buffer ran dry; 1: it refilled, playing again
 
 // BASS_ErrorGetCode results.
 inline constexpr int BASS_OK = 0;
@@ -46,12 +51,16 @@ inline constexpr int BASS_ERROR_TIMEOUT = 40;   // the server did not answer in 
 inline constexpr int BASS_ERROR_FILEFORM = 41;  // the stream holds no audio that can be decoded
 inline constexpr int BASS_ERROR_CODEC = 44;     // the decoder module could not be loaded
 
-// Called with each header line of the server's answer as a status text (buffer non-null, length
-// 0), on the thread that runs BASS_StreamCreateURL, before it returns. Stream data and the end of
-// the download are not handed over.
+// Both kinds of callback run on the library's callback thread, one at a time in the order of
+// their events, so that a callback may wait (for a window, say) without holding up the download
+// or the sound. They must not call BASS_StreamCreateURL.
+//
+// Called with each header line of the server's first answer as a status text (buffer non-null,
+// length 0), before BASS_StreamCreateURL returns. Stream data and the end of the download are not
+// handed over.
 using DOWNLOADPROC = void(const void* buffer, DWORD length, DWORD user);
-// Called on one of the library's threads. For BASS_SYNC_META, data points to the new text, valid
-// while the callback runs (pointer-sized, so that it can hold an address on any platform).
+// For BASS_SYNC_META, data points to the new text, valid while the callback runs (pointer-sized,
+// so that it can hold an address on any platform). Callbacks of a freed stream are dropped.
 using SYNCPROC = void(HSYNC handle, DWORD channel, std::uintptr_t data, DWORD user);
 
 // Every call may be made from any thread. Errors are kept per thread for BASS_ErrorGetCode.
@@ -61,7 +70,9 @@ DWORD BASS_GetVersion();
 BOOL BASS_Init(int device, DWORD freq, DWORD flags, void* win, const void* clsid);
 BOOL BASS_SetConfig(DWORD option, DWORD value);
 // Connects to url (http, following redirects), blocks until audio has arrived and has been
-// recognized, or the connection failed. Returns 0 on failure.
+// recognized, or the connection failed. Returns 0 on failure. Once created, a stream whose
+// connection ends or stalls reconnects by itself (see BASS_CONFIG_NET_RECONNECT); when it gives
+// up, it plays out its buffer and ends.
 HSTREAM BASS_StreamCreateURL(const char* url, DWORD offset, DWORD flags, DOWNLOADPROC* proc, DWORD user);
 // A 32-bit byte position, or 0xFFFFFFFF for a handle that is not live.
 DWORD BASS_StreamGetFilePosition(HSTREAM handle, DWORD mode);

@@ -40,29 +40,77 @@ void DownloadBuffer::SetRoomListener(std::function<void()> listener) {
 
 long DownloadBuffer::Read(char* out, std::size_t size) {
   std::function<void()> wake_writer;
+  std::function<void(bool)> tell_resumed;
   long count = 0;
   {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return aborted_ || finished_ || held_.size() > read_offset_; });
-    if (aborted_) return -1;
-    std::size_t available = held_.size() - read_offset_;
-    if (available == 0) return 0;
-    std::size_t take = std::min(size, available);
-    std::memcpy(out, held_.data() + read_offset_, take);
-    read_offset_ += take;
-    consumed_ += take;
-    count = static_cast<long>(take);
-    if (read_offset_ >= kCompactAfter) {
-      held_.erase(0, read_offset_);
-      read_offset_ = 0;
-    }
-    if (writer_paused_ && held_.size() - read_offset_ < capacity_) {
+    bool resumed = false;
+    count = TakeLocked(lock, out, size, resumed);
+    if (resumed) tell_resumed = stall_listener_;
+    if (count > 0 && writer_paused_ && HeldLocked() < capacity_) {
       writer_paused_ = false;
       wake_writer = room_listener_;
     }
   }
+  if (tell_resumed) tell_resumed(false);
   if (wake_writer) wake_writer();
   return count;
+}
+
+long DownloadBuffer::TakeLocked(std::unique_lock<std::mutex>& lock, char* out, std::size_t size, bool& resumed) {
+  while (true) {
+    if (aborted_) return -1;
+    if (AtSeamLocked()) return 0;
+    if (stalled_) {
+      changed_.wait(lock, [&] { return aborted_ || finished_ || HeldLocked() >= resume_size_; });
+      if (aborted_) return -1;
+      stalled_ = false;
+      // A download that ended short of the resume size plays out what is left; it has not resumed.
+      resumed = HeldLocked() >= resume_size_;
+      continue;
+    }
+    if (HeldLocked() > 0) break;
+    if (finished_) return 0;
+    if (stall_listener_) {
+      stalled_ = true;
+      std::function<void(bool)> tell_stalled = stall_listener_;
+      lock.unlock();
+      tell_stalled(true);
+      lock.lock();
+      continue;
+    }
+    changed_.wait(lock, [&] { return aborted_ || finished_ || HeldLocked() > 0; });
+  }
+  std::size_t available = HeldLocked();
+  if (!seams_.empty()) available = std::min<std::size_t>(available, seams_.front() - consumed_);
+  std::size_t take = std::min(size, available);
+  std::memcpy(out, held_.data() + read_offset_, take);
+  read_offset_ += take;
+  consumed_ += take;
+  if (read_offset_ >= kCompactAfter) {
+    held_.erase(0, read_offset_);
+    read_offset_ = 0;
+  }
+  return static_cast<long>(take);
+}
+
+bool DownloadBuffer::PassSeam() {
+  std::lock_guard lock(mutex_);
+  if (!AtSeamLocked()) return false;
+  seams_.pop_front();
+  return true;
+}
+
+void DownloadBuffer::MarkSeam() {
+  std::lock_guard lock(mutex_);
+  seams_.push_back(consumed_ + HeldLocked());
+  changed_.notify_all();
+}
+
+void DownloadBuffer::EnableStalls(std::size_t resume_size, std::function<void(bool stalled)> listener) {
+  std::lock_guard lock(mutex_);
+  resume_size_ = resume_size;
+  stall_listener_ = std::move(listener);
 }
 
 void DownloadBuffer::WaitFor(std::size_t size) {
@@ -86,8 +134,12 @@ bool DownloadBuffer::Finished() const {
   return finished_;
 }
 
+std::size_t DownloadBuffer::HeldLocked() const { return held_.size() - read_offset_; }
+
+bool DownloadBuffer::AtSeamLocked() const { return !seams_.empty() && seams_.front() == consumed_; }
+
 std::size_t DownloadBuffer::VisibleLocked() const {
-  std::size_t held = held_.size() - read_offset_;
+  std::size_t held = HeldLocked();
   return finished_ ? held : std::min(held, capacity_);
 }
 

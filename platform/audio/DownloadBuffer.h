@@ -2,12 +2,15 @@
 // reader). Its positions are what the library reports: the capacity, the bytes that have entered
 // the buffer and the bytes the decoder has taken out. The writer may hand over more than fits;
 // the excess waits outside the counted capacity and the writer is told to pause until the reader
-// has made room.
+// has made room. A reconnected stream's bytes follow a seam: the reader meets the end there, so
+// that a fresh decoder starts on the new response. Once playing, a reader that finds the buffer
+// empty is stalled until it has refilled to the resume size.
 #pragma once
 
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -26,10 +29,17 @@ class DownloadBuffer {
   void Finish();
   // Called on the reader's thread once a read has made room for a paused writer.
   void SetRoomListener(std::function<void()> listener);
+  // The bytes written from now on belong to a new response.
+  void MarkSeam();
+  // From now on an empty buffer stalls the reader until resume_size bytes are held (or the end);
+  // listener(true) is called on the reader's thread as it stalls, listener(false) as it resumes.
+  void EnableStalls(std::size_t resume_size, std::function<void(bool stalled)> listener);
 
-  // Reader side. Blocks until data, the end or Abort. Returns the byte count, 0 at the end, -1
-  // once aborted.
+  // Reader side. Blocks until data, the end, a seam or Abort. Returns the byte count, 0 at the
+  // end or at a seam (until PassSeam), -1 once aborted.
   long Read(char* out, std::size_t size);
+  // True, and reading goes on past it, when the reader stands at a seam.
+  bool PassSeam();
   // Waits until at least size bytes are held, the download has ended or Abort was called.
   void WaitFor(std::size_t size);
   // A copy of the first size held bytes, taking nothing out.
@@ -45,7 +55,10 @@ class DownloadBuffer {
   std::uint64_t EndPosition() const;
 
  private:
+  long TakeLocked(std::unique_lock<std::mutex>& lock, char* out, std::size_t size, bool& resumed);
   std::size_t VisibleLocked() const;
+  std::size_t HeldLocked() const;
+  bool AtSeamLocked() const;
 
   // Guards every member below; the writer and the reader run on different threads.
   mutable std::mutex mutex_;
@@ -58,6 +71,10 @@ class DownloadBuffer {
   bool aborted_ = false;
   bool writer_paused_ = false;
   std::function<void()> room_listener_;
+  std::deque<std::uint64_t> seams_;  // byte positions, counted as CurrentPosition counts
+  std::size_t resume_size_ = 0;
+  bool stalled_ = false;
+  std::function<void(bool stalled)> stall_listener_;
 };
 
 }  // namespace audio

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "platform/audio/AudioLibrary.h"
@@ -79,8 +80,20 @@ void HttpConnection::Run() {
 
   CURLcode result = CURLE_OK;
   int running = 1;
+  const auto stall_limit = std::chrono::milliseconds(timeout_ms_);
+  const int poll_ms = static_cast<int>(std::clamp(timeout_ms_ / 4, 10L, 250L));
+  last_data_ = std::chrono::steady_clock::now();
   while (!abort_ && running) {
-    if (resume_.exchange(false)) curl_easy_pause(easy, CURLPAUSE_CONT);
+    if (resume_.exchange(false)) {
+      paused_ = false;
+      last_data_ = std::chrono::steady_clock::now();
+      curl_easy_pause(easy, CURLPAUSE_CONT);
+    }
+    // libcurl's own low-speed check averages over seconds; a silent server must end sooner.
+    if (!paused_ && std::chrono::steady_clock::now() - last_data_ > stall_limit) {
+      result = CURLE_OPERATION_TIMEDOUT;
+      break;
+    }
     if (curl_multi_perform(multi, &running) != CURLM_OK) {
       result = CURLE_FAILED_INIT;
       break;
@@ -89,7 +102,7 @@ void HttpConnection::Run() {
     while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
       if (message->msg == CURLMSG_DONE) result = message->data.result;
     }
-    if (running && !abort_) curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+    if (running && !abort_) curl_multi_poll(multi, nullptr, 0, poll_ms, nullptr);
   }
 
   curl_multi_remove_handle(multi, easy);
@@ -108,6 +121,7 @@ void HttpConnection::Run() {
 std::size_t HttpConnection::OnHeader(char* data, std::size_t size, std::size_t count, void* self_ptr) {
   auto* self = static_cast<HttpConnection*>(self_ptr);
   std::size_t length = size * count;
+  self->last_data_ = std::chrono::steady_clock::now();
   std::string line(data, length);
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
   if (IsStatusLine(line)) self->lines_.clear();
@@ -119,7 +133,9 @@ std::size_t HttpConnection::OnHeader(char* data, std::size_t size, std::size_t c
   curl_easy_getinfo(static_cast<CURL*>(self->easy_), CURLINFO_RESPONSE_CODE, &status);
   if (status >= 200 && status < 300 && !self->responded_) {
     self->responded_ = true;
-    if (!self->handlers_.response(self->lines_)) return 0;
+    char* address = nullptr;
+    curl_easy_getinfo(static_cast<CURL*>(self->easy_), CURLINFO_EFFECTIVE_URL, &address);
+    if (!self->handlers_.response(self->lines_, address ? address : self->url_)) return 0;
   }
   return length;
 }
@@ -129,7 +145,11 @@ std::size_t HttpConnection::OnBody(char* data, std::size_t size, std::size_t cou
   auto* self = static_cast<HttpConnection*>(self_ptr);
   std::size_t length = size * count;
   if (!self->responded_) return 0;  // a body without a usable response
-  if (!self->handlers_.body(data, length)) curl_easy_pause(static_cast<CURL*>(self->easy_), CURLPAUSE_RECV);
+  self->last_data_ = std::chrono::steady_clock::now();
+  if (!self->handlers_.body(data, length)) {
+    self->paused_ = true;
+    curl_easy_pause(static_cast<CURL*>(self->easy_), CURLPAUSE_RECV);
+  }
   return length;
 }
 

@@ -1,10 +1,12 @@
 // One HTTP GET of a radio stream on a thread of its own (libcurl's multi interface), with the
 // ICY request header, the "ICY 200 OK" status accepted, redirects followed up to a limit, and
-// connection and stall time-outs. Abort and Resume may be called from any thread and take effect
+// connection and stall time-outs: a stream that sends nothing for the time-out while we are
+// ready for data ends with BASS_ERROR_TIMEOUT. Abort and Resume may be called from any thread and take effect
 // at once, also while the thread waits in a connect.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,8 +17,8 @@ namespace audio {
 class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
  public:
   // Network thread. The header lines of the final 2xx response, line ends removed, status line
-  // first. Returning false ends the transfer.
-  using ResponseHandler = std::function<bool(const std::vector<std::string>& lines)>;
+  // first, and the address it came from after redirects. Returning false ends the transfer.
+  using ResponseHandler = std::function<bool(const std::vector<std::string>& lines, const std::string& address)>;
   // Network thread. Body bytes; returning false pauses the transfer until Resume.
   using BodyHandler = std::function<bool(const char* data, std::size_t size)>;
   // Network thread, once, last. error: 0 when the server ended the stream, else a BASS_ERROR_ code.
@@ -54,6 +56,9 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   void* easy_ = nullptr;  // used on the network thread only
   std::vector<std::string> lines_;
   bool responded_ = false;
+  // Network thread only: when bytes last arrived, and whether we paused the transfer ourselves.
+  std::chrono::steady_clock::time_point last_data_;
+  bool paused_ = false;
   std::atomic<bool> abort_{false};
   std::atomic<bool> resume_{false};
 };

@@ -24,8 +24,14 @@ std::size_t PcmQueue::Pull(std::int16_t* out, std::size_t count) {
   std::size_t take = std::min(count, samples_.size());
   std::copy_n(samples_.begin(), take, out);
   samples_.erase(samples_.begin(), samples_.begin() + static_cast<std::ptrdiff_t>(take));
-  if (take > 0) room_.notify_one();
+  if (take > 0) room_.notify_all();
   return take;
+}
+
+bool PcmQueue::WaitUntilEmpty() {
+  std::unique_lock lock(mutex_);
+  room_.wait(lock, [&] { return closed_ || samples_.empty(); });
+  return !closed_;
 }
 
 void PcmQueue::Close() {

@@ -16,6 +16,8 @@ class PcmQueue {
 
   // Decoder thread. Blocks while the queue is full; false once closed.
   bool Push(const std::int16_t* samples, std::size_t count);
+  // Waits until the output has taken every sample; false once closed.
+  bool WaitUntilEmpty();
   // Output thread. Takes up to count samples without waiting; returns how many.
   std::size_t Pull(std::int16_t* out, std::size_t count);
   void Close();
@@ -23,7 +25,7 @@ class PcmQueue {
  private:
   // Guards samples_ and closed_, shared by the decoder and the output thread.
   std::mutex mutex_;
-  std::condition_variable room_;
+  std::condition_variable room_;  // also told when the queue runs empty
   std::deque<std::int16_t> samples_;
   std::size_t capacity_;
   bool closed_ = false;

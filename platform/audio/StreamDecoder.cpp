@@ -41,6 +41,8 @@ const AVInputFormat* InputFormatForContentType(const std::string& content_type) 
       {"audio/mpeg", "mp3"},  {"audio/mp3", "mp3"},    {"audio/x-mpeg", "mp3"},    {"audio/aac", "aac"},
       {"audio/aacp", "aac"},  {"audio/x-aac", "aac"},  {"application/ogg", "ogg"}, {"audio/ogg", "ogg"},
       {"audio/x-ogg", "ogg"}, {"audio/vorbis", "ogg"}, {"audio/opus", "ogg"},
+      // HLS segments.
+      {"video/mp2t", "mpegts"}, {"audio/mp2t", "mpegts"}, {"audio/mp4", "mp4"}, {"video/mp4", "mp4"},
   };
   std::string type = MediaType(content_type);
   for (const auto& entry : kFormats) {
@@ -104,16 +106,17 @@ bool StreamDecoder::Open() {
   packet_ = av_packet_alloc();
   frame_ = av_frame_alloc();
   if (!packet_ || !frame_) return false;
-  ReportTitle(stream->metadata);
+  // Ogg comments belong to the stream; an ID3 tag in front of the audio to the container.
+  if (!ReportTitle(stream->metadata)) ReportTitle(container_->metadata);
   return true;
 }
 
-void StreamDecoder::ReportTitle(const AVDictionary* tags) {
-  if (!on_title_) return;
+bool StreamDecoder::ReportTitle(const AVDictionary* tags) {
   std::string title = TagValue(tags, "title");
   std::string artist = TagValue(tags, "artist");
-  if (title.empty() && artist.empty()) return;
-  on_title_(artist.empty() ? title : title.empty() ? artist : artist + " - " + title);
+  if (title.empty() && artist.empty()) return false;
+  if (on_title_) on_title_(artist.empty() ? title : title.empty() ? artist : artist + " - " + title);
+  return true;
 }
 
 bool StreamDecoder::DecodeNext(std::vector<std::int16_t>& pcm) {
@@ -129,6 +132,11 @@ bool StreamDecoder::DecodeNext(std::vector<std::int16_t>& pcm) {
       draining_ = true;
       avcodec_send_packet(codec_, nullptr);
       continue;
+    }
+    // An ID3 tag between the frames of ADTS audio (as HLS packed audio carries its titles).
+    if (container_->event_flags & AVFMT_EVENT_FLAG_METADATA_UPDATED) {
+      container_->event_flags &= ~AVFMT_EVENT_FLAG_METADATA_UPDATED;
+      ReportTitle(container_->metadata);
     }
     if (packet_->stream_index == stream_index_) {
       std::size_t size = 0;

@@ -1,6 +1,6 @@
 // Decodes one compressed audio stream (MP3, AAC, Ogg Vorbis, Ogg Opus) read through a callback
-// into interleaved signed 16-bit stereo samples at a fixed rate. Ogg comment changes in the
-// stream are handed out as titles. Built into the decoder module only.
+// into interleaved signed 16-bit stereo samples at a fixed rate. Ogg comment changes and ID3
+// tags in the stream are handed out as titles. Built into the decoder module only.
 #pragma once
 
 #include <cstdint>
@@ -36,7 +36,8 @@ class StreamDecoder final : public Decoder {
 
  private:
   bool ConvertFrame(std::vector<std::int16_t>& pcm);
-  void ReportTitle(const AVDictionary* tags);
+  // Hands on the title that tags hold; false when they hold none.
+  bool ReportTitle(const AVDictionary* tags);
   static int ReadPacket(void* self, std::uint8_t* buffer, int size);
 
   Reader reader_;

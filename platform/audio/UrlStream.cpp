@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "platform/audio/AudioOutput.h"
+#include "platform/audio/CallbackQueue.h"
 #include "platform/audio/DecoderModule.h"
 #include "platform/audio/ResponseHeaders.h"
 
@@ -21,23 +22,82 @@ std::size_t BufferCapacityForBitrate(long kbps) {
   return std::clamp(bytes, kMinBufferBytes, kMaxBufferBytes);
 }
 
-UrlStream::UrlStream(DWORD handle, std::string url, long timeout_ms)
-    : handle_(handle), connection_(std::make_shared<HttpConnection>(std::move(url), timeout_ms)) {}
+std::chrono::milliseconds ReconnectDelay(unsigned tries) {
+  constexpr std::chrono::milliseconds kDelays[] = {std::chrono::milliseconds(0), std::chrono::milliseconds(500),
+                                                   std::chrono::milliseconds(1000)};
+  return tries < std::size(kDelays) ? kDelays[tries] : std::chrono::milliseconds(2000);
+}
 
-int UrlStream::Connect() {
+UrlStream::UrlStream(DWORD handle, std::string url, StreamSettings settings)
+    : handle_(handle), url_(std::move(url)), settings_(settings) {}
+
+UrlStream::UrlStream(DWORD handle, std::string url, StreamSettings settings, std::string hls_playlist)
+    : handle_(handle), url_(std::move(url)), settings_(settings), hls_playlist_(std::move(hls_playlist)) {}
+
+void UrlStream::StartHls() {
+  auto source = std::make_shared<HlsSource>(url_, hls_playlist_, settings_.timeout_ms, settings_.reconnect_ms);
+  {
+    std::lock_guard lock(mutex_);
+    if (freed_) return;
+    hls_ = source;
+  }
   auto self = shared_from_this();
-  connection_->Start({
-      .response = [self](const std::vector<std::string>& lines) { return self->OnResponse(lines); },
+  source->Start({
+      // The HLS thread, as are the two below.
+      .start =
+          [self](const std::string& content_type, long kbps) {
+            self->buffer_.SetCapacity(BufferCapacityForBitrate(kbps));
+            self->buffer_.SetRoomListener([raw = self.get()] { raw->ResumeConnection(); });
+            std::lock_guard lock(self->mutex_);
+            self->icy_tags_.push_back(std::string(1, '\0'));
+            self->content_types_.push_back(content_type);
+            self->responded_ = true;
+            self->changed_.notify_all();
+            return !self->freed_;
+          },
+      .data = [self](const char* data, std::size_t size) { return self->buffer_.Write(data, size); },
+      .end =
+          [self](int error) {
+            self->buffer_.Finish();
+            std::lock_guard lock(self->mutex_);
+            self->ended_ = true;
+            self->end_error_ = error;
+            self->changed_.notify_all();
+          },
+  });
+}
+
+void UrlStream::StartConnection() {
+  auto connection = std::make_shared<HttpConnection>(url_, settings_.timeout_ms);
+  {
+    std::lock_guard lock(mutex_);
+    if (freed_) return;
+    connection_ = connection;
+  }
+  auto self = shared_from_this();
+  connection->Start({
+      .response = [self](const std::vector<std::string>& lines, const std::string& address) {
+        return self->OnResponse(lines, address);
+      },
       .body = [self](const char* data, std::size_t size) { return self->OnBody(data, size); },
       .end = [self](int error) { self->OnEnd(error); },
   });
+}
+
+int UrlStream::Connect() {
+  if (hls_playlist_.empty()) {
+    StartConnection();
+  } else {
+    StartHls();
+  }
   std::string content_type;
   {
     std::unique_lock lock(mutex_);
-    connect_changed_.wait(lock, [&] { return responded_ || ended_; });
+    changed_.wait(lock, [&] { return responded_ || ended_; });
     if (!responded_) return end_error_ ? end_error_ : BASS_ERROR_FILEOPEN;
-    content_type = content_type_;
+    content_type = content_types_.front();
   }
+  if (hls_playlist_.empty() && ReadPlaylist(PlaylistKindOfType(content_type))) return BASS_ERROR_FILEFORM;
   const DecoderModule* decoders = DecoderModule::Get();
   if (!decoders) return BASS_ERROR_CODEC;
   // A live stream may begin with a partial frame, and Ogg headers can be long: try again with
@@ -46,28 +106,82 @@ int UrlStream::Connect() {
   for (std::size_t want = std::min(kFirstProbeBytes, capacity);; want = std::min(want * 2, capacity)) {
     buffer_.WaitFor(want);
     std::string bytes = buffer_.Peek(want);
-    if (decoders->Recognizes(bytes, content_type)) return 0;
+    if (decoders->Recognizes(bytes, content_type)) {
+      std::lock_guard lock(mutex_);
+      // A connection that already ended here is not made again: the stream plays what came.
+      established_ = true;
+      return 0;
+    }
     if (buffer_.Finished() || bytes.size() < want || want == capacity) break;
   }
   std::lock_guard lock(mutex_);
   return ended_ && end_error_ ? end_error_ : BASS_ERROR_FILEFORM;
 }
 
-// Network thread.
-bool UrlStream::OnResponse(const std::vector<std::string>& lines) {
-  long kbps = std::atol(HeaderValue(lines, "icy-br").c_str());
-  buffer_.SetCapacity(BufferCapacityForBitrate(kbps));
-  buffer_.SetRoomListener([connection = std::weak_ptr(connection_)] {
-    if (auto alive = connection.lock()) alive->Resume();
-  });
-  demuxer_ = std::make_unique<IcyDemuxer>(ParseMetaInterval(HeaderValue(lines, "icy-metaint")));
+bool UrlStream::ReadPlaylist(PlaylistKind kind_by_type) {
+  const std::size_t first = std::min(kFirstProbeBytes, buffer_.Capacity());
+  if (kind_by_type == PlaylistKind::kNone) {
+    buffer_.WaitFor(first);
+    if (PlaylistKindOfText(buffer_.Peek(first)) == PlaylistKind::kNone) return false;
+  }
+  // A playlist is short and ends; an answer that goes on is a stream after all.
+  // One byte short of the capacity, so that a writer paused at a full buffer still shows it.
+  const std::size_t most = std::min(kMaxPlaylistBytes, buffer_.Capacity() - 1);
+  buffer_.WaitFor(most + 1);
+  const std::string text = buffer_.Peek(most + 1);
+  if (!buffer_.Finished() || text.size() > most) return false;
+  PlaylistKind kind = PlaylistKindOfText(text);
+  if (kind == PlaylistKind::kNone) kind = kind_by_type;
+  if (kind == PlaylistKind::kNone) return false;
   std::lock_guard lock(mutex_);
-  lines_ = lines;
-  for (const std::string& line : lines) icy_tags_ += line + '\0';
-  icy_tags_ += '\0';
-  content_type_ = HeaderValue(lines, "content-type");
+  playlist_kind_ = kind;
+  playlist_entries_ = PlaylistEntries(text, address_);
+  playlist_text_ = text;
+  return true;
+}
+
+std::string UrlStream::FoundText() const {
+  std::lock_guard lock(mutex_);
+  return playlist_text_;
+}
+
+std::string UrlStream::FoundAddress() const {
+  std::lock_guard lock(mutex_);
+  return address_;
+}
+
+PlaylistKind UrlStream::FoundPlaylist() const {
+  std::lock_guard lock(mutex_);
+  return playlist_kind_;
+}
+
+std::vector<std::string> UrlStream::FoundEntries() const {
+  std::lock_guard lock(mutex_);
+  return playlist_entries_;
+}
+
+// Network thread.
+bool UrlStream::OnResponse(const std::vector<std::string>& lines, const std::string& address) {
+  demuxer_ = std::make_unique<IcyDemuxer>(ParseMetaInterval(HeaderValue(lines, "icy-metaint")));
+  response_audio_bytes_ = 0;
+  std::string tags;
+  for (const std::string& line : lines) tags += line + '\0';
+  tags += '\0';
+  std::lock_guard lock(mutex_);
+  if (!responded_) {
+    long kbps = std::atol(HeaderValue(lines, "icy-br").c_str());
+    buffer_.SetCapacity(BufferCapacityForBitrate(kbps));
+    buffer_.SetRoomListener([this] { ResumeConnection(); });
+    lines_ = lines;
+    address_ = address;
+  } else {
+    buffer_.MarkSeam();  // a reconnect: the decoder starts afresh on this response
+  }
+  icy_tags_.push_back(std::move(tags));
+  if (icy_tags_.size() > kKeptTexts) icy_tags_.pop_front();
+  content_types_.push_back(HeaderValue(lines, "content-type"));
   responded_ = true;
-  connect_changed_.notify_all();
+  changed_.notify_all();
   return !freed_;
 }
 
@@ -77,16 +191,63 @@ bool UrlStream::OnBody(const char* data, std::size_t size) {
   metas_scratch_.clear();
   demuxer_->Feed(data, size, audio_scratch_, metas_scratch_);
   for (std::string& meta : metas_scratch_) SetMeta(std::move(meta));
+  response_audio_bytes_ += audio_scratch_.size();
+  // Half a buffer from one response: the stream has recovered, and a later drop starts a fresh
+  // series of tries.
+  if (response_audio_bytes_ >= buffer_.Capacity() / 2) {
+    std::lock_guard lock(mutex_);
+    reconnecting_ = false;
+  }
   return buffer_.Write(audio_scratch_.data(), audio_scratch_.size());
 }
 
-// Network thread.
+// Network thread, the connection's last call.
 void UrlStream::OnEnd(int error) {
+  bool reconnect = false;
+  {
+    std::lock_guard lock(mutex_);
+    reconnect = established_ && !freed_ && settings_.reconnect_ms > 0;
+    if (!reconnect) {
+      ended_ = true;
+      end_error_ = error;
+      changed_.notify_all();
+    }
+  }
+  if (reconnect && Reconnect()) return;
   buffer_.Finish();
   std::lock_guard lock(mutex_);
   ended_ = true;
-  end_error_ = error;
-  connect_changed_.notify_all();
+  changed_.notify_all();
+}
+
+bool UrlStream::Reconnect() {
+  {
+    std::unique_lock lock(mutex_);
+    auto now = std::chrono::steady_clock::now();
+    if (!reconnecting_) {
+      reconnecting_ = true;
+      tries_ = 0;
+      drop_time_ = now;
+    }
+    auto at = now + ReconnectDelay(tries_++);
+    if (at - drop_time_ > std::chrono::milliseconds(settings_.reconnect_ms)) return false;
+    if (changed_.wait_until(lock, at, [&] { return freed_; })) return false;
+  }
+  StartConnection();
+  return true;
+}
+
+// The decoder thread, once a read has made room.
+void UrlStream::ResumeConnection() {
+  std::shared_ptr<HttpConnection> connection;
+  std::shared_ptr<HlsSource> hls;
+  {
+    std::lock_guard lock(mutex_);
+    connection = connection_;
+    hls = hls_;
+  }
+  if (connection) connection->Resume();
+  if (hls) hls->Resume();
 }
 
 std::vector<std::string> UrlStream::HeaderLines() const {
@@ -96,7 +257,7 @@ std::vector<std::string> UrlStream::HeaderLines() const {
 
 const char* UrlStream::IcyTags() const {
   std::lock_guard lock(mutex_);
-  return responded_ ? icy_tags_.data() : nullptr;
+  return icy_tags_.empty() ? nullptr : icy_tags_.back().data();
 }
 
 const char* UrlStream::MetaText() const {
@@ -117,27 +278,42 @@ DWORD UrlStream::FilePosition(DWORD mode) const {
   }
 }
 
-HSYNC UrlStream::AddMetaSync(SYNCPROC* proc, DWORD user) {
+HSYNC UrlStream::AddSync(DWORD type, SYNCPROC* proc, DWORD user) {
   std::lock_guard lock(mutex_);
   HSYNC sync = next_sync_++;
-  syncs_.push_back({sync, proc, user});
+  syncs_.push_back({sync, type, proc, user});
   return sync;
+}
+
+void UrlStream::PostSyncs(DWORD type, std::uintptr_t value, std::shared_ptr<const std::string> text) {
+  std::vector<Sync> syncs;
+  {
+    std::lock_guard lock(mutex_);
+    if (freed_) return;
+    for (const Sync& sync : syncs_) {
+      if (sync.type == type) syncs.push_back(sync);
+    }
+  }
+  if (syncs.empty()) return;
+  CallbackQueue::Instance().Post([self = shared_from_this(), syncs = std::move(syncs), value, text] {
+    {
+      std::lock_guard lock(self->mutex_);
+      if (self->freed_) return;  // freed while the callback waited its turn
+    }
+    const std::uintptr_t data = text ? reinterpret_cast<std::uintptr_t>(text->c_str()) : value;
+    for (const Sync& sync : syncs) sync.proc(sync.handle, self->handle_, data, sync.user);
+  });
 }
 
 // The network thread (ICY metadata) or the decoder thread (Ogg comments).
 void UrlStream::SetMeta(std::string text) {
-  std::vector<Sync> syncs;
-  const char* current = nullptr;
   {
     std::lock_guard lock(mutex_);
     if (freed_ || (!metas_.empty() && metas_.back() == text)) return;
-    metas_.push_back(std::move(text));
-    if (metas_.size() > kKeptMetas) metas_.pop_front();
-    current = metas_.back().c_str();
-    syncs = syncs_;
+    metas_.push_back(text);
+    if (metas_.size() > kKeptTexts) metas_.pop_front();
   }
-  for (const Sync& sync : syncs)
-    sync.proc(sync.handle, handle_, reinterpret_cast<std::uintptr_t>(current), sync.user);
+  PostSyncs(BASS_SYNC_META, 0, std::make_shared<const std::string>(std::move(text)));
 }
 
 bool UrlStream::Play(AudioOutput& output, DWORD prebuffer_percent) {
@@ -152,46 +328,84 @@ bool UrlStream::Play(AudioOutput& output, DWORD prebuffer_percent) {
   return true;
 }
 
+std::string UrlStream::NextContentType() {
+  std::lock_guard lock(mutex_);
+  if (content_types_.empty()) return "";
+  std::string type = std::move(content_types_.front());
+  content_types_.pop_front();
+  return type;
+}
+
 // Decoder thread.
 void UrlStream::Decode(DWORD prebuffer_percent) {
   std::shared_ptr<PcmQueue> queue;
-  std::string content_type;
   int rate = 0;
   {
     std::lock_guard lock(mutex_);
     queue = queue_;
-    content_type = content_type_;
     rate = output_->Rate();
   }
   buffer_.WaitFor(buffer_.Capacity() * std::min<DWORD>(prebuffer_percent, 100) / 100);
-  // Connect succeeded, so the module is loaded.
-  std::unique_ptr<Decoder> decoder = DecoderModule::Get()->Create({
-      .reader = [this](char* out, std::size_t size) { return buffer_.Read(out, size); },
-      .content_type = content_type,
-      .out_rate = rate,
-      .on_title = [this](const std::string& title) { SetMeta("StreamTitle='" + title + "';"); },
+  buffer_.EnableStalls(buffer_.Capacity() * kResumePercent / 100, [this](bool stalled) {
+    PostSyncs(BASS_SYNC_STALL, stalled ? 0 : 1);
   });
-  if (!decoder->Open()) return;
+  // Connect succeeded, so the module is loaded.
+  const DecoderModule* decoders = DecoderModule::Get();
   std::vector<std::int16_t> pcm;
-  while (decoder->DecodeNext(pcm)) {
-    if (!queue->Push(pcm.data(), pcm.size())) return;
+  // One decoder per response: a reconnect starts a fresh demuxer (MP3 and AAC find the next
+  // frame, Ogg its new headers) on the same output queue.
+  while (true) {
+    std::unique_ptr<Decoder> decoder = decoders->Create({
+        .reader = [this](char* out, std::size_t size) { return buffer_.Read(out, size); },
+        .content_type = NextContentType(),
+        .out_rate = rate,
+        .on_title = [this](const std::string& title) { SetMeta("StreamTitle='" + title + "';"); },
+    });
+    if (decoder->Open()) {
+      while (decoder->DecodeNext(pcm)) {
+        if (!queue->Push(pcm.data(), pcm.size())) return;
+        pcm.clear();
+      }
+    }
     pcm.clear();
+    decoder.reset();
+    if (!SkipToNextResponse()) break;
   }
+  // The download is over for good: once the last sound has played, the stream has ended.
+  if (queue->WaitUntilEmpty()) PostSyncs(BASS_SYNC_END, 0);
+}
+
+// Decoder thread. What a decoder left unread of its response (after a fault) is dropped up to
+// the next response; false when there is none: the download ended or the stream was freed.
+bool UrlStream::SkipToNextResponse() {
+  char skipped[4096];
+  while (!buffer_.PassSeam()) {
+    long count = buffer_.Read(skipped, sizeof skipped);
+    if (count < 0) return false;
+    if (count == 0) return buffer_.PassSeam();
+  }
+  return true;
 }
 
 void UrlStream::Free() {
   std::shared_ptr<PcmQueue> queue;
+  std::shared_ptr<HttpConnection> connection;
+  std::shared_ptr<HlsSource> hls;
   AudioOutput* output = nullptr;
   {
     std::lock_guard lock(mutex_);
     freed_ = true;
     queue = queue_;
     output = output_;
+    connection = connection_;
+    hls = hls_;
+    changed_.notify_all();
   }
   if (output) output->Detach(queue.get());
   if (queue) queue->Close();
   buffer_.Abort();
-  connection_->Abort();
+  if (connection) connection->Abort();
+  if (hls) hls->Abort();
 }
 
 }  // namespace audio

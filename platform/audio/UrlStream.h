@@ -1,8 +1,10 @@
 // One internet radio stream: its connection, ICY demultiplexer, download buffer, decoder thread
 // and place on the output device. Connect blocks; everything after it runs on the stream's own
-// threads, which keep the stream alive until they have ended.
+// threads, which keep the stream alive until they have ended. A connection that ends or stalls
+// after Connect is made again to the same address, while what is buffered keeps playing.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -12,9 +14,11 @@
 
 #include "platform/audio/AudioLibrary.h"
 #include "platform/audio/DownloadBuffer.h"
+#include "platform/audio/HlsSource.h"
 #include "platform/audio/HttpConnection.h"
 #include "platform/audio/IcyDemuxer.h"
 #include "platform/audio/PcmQueue.h"
+#include "platform/audio/Playlist.h"
 
 namespace audio {
 
@@ -30,58 +34,110 @@ inline constexpr std::size_t kMinBufferBytes = 32 * 1024;
 inline constexpr std::size_t kMaxBufferBytes = 1024 * 1024;
 std::size_t BufferCapacityForBitrate(long kbps);
 
+// A stalled stream plays again once its buffer is this full, as a new one starts.
+inline constexpr unsigned kResumePercent = 76;
+
+// The wait before reconnect try number `tries` (0 first): at once, then 0.5, 1 and 2 s, then
+// every 2 s. Short waits matter more than sparing the server: the buffer runs down meanwhile.
+std::chrono::milliseconds ReconnectDelay(unsigned tries);
+
+struct StreamSettings {
+  long timeout_ms;    // connect and stall time-out of each connection
+  long reconnect_ms;  // how long after a drop the stream keeps trying; 0: never reconnects
+};
+
 class UrlStream : public std::enable_shared_from_this<UrlStream> {
  public:
-  UrlStream(DWORD handle, std::string url, long timeout_ms);
+  UrlStream(DWORD handle, std::string url, StreamSettings settings);
+  // An HLS stream whose playlist, read from url, is hls_playlist.
+  UrlStream(DWORD handle, std::string url, StreamSettings settings, std::string hls_playlist);
+  DWORD Handle() const { return handle_; }
 
-  // Returns 0 once audio has arrived and decodes, else a BASS_ERROR_ code.
+  // Returns 0 once audio has arrived and decodes, else a BASS_ERROR_ code. An answer that is a
+  // playlist fails with BASS_ERROR_FILEFORM and leaves its kind and entries.
   int Connect();
-  // The header lines of the response, status line first.
+  PlaylistKind FoundPlaylist() const;
+  std::vector<std::string> FoundEntries() const;
+  // The text of the playlist found and the address it came from after redirects.
+  std::string FoundText() const;
+  std::string FoundAddress() const;
+  // The header lines of the first response, status line first.
   std::vector<std::string> HeaderLines() const;
-  // The BASS_TAG_ICY block; null before a response.
+  // The BASS_TAG_ICY block of the latest response; stays valid for the next kKeptTexts
+  // responses. Null before a response.
   const char* IcyTags() const;
-  // The latest metadata text; stays valid for the next kKeptMetas changes. Null before any.
+  // The latest metadata text; stays valid for the next kKeptTexts changes. Null before any.
   const char* MetaText() const;
   DWORD FilePosition(DWORD mode) const;
-  HSYNC AddMetaSync(SYNCPROC* proc, DWORD user);
+  // BASS_SYNC_META, BASS_SYNC_STALL or BASS_SYNC_END; the procs run on the library's callback
+  // thread (CallbackQueue), never on the network or decoder thread.
+  HSYNC AddSync(DWORD type, SYNCPROC* proc, DWORD user);
   // Starts decoding onto output after the pre-buffer share (percent of the buffer) is held.
   bool Play(AudioOutput& output, DWORD prebuffer_percent);
-  // Silent at once; the threads end on their own.
+  // Silent at once; the threads end on their own, a reconnect in progress included.
   void Free();
 
  private:
   struct Sync {
     HSYNC handle;
+    DWORD type;
     SYNCPROC* proc;
     DWORD user;
   };
-  static constexpr std::size_t kKeptMetas = 16;
+  static constexpr std::size_t kKeptTexts = 16;
 
-  bool OnResponse(const std::vector<std::string>& lines);
+  void StartConnection();
+  void StartHls();
+  bool OnResponse(const std::vector<std::string>& lines, const std::string& address);
+  // Connect's part for an answer that may be a playlist: reads it whole; true when it is one.
+  bool ReadPlaylist(PlaylistKind kind_by_type);
   bool OnBody(const char* data, std::size_t size);
   void OnEnd(int error);
+  // The network thread of the connection that ended: waits out the back-off, then connects
+  // anew; false once the stream gives up or is freed.
+  bool Reconnect();
+  void ResumeConnection();
   void SetMeta(std::string text);
+  // Posts the syncs of type to the callback thread; text (for BASS_SYNC_META) travels with them.
+  void PostSyncs(DWORD type, std::uintptr_t value, std::shared_ptr<const std::string> text = nullptr);
   void Decode(DWORD prebuffer_percent);
+  bool SkipToNextResponse();
+  std::string NextContentType();
 
   const DWORD handle_;
-  std::shared_ptr<HttpConnection> connection_;
+  const std::string url_;
+  const StreamSettings settings_;
+  const std::string hls_playlist_;  // empty: a plain stream
   DownloadBuffer buffer_;
-  std::unique_ptr<IcyDemuxer> demuxer_;  // network thread only, after the response
-  std::string audio_scratch_;            // network thread only
+  // The network thread of the current connection only; each connection starts after the
+  // previous one has ended.
+  std::unique_ptr<IcyDemuxer> demuxer_;
+  std::string audio_scratch_;
   std::vector<std::string> metas_scratch_;
+  std::size_t response_audio_bytes_ = 0;  // audio of the current response so far
 
   // Guards every member below: the caller's thread, the network thread, the decoder thread and
   // the output thread all reach them.
   mutable std::mutex mutex_;
-  std::condition_variable connect_changed_;
+  std::condition_variable changed_;  // connect progress, and Free during a reconnect wait
+  std::shared_ptr<HttpConnection> connection_;
   bool responded_ = false;
   bool ended_ = false;
   int end_error_ = 0;
+  bool established_ = false;  // Connect succeeded: from now on a drop is reconnected
+  bool reconnecting_ = false;  // tries since the drop at drop_time_, until audio flows again
+  unsigned tries_ = 0;
+  std::chrono::steady_clock::time_point drop_time_;
   bool playing_ = false;
   bool freed_ = false;
   std::vector<std::string> lines_;
-  std::string icy_tags_;
-  std::string content_type_;
+  std::string address_;  // of the first response, after redirects
+  PlaylistKind playlist_kind_ = PlaylistKind::kNone;
+  std::vector<std::string> playlist_entries_;
+  std::string playlist_text_;
+  std::shared_ptr<HlsSource> hls_;  // an HLS stream's source, set before it starts
+  std::deque<std::string> icy_tags_;
+  std::deque<std::string> content_types_;  // one per response the decoder has not reached yet
   std::deque<std::string> metas_;
   std::vector<Sync> syncs_;
   HSYNC next_sync_ = 1;

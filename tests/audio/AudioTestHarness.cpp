@@ -114,6 +114,19 @@ std::vector<std::int16_t> AudioTestHarness::CaptureLeft(std::uintmax_t offset) {
   return left;
 }
 
+void EngineTest::SetUp() {
+  AudioTestHarness::Engine().Stop();
+  AudioTestHarness::Pump(50);
+  baseline_threads = AudioTestHarness::ThreadCount();
+  AudioTestHarness::Notices().clear();
+}
+
+void EngineTest::TearDown() {
+  AudioTestHarness::Engine().Stop();
+  EXPECT_TRUE(AudioTestHarness::PumpUntil([&] { return AudioTestHarness::ThreadCount() <= baseline_threads; }, 15000))
+      << AudioTestHarness::ThreadCount() << " threads, " << baseline_threads << " before";
+}
+
 double Rms(const std::vector<std::int16_t>& samples) {
   if (samples.empty()) return 0;
   double sum = 0;
@@ -127,4 +140,15 @@ double FrequencyOf(const std::vector<std::int16_t>& samples) {
     if ((samples[i - 1] < 0) != (samples[i] < 0)) ++crossings;
   }
   return samples.empty() ? 0 : crossings / 2.0 * 44100.0 / static_cast<double>(samples.size());
+}
+
+double LongestSilenceMs(const std::vector<std::int16_t>& samples) {
+  constexpr int kSilentLevel = 64;
+  std::size_t longest = 0;
+  std::size_t run = 0;
+  for (std::int16_t sample : samples) {
+    run = std::abs(sample) < kSilentLevel ? run + 1 : 0;
+    longest = std::max(longest, run);
+  }
+  return static_cast<double>(longest) * 1000.0 / 44100.0;
 }

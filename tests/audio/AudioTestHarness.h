@@ -3,6 +3,8 @@
 // driver, and waiting with the Qt event loop running.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -44,6 +46,19 @@ class AudioTestHarness {
   static std::vector<std::int16_t> CaptureLeft(std::uintmax_t offset);
 };
 
+// A test of the engine that starts with the engine stopped and no notices, and ends with the
+// engine stopped and every thread started meanwhile gone (the worker, the stream's threads, the
+// server's connections).
+class EngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  int baseline_threads = 0;
+};
+
 // The tone in samples: root mean square level and frequency from zero crossings.
 double Rms(const std::vector<std::int16_t>& samples);
 double FrequencyOf(const std::vector<std::int16_t>& samples);
+// The longest run of silence in samples of the left channel at 44.1 kHz, in milliseconds: a gap
+// in a tone, which itself is never near zero for more than a sample or two.
+double LongestSilenceMs(const std::vector<std::int16_t>& samples);

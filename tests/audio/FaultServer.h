@@ -2,6 +2,8 @@
 // will not do. Paths:
 //   /tone /icy                      the tone fixture, looped, with ICY metadata (/icy answers
 //                                   "ICY 200 OK")
+//   /live                           the tone as a live server sends it: a burst, then in real
+//                                   time; titled "Live N" for the Nth /live stream served
 //   /meta/TEXT                      the same with the percent-encoded TEXT as its metadata
 //   /metaint0 /metaint-absurd       the tone with an icy-metaint of 0 or one past any limit
 //   /untyped                        the tone without a Content-Type
@@ -12,9 +14,20 @@
 //   /404 /garbage /silent           not found; text instead of audio; a connection never answered
 //   /stall                          12 KiB of the tone, then nothing, connection open
 //   /longmeta                       one metadata interval, then a block longer than the data left
+//   /list.pls                       a PLS naming /404, then (relative, numbered first but listed
+//                                   second) /tone
+//   /list.m3u                       an M3U served as text/plain, naming /list.pls
+//   /self.m3u /empty.pls            a playlist naming itself; one naming nothing
+//   files added with AddFile        as given
+//   PREFIX/NAME                     the file NAME of a folder added with AddFolder, read afresh
+//                                   at each request (HLS playlists and segments)
+// Faults of a running station, for every stream being served at the moment of the call: cut,
+// stalled; and new connections refused (accepted and closed at once) for a while or for good.
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -36,16 +49,52 @@ class FaultServer {
   // A port on which nothing listens.
   static int UnusedPort();
 
+  void CutStreams();
+  // The streams stop sending and keep their connections open.
+  void StallStreams();
+  // Connections accepted from now on until the time has passed (or, with no time, until
+  // AcceptAgain) are closed without an answer.
+  void Refuse(std::chrono::milliseconds time = std::chrono::hours(24));
+  void AcceptAgain();
+  // Connections accepted so far, refused ones included.
+  int Connections() const;
+  // Serves body under path with the Content-Type given; call before any client asks for it.
+  void AddFile(const std::string& path, const std::string& content_type, const std::string& body);
+  void AddFolder(const std::string& prefix, const std::string& folder);
+
  private:
   void Accept();
   void Serve(int client);
+  bool Refusing() const;
+
+  // A fault applies to the streams that started before it: each compares the epoch it began
+  // in with the epoch of the latest fault of each kind.
+  struct Faults {
+    std::atomic<int> epoch{0};
+    std::atomic<int> cut{-1};
+    std::atomic<int> stalled{-1};
+  };
 
   std::string tone_;
   int listener_ = -1;
   int port_ = 0;
   std::atomic<bool> stopping_{false};
+  Faults faults_;
+  std::atomic<int> connections_{0};
+  std::atomic<int> live_streams_{0};
+  // Guards refuse_until_, set by the test and read by the accepting thread.
+  mutable std::mutex refuse_mutex_;
+  std::chrono::steady_clock::time_point refuse_until_;
   std::thread acceptor_;
   // Guards workers_, added to by the accepting thread and joined by the destructor.
   std::mutex mutex_;
   std::vector<std::thread> workers_;
+  struct File {
+    std::string content_type;
+    std::string body;
+  };
+  // Guards files_, added to by the test and read by the serving threads.
+  std::mutex files_mutex_;
+  std::vector<std::pair<std::string, File>> files_;
+  std::vector<std::pair<std::string, std::string>> folders_;
 };

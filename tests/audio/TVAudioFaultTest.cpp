@@ -35,25 +35,12 @@ class Environment : public ::testing::Environment {
 };
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new Environment);
 
-class FaultTest : public ::testing::Test {
+class FaultTest : public EngineTest {
  protected:
   static void SetUpTestSuite() { server = std::make_unique<FaultServer>(); }
   static void TearDownTestSuite() { server.reset(); }
-  void SetUp() override {
-    H::Engine().Stop();
-    H::Pump(50);
-    baseline_threads = H::ThreadCount();
-    H::Notices().clear();
-  }
-  void TearDown() override {
-    H::Engine().Stop();
-    // The worker, the stream's threads and the server's connection all end.
-    EXPECT_TRUE(H::PumpUntil([&] { return H::ThreadCount() <= baseline_threads; }, kWaitMs))
-        << H::ThreadCount() << " threads, " << baseline_threads << " before";
-  }
 
   static std::unique_ptr<FaultServer> server;
-  int baseline_threads = 0;
 };
 std::unique_ptr<FaultServer> FaultTest::server;
 
@@ -122,6 +109,10 @@ INSTANTIATE_TEST_SUITE_P(
         StationCase{"MetaintAbsurd", "/metaint-absurd", kPlaying},
         StationCase{"MetaBlockLongerThanData", "/longmeta", kPlaying},
         StationCase{"StallWhileBuffering", "/stall", kPlaying},
+        // A playlist plays its first entry that plays, also when nested or known only by its text.
+        StationCase{"PlaylistPls", "/list.pls", kPlaying + " 7[First Song]"},
+        StationCase{"NestedPlaylistByItsText", "/list.m3u", kPlaying + " 7[First Song]"},
+        StationCase{"PlaylistNamingItself", "/self.m3u", kFailed}, StationCase{"EmptyPlaylist", "/empty.pls", kFailed},
         StationCase{"SixRedirects", "/hop/6", kFailed}, StationCase{"RedirectLoop", "/loop", kFailed},
         StationCase{"NotFound", "/404", kFailed}, StationCase{"Garbage", "/garbage", kFailed},
         StationCase{"NeverAnswers", "/silent", kFailed}, StationCase{"Refused", "refused", kFailed},

@@ -4,10 +4,15 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <ostream>
+#include <functional>
 
 #include "playback/TVAudioUnit.h"
 #include "tests/audio/AudioTestHarness.h"
+#include "tests/audio/FaultServer.h"
 
 namespace {
 
@@ -24,8 +29,8 @@ class Environment : public ::testing::Environment {
 };
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new Environment);
 
-std::string ReadServerFile(const char* name) {
-  std::ifstream in(std::string(AWC_ICECAST_DIR) + "/" + name);
+std::string ReadServerFile(const char* name, const std::string& dir = AWC_ICECAST_DIR) {
+  std::ifstream in(dir + "/" + name);
   std::string value;
   in >> value;
   return value;
@@ -171,5 +176,90 @@ TEST_F(IcecastTest, PlayWhilePlayingSilencesTheOldStationBeforeTheNewOneConnects
   EXPECT_NEAR(FrequencyOf(heard), 550, 550 * 0.03);
   EXPECT_EQ(H::Trace(H::Notices()).substr(0, 2), "0 ");
 }
+
+// A server restarted under its listener (its own Icecast, so that the other tests keep theirs):
+// the station comes back by itself, the buffer bridging what it can.
+TEST_F(IcecastTest, AStationComesBackByItselfAfterItsServerRestarts) {
+  const std::string dir = std::string(AWC_ICECAST_DIR) + "-restart";
+  auto server = [&](const std::string& action) {
+    return std::system((std::string(AWC_ICECAST_SCRIPT) + " " + action + " " + dir).c_str());
+  };
+  ASSERT_EQ(server("start"), 0);
+  struct StopAtTheEnd {
+    std::function<void()> stop;
+    ~StopAtTheEnd() { stop(); }
+  } stop_server{[&] { server("stop"); }};
+  H::Engine().Play("http://127.0.0.1:" + ReadServerFile("port", dir) + "/tone.mp3");
+  auto hears_the_tone = [] {
+    std::uintmax_t size = H::CaptureSize();
+    std::vector<std::int16_t> second = H::CaptureLeft(size > kBytesPerSecond ? size - kBytesPerSecond : 0);
+    return second.size() >= 44100 && std::abs(FrequencyOf(second) - 440) < 15 && LongestSilenceMs(second) < 5;
+  };
+  ASSERT_TRUE(H::PumpUntil([&] { return H::Has(3) && hears_the_tone(); }, kWaitMs)) << H::Trace(H::Notices());
+  const std::size_t before = H::Notices().size();
+  const std::uintmax_t restart_at = H::CaptureSize();
+
+  ASSERT_EQ(server("restart"), 0);
+  auto told_since = [&] {
+    return H::Trace(std::vector<Notice>(H::Notices().begin() + static_cast<std::ptrdiff_t>(before), H::Notices().end()));
+  };
+  // Back to the tone, and the window either saw nothing (the buffer bridged the restart) or the
+  // refill and then the station again.
+  ASSERT_TRUE(H::PumpUntil(
+      [&] {
+        const std::string told = told_since();
+        return hears_the_tone() && (told.empty() || told == "2+ 3[Tone 440]" || told == "2+ 3[Tone 440] 7[]");
+      },
+      kWaitMs * 2))
+      << told_since();
+  std::printf("Icecast restart: told \"%s\", longest silence %.1f ms\n", told_since().c_str(),
+              LongestSilenceMs(H::CaptureLeft(restart_at)));
+}
+
+// Playlists on another server naming the Icecast's mounts, and the Icecast's own: each plays its
+// first entry that plays.
+struct PlaylistCase {
+  const char* name;
+  std::function<std::string(FaultServer& server)> address;
+  double frequency;
+};
+void PrintTo(const PlaylistCase& value, std::ostream* out) { *out << value.name; }
+
+
+class PlaylistTest : public IcecastTest, public ::testing::WithParamInterface<PlaylistCase> {};
+
+TEST_P(PlaylistTest, PlaysTheFirstEntryThatPlays) {
+  FaultServer server;
+  const std::string address = GetParam().address(server);
+  H::Engine().Play(address);
+  ASSERT_TRUE(H::PumpUntil([] { return H::Has(3); }, kWaitMs)) << H::Trace(H::Notices());
+  ASSERT_TRUE(H::PumpUntil(
+      [&] { return std::abs(FrequencyOf(RecentOutput()) - GetParam().frequency) < GetParam().frequency * 0.03; },
+      kWaitMs))
+      << "heard " << FrequencyOf(RecentOutput()) << " Hz";
+  EXPECT_TRUE(H::Trace(H::Notices()).starts_with("0 8+ 2+ 3[Tone ")) << H::Trace(H::Notices());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Icecast, PlaylistTest,
+    ::testing::Values(
+        PlaylistCase{"IcecastsOwnM3u", [](FaultServer&) { return MountUrl("/tone.ogg.m3u"); }, 660},
+        PlaylistCase{"PlsPastADeadEntry",
+                     [](FaultServer& server) {
+                       server.AddFile("/radio.pls", "audio/x-scpls",
+                                      "[playlist]\nNumberOfEntries=2\nFile1=http://127.0.0.1:" +
+                                          std::to_string(FaultServer::UnusedPort()) + "/gone\nFile2=" +
+                                          MountUrl("/tone.aac") + "\n");
+                       return server.Url("/radio.pls");
+                     },
+                     550},
+        PlaylistCase{"M3uKnownByItsText",
+                     [](FaultServer& server) {
+                       server.AddFile("/radio", "application/octet-stream",
+                                      "#EXTM3U\n#EXTINF:-1,Tone\n" + MountUrl("/tone.mp3") + "\n");
+                       return server.Url("/radio");
+                     },
+                     440}),
+    [](const ::testing::TestParamInfo<PlaylistCase>& param) { return std::string(param.param.name); });
 
 }  // namespace

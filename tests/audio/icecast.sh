@@ -1,20 +1,21 @@
 #!/usr/bin/env bash
-# icecast.sh start|stop DIR: a local Icecast 2 on a free 127.0.0.1 port, fed by ffmpeg with
+# icecast.sh start|stop|restart DIR: a local Icecast 2 on a free 127.0.0.1 port, fed by ffmpeg with
 # generated tones: /tone.mp3 (440 Hz, 128 kbit/s), /tone.aac (550 Hz), /tone.ogg (Vorbis,
 # 660 Hz), /tone.opus (Ogg Opus, 770 Hz). /slow.mp3 is a mount without the start-up burst, for
 # whoever feeds it. Writes DIR/port and DIR/password (the admin and source password, made afresh
 # each start); only what it started is stopped. ICECAST_WEBROOT names a folder of files to serve
-# besides (it needs the files of /usr/share/icecast2/web).
+# besides (it needs the files of /usr/share/icecast2/web). restart stops it and starts it again on
+# the same port with the same password, as a server restarted under its listeners.
 set -u
 action=$1
 dir=$2
 . "$(dirname "$0")/../support/wait_until.sh"
 listening() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
 
-start() {
+start() {  # [port password]: the ones to use again
+  local fixed_port=${1:-} password=${2:-}
   rm -rf "$dir" && mkdir -p "$dir/log"
-  local password
-  password=$(head -c 12 /dev/urandom | od -An -tx1 | tr -d ' \n')
+  [ -n "$password" ] || password=$(head -c 12 /dev/urandom | od -An -tx1 | tr -d ' \n')
   local owner=""
   if [ "$(id -u)" -eq 0 ]; then
     # Icecast refuses to run as root; it switches to its own user, which must own the log folder.
@@ -23,7 +24,7 @@ start() {
   fi
   local port
   for _ in $(seq 1 20); do
-    port=$((20000 + RANDOM % 40000))
+    port=${fixed_port:-$((20000 + RANDOM % 40000))}
     listening "$port" && continue  # taken
     cat >"$dir/icecast.xml" <<XML
 <icecast>
@@ -83,8 +84,19 @@ stop() {
   rm -f "$dir/pids"
 }
 
+restart() {
+  local port password
+  port=$(cat "$dir/port") && password=$(cat "$dir/password") || exit 1
+  while read -r pid; do
+    kill "$pid" 2>/dev/null
+    while kill -0 "$pid" 2>/dev/null; do sleep 0.05; done
+  done <"$dir/pids"
+  start "$port" "$password"
+}
+
 case $action in
   start) start ;;
   stop) stop ;;
-  *) echo "usage: icecast.sh start|stop DIR" >&2; exit 2 ;;
+  restart) restart ;;
+  *) echo "usage: icecast.sh start|stop|restart DIR" >&2; exit 2 ;;
 esac

@@ -117,6 +117,9 @@ class CatalogProbe : public testing::Test {
       response.set_content("#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=800000\nlow.m3u8\n",
                            "application/vnd.apple.mpegurl");
     });
+    server_.Get("/list.pls", [](const httplib::Request&, httplib::Response& response) {
+      response.set_content("[playlist]\nFile1=http://127.0.0.1/stream\n", "audio/x-scpls");
+    });
     server_.Get("/film.mp4", [](const httplib::Request&, httplib::Response& response) {
       response.set_content(kMp4Start, "video/mp4");
     });
@@ -185,14 +188,15 @@ TEST_F(CatalogProbe, JudgesEachAddressByItsAnswer) {
        ""},
       {AddressKind::Radio, "http://127.0.0.1:" + std::to_string(icy.port()) + "/", ProbeVerdict::Live, 200,
        ContentKind::Audio, "Shout Test", "64", ""},
-      {AddressKind::Radio, Url("/live.m3u8"), ProbeVerdict::Live, 200, ContentKind::Playlist, "", "", ""},
-      {AddressKind::Tv, Url("/live.m3u8"), ProbeVerdict::Live, 200, ContentKind::Playlist, "", "", ""},
+      {AddressKind::Radio, Url("/live.m3u8"), ProbeVerdict::Live, 200, ContentKind::Hls, "", "", ""},
+      {AddressKind::Radio, Url("/list.pls"), ProbeVerdict::Live, 200, ContentKind::Playlist, "", "", ""},
+      {AddressKind::Tv, Url("/live.m3u8"), ProbeVerdict::Live, 200, ContentKind::Hls, "", "", ""},
       {AddressKind::Trailer, Url("/film.mp4"), ProbeVerdict::Live, 200, ContentKind::Video, "", "", ""},
       {AddressKind::Trailer, Url("/moved.mp4"), ProbeVerdict::Live, 200, ContentKind::Video, "", "", ""},
-      {AddressKind::Trailer, Url("/live.m3u8"), ProbeVerdict::Doubtful, 200, ContentKind::Playlist, "", "",
-       "answers with playlist instead of video"},
+      {AddressKind::Trailer, Url("/live.m3u8"), ProbeVerdict::Doubtful, 200, ContentKind::Hls, "", "",
+       "answers with hls instead of video"},
       {AddressKind::Radio, Url("/page.html"), ProbeVerdict::Doubtful, 200, ContentKind::Html, "", "",
-       "answers with html instead of audio or a playlist"},
+       "answers with html instead of audio, a playlist or HLS"},
       {AddressKind::Radio, Url("/missing.mp3"), ProbeVerdict::Dead, 404, ContentKind::Empty, "", "",
        "HTTP status 404"},
       {AddressKind::Radio, silentUrl, ProbeVerdict::Dead, 0, ContentKind::Empty, "", "", "timed out"},
@@ -227,7 +231,7 @@ TEST_F(CatalogProbe, JudgesEachAddressByItsAnswer) {
                         "\t\n"),
             std::string::npos)
       << report;
-  EXPECT_NE(report.find("\nprobed 12 addresses: 6 live, 4 dead, 2 doubtful\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("\nprobed 13 addresses: 7 live, 4 dead, 2 doubtful\n"), std::string::npos) << report;
 }
 
 TEST_F(CatalogProbe, KeepsToThePerHostLimit) {

@@ -35,6 +35,8 @@ TEST(ContentSniffer, TellsWhatTheFirstBytesHold) {
       {Bytes({0x1A, 0x45, 0xDF, 0xA3, 0x01}), ContentKind::Video},
       {ts, ContentKind::Video},
       {"#EXTM3U\n#EXT-X-VERSION:3\n", ContentKind::Playlist},
+      {"#EXTM3U\n#EXT-X-TARGETDURATION:6\n#EXTINF:6,\nseg.ts\n", ContentKind::Hls},
+      {"#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=64000\naudio.m3u8\n", ContentKind::Hls},
       {"\xEF\xBB\xBF\r\n[playlist]\nFile1=http://x", ContentKind::Playlist},
       {"<!DOCTYPE html><html>", ContentKind::Html},
       {"  <HTML><body>Not here</body>", ContentKind::Html},

@@ -70,10 +70,10 @@ bool PlaysAs(AddressKind kind, ContentKind looks, const std::string& contentType
   const std::string type = LowerAscii(contentType);
   switch (kind) {
     case AddressKind::Radio:
-      return looks == ContentKind::Audio || looks == ContentKind::Playlist ||
+      return looks == ContentKind::Audio || looks == ContentKind::Playlist || looks == ContentKind::Hls ||
              (looks == ContentKind::Unknown && type.rfind("audio/", 0) == 0);
     case AddressKind::Tv:
-      return looks == ContentKind::Playlist || looks == ContentKind::Video ||
+      return looks == ContentKind::Playlist || looks == ContentKind::Hls || looks == ContentKind::Video ||
              (looks == ContentKind::Unknown && type.rfind("video/", 0) == 0);
     case AddressKind::Trailer:
       return looks == ContentKind::Video || (looks == ContentKind::Unknown && type.rfind("video/", 0) == 0);
@@ -84,9 +84,9 @@ bool PlaysAs(AddressKind kind, ContentKind looks, const std::string& contentType
 const char* ExpectedContent(AddressKind kind) {
   switch (kind) {
     case AddressKind::Radio:
-      return "audio or a playlist";
+      return "audio, a playlist or HLS";
     case AddressKind::Tv:
-      return "a playlist or video";
+      return "a playlist, HLS or video";
     case AddressKind::Trailer:
       break;
   }

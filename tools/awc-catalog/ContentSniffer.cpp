@@ -59,6 +59,14 @@ bool IsTransportStream(std::string_view bytes) {
   return bytes.size() >= 377 && bytes[0] == 0x47 && bytes[188] == 0x47 && bytes[376] == 0x47;
 }
 
+// Tags that only HLS playlists carry: segment timing, or a list of variant streams.
+bool IsHls(std::string_view text) {
+  for (std::string_view tag : {"#EXT-X-TARGETDURATION", "#EXT-X-STREAM-INF", "#EXT-X-MEDIA-SEQUENCE"}) {
+    if (text.find(tag) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 ContentKind SniffContent(std::string_view bytes) {
@@ -72,6 +80,7 @@ ContentKind SniffContent(std::string_view bytes) {
     return ContentKind::Audio;
   }
   const std::string_view text = SkipBomAndBlanks(bytes);
+  if (StartsWith(text, "#EXTM3U") && IsHls(text)) return ContentKind::Hls;
   if (StartsWith(text, "#EXTM3U") || StartsWith(text, "#EXTINF") || StartsWithNoCase(text, "[playlist]") ||
       StartsWithNoCase(text, "<asx")) {
     return ContentKind::Playlist;
@@ -93,6 +102,8 @@ const char* ContentKindName(ContentKind kind) {
       return "video";
     case ContentKind::Playlist:
       return "playlist";
+    case ContentKind::Hls:
+      return "hls";
     case ContentKind::Html:
       return "html";
     case ContentKind::Unknown:

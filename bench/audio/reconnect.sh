@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# reconnect.sh [BUILD_DIR] [ROUNDS]: whole-program figures of a station that keeps playing, side
+# by side in one run against mpv and GStreamer's gst-play-1.0, on the same output (a PulseAudio
+# null sink whose monitor is recorded):
+#  - a local Icecast 128 kbit/s MP3 stream whose server is restarted under the player: the
+#    longest silence heard, and when sound came back counted from the server being back;
+#  - a live HLS stream made by ffmpeg and served by Python's http.server: time from launch to audible output,
+#    CPU and resident memory, against mpv (gst-play has no HLS demuxer without the "bad" plugins).
+# Medians over ROUNDS (default 3).
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+build=$(realpath "${1:-build}")
+rounds=${2:-3}
+play_seconds=${PLAY_SECONDS:-10}
+harness=$build/bench/audio/awc_radio_harness
+first_sound=$build/bench/audio/awc_first_sound
+gap_after=$build/bench/audio/awc_gap_after
+for tool in "$harness" "$first_sound" "$gap_after"; do
+  [ -x "$tool" ] || { echo "build $tool first" >&2; exit 1; }
+done
+bench/peers/install.sh
+
+work=$build/bench-runtime/audio-reconnect
+rm -rf "$work" && mkdir -p "$work"
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  tests/audio/icecast.sh stop "$work/icecast"
+}
+trap cleanup EXIT
+
+source bench/audio/measure.sh
+start_sound_sink
+tests/audio/icecast.sh start "$work/icecast"
+url=http://127.0.0.1:$(cat "$work/icecast/port")/tone.mp3
+
+command_of() {  # player url
+  case $1 in
+    airwave) echo "$harness $2" ;;
+    mpv) echo "mpv --no-config --no-video --really-quiet --ao=pulse $2" ;;
+    gst) echo "gst-play-1.0 --no-interactive -q $2" ;;
+  esac
+}
+
+# restart_round PLAYER: prints "PLAYER outage_ms gap_ms again_ms" (gap 0: none heard; -1: the
+# sound never came back within 15 s).
+restart_round() {
+  local name=$1
+  sleep 1
+  "$first_sound" "$monitor" "$(stat -c %s "$monitor")" >/dev/null &
+  local watcher=$!
+  # shellcheck disable=SC2046
+  $(command_of "$name" "$url") >"$work/out-$name" 2>&1 &
+  local player=$!
+  if ! wait "$watcher"; then
+    kill "$player" 2>/dev/null || true
+    echo "$name: no sound within 10 s" >&2
+    return 1
+  fi
+  sleep 3
+  local from back started ended
+  from=$(stat -c %s "$monitor")
+  started=$(now_ns)
+  tests/audio/icecast.sh restart "$work/icecast"
+  ended=$(now_ns)
+  back=$(stat -c %s "$monitor")
+  sleep 15
+  kill "$player" 2>/dev/null || true
+  wait "$player" 2>/dev/null || true
+  echo "$name $(((ended - started) / 1000000)) $("$gap_after" "$monitor" "$from" "$back")"
+}
+
+players=(airwave mpv gst)
+restarts=$work/restarts
+run_rounds "$restarts" restart restart_round "${players[@]}"
+
+# A live HLS stream: 2 s AAC segments in MPEG-TS, six in the playlist, served over HTTP.
+mkdir -p "$work/www/hls"
+ffmpeg -nostdin -hide_banner -loglevel error -re -f lavfi -i "sine=frequency=440:sample_rate=44100" -ac 2 \
+  -c:a aac -b:a 128k -f hls -hls_time 2 -hls_list_size 6 -hls_flags delete_segments \
+  "$work/www/hls/live.m3u8" >"$work/hls-ffmpeg.out" 2>&1 &
+pids+=($!)
+http_port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+python3 -m http.server --bind 127.0.0.1 --directory "$work/www" "$http_port" >"$work/http.out" 2>&1 &
+pids+=($!)
+until [ "$(grep -c '#EXTINF' "$work/www/hls/live.m3u8" 2>/dev/null || echo 0)" -ge 4 ]; do sleep 0.2; done
+until curl -sf "http://127.0.0.1:$http_port/hls/live.m3u8" >/dev/null; do sleep 0.2; done
+hls_url=http://127.0.0.1:$http_port/hls/live.m3u8
+# shellcheck disable=SC2046
+hls_round() { measure "$1" $(command_of "$1" "$hls_url"); }
+hls=$work/hls
+hls_players=(airwave mpv)
+run_rounds "$hls" HLS hls_round "${hls_players[@]}"
+
+echo
+echo "server restarted under the player (outage = the restart, ms; gap = longest silence heard;"
+echo "again = sound back after the server was back; 0 0: no gap; -1 -1: never came back in 15 s):"
+printf "%-8s %10s %10s %10s\n" player "outage ms" "gap ms" "again ms"
+for player in "${players[@]}"; do
+  printf "%-8s %10s %10s %10s\n" "$player" "$(median "$restarts" "$player" 2)" "$(median "$restarts" "$player" 3)" \
+    "$(median "$restarts" "$player" 4)"
+done
+awk -v a="$(median "$restarts" airwave 4)" -v m="$(median "$restarts" mpv 4)" -v g="$(median "$restarts" gst 4)" 'BEGIN {
+  best = -1
+  if (m >= 0) best = m
+  if (g >= 0 && (best < 0 || g < best)) best = g
+  if (a == 0) verdict = "no gap at all: met"
+  else if (a < 0) verdict = "never came back: missed"
+  else if (best < 0) verdict = "the others never came back: met"
+  else if (best == 0) verdict = "the best had no gap: missed"
+  else verdict = sprintf("%.2fx the best (goal <= 0.5x: %s)", a / best, a / best <= 0.5 ? "met" : "missed")
+  print "sound again vs the best of mpv and gst-play: " verdict
+}'
+echo
+printf "%-8s %14s %10s %10s\n" "HLS" "first audio ms" "CPU %" "RSS MiB"
+for player in "${hls_players[@]}"; do
+  printf "%-8s %14s %10s %10s\n" "$player" "$(median "$hls" "$player" 2)" "$(median "$hls" "$player" 3)" \
+    "$(median "$hls" "$player" 4)"
+done
+awk -v a="$(median "$hls" airwave 2)" -v b="$(median "$hls" mpv 2)" \
+  'BEGIN { r = a / b; printf "HLS time to first audio vs mpv: %.2fx (goal <= 1.0x: %s)\n", r, r <= 1.0 ? "met" : "missed" }'

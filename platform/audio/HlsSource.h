@@ -1,0 +1,64 @@
+// The download side of an HLS stream: reads the playlists (a master playlist's first variant,
+// then its media playlist, reloaded while the stream is live) and hands the bytes of every
+// segment in order to a sink, so that they make one continuous stream (MPEG-TS, ADTS, or
+// fragmented MP4 after its initialization section) for the decoder. Every playlist and segment
+// is fetched by an HttpConnection: the same time-outs, TLS checks and http(s)-only rule as a
+// radio stream. Runs on a thread of its own, which keeps this object alive until it ends.
+#pragma once
+
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "platform/audio/HttpConnection.h"
+
+namespace audio {
+
+class HlsSource : public std::enable_shared_from_this<HlsSource> {
+ public:
+  struct Handlers {
+    // Once, before the first bytes: the segments' Content-Type and the stream's declared bit rate
+    // in kbit/s (0 when unknown). Returning false ends the source.
+    std::function<bool(const std::string& content_type, long kbps)> start;
+    // Segment bytes; false pauses the transfer until Resume.
+    std::function<bool(const char* data, std::size_t size)> data;
+    // Once, last: 0 when the stream is complete, else a BASS_ERROR_ code.
+    std::function<void(int error)> end;
+  };
+
+  // playlist: the text already read from address. retry_ms: how long reloads and segments may
+  // keep failing before the source gives up.
+  HlsSource(std::string address, std::string playlist, long timeout_ms, long retry_ms);
+
+  void Start(Handlers handlers);
+  void Resume();
+  void Abort();
+
+ private:
+  void Run();
+  // Fetches url whole into text (at most the longest playlist); returns 0 or a BASS_ERROR_ code.
+  int FetchText(const std::string& url, std::string& text);
+  // Fetches url into the sink; returns 0 or a BASS_ERROR_ code.
+  int FetchSegment(const std::string& url);
+  int Fetch(const std::string& url, HttpConnection::BodyHandler body, std::string* content_type);
+  // Waits for the time or Abort; false once aborted.
+  bool Sleep(std::chrono::milliseconds time);
+
+  const std::string address_;
+  const std::string first_playlist_;
+  const long timeout_ms_;
+  const long retry_ms_;
+  Handlers handlers_;
+  bool started_ = false;  // the HLS thread only
+  long kbps_ = 0;         // the HLS thread only
+
+  // Guards current_ and aborted_, shared by the HLS thread and the callers of Resume and Abort.
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::shared_ptr<HttpConnection> current_;
+  bool aborted_ = false;
+};
+
+}  // namespace audio

@@ -1,0 +1,53 @@
+// Station addresses that name a playlist (PLS, M3U, or an M3U8 that lists streams) instead of a
+// stream: telling one from a stream, by its Content-Type or else by its text, and reading its
+// entries. HLS playlists (segments of one stream) are told apart, as they play differently.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace audio {
+
+enum class PlaylistKind { kNone, kList, kHls };
+
+// A playlist's text is read whole before it is used; longer answers are not playlists.
+inline constexpr std::size_t kMaxPlaylistBytes = 64 * 1024;
+// Playlists may name playlists, this many levels deep; a playlist naming itself ends there.
+inline constexpr int kMaxPlaylistNesting = 3;
+// At most this many entries of one playlist are tried.
+inline constexpr std::size_t kMaxPlaylistEntries = 8;
+
+// What a response is, from its Content-Type; kNone when the type names no playlist.
+PlaylistKind PlaylistKindOfType(const std::string& content_type);
+// What a text is: a playlist by its first line ("[playlist]", "#EXTM3U"), or by being made only
+// of http(s) addresses and comments; an M3U with HLS tags is kHls.
+PlaylistKind PlaylistKindOfText(const std::string& text);
+// The entries of a PLS or M3U text, in order (PLS by its FileN numbers), made absolute against
+// base; entries that are not http(s) addresses are left out.
+std::vector<std::string> PlaylistEntries(const std::string& text, const std::string& base);
+// ref resolved against base as a browser would; "" when either is not a usable address.
+std::string ResolveUrl(const std::string& base, const std::string& ref);
+
+// An HLS master playlist's variant streams, in their order, with their declared bit rates.
+struct HlsVariant {
+  std::string url;
+  long bandwidth = 0;  // bits per second, 0 when not given
+};
+std::vector<HlsVariant> HlsVariants(const std::string& text, const std::string& base);
+
+struct HlsSegment {
+  std::string url;
+  long long sequence = 0;  // the media sequence number
+};
+// An HLS media playlist: its segments in order, the initialization section of fragmented MP4
+// segments, and whether it is complete.
+struct HlsMediaPlaylist {
+  std::vector<HlsSegment> segments;
+  std::string init_url;
+  double target_duration = 0;  // seconds
+  bool ended = false;          // #EXT-X-ENDLIST: no segment will be added
+};
+HlsMediaPlaylist ParseHlsMedia(const std::string& text, const std::string& base);
+
+}  // namespace audio

@@ -1,0 +1,212 @@
+// A playing station through the faults of its live connection: cut and back at once, back only
+// after a while, never back, stalled; and a main thread that is busy while titles keep coming.
+// What is heard (gaps in the captured output), what the window is told, and that nothing is left
+// running after Stop.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <thread>
+
+#include "platform/audio/AudioLibrary.h"
+#include "playback/TVAudioUnit.h"
+#include "tests/audio/AudioTestHarness.h"
+#include "tests/audio/FaultServer.h"
+
+namespace {
+
+using H = AudioTestHarness;
+using namespace std::chrono_literals;
+
+constexpr DWORD kTestTimeoutMs = 1000;  // stall time-out, shorter than the buffer
+constexpr DWORD kGiveUpMs = 4000;       // how long a dropped station keeps trying here
+constexpr int kWaitMs = 15000;          // a deadline for what normally takes a few seconds
+constexpr std::uintmax_t kBytesPerSecond = 44100 * 4;
+// The looped tone fixture has its own silence where it starts again (the encoder's padding,
+// 37.6 ms): no gap means nothing longer than that.
+constexpr double kSourceSilenceMs = 40;
+// What the device may already hold when a stream stops: two of its 1024-frame buffers.
+constexpr std::uintmax_t kDeviceSlackBytes = 2 * 1024 * 4;
+
+class Environment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    H::Start("audio_reconnect_tests");
+    BASS_SetConfig(BASS_CONFIG_NET_TIMEOUT, kTestTimeoutMs);
+    BASS_SetConfig(BASS_CONFIG_NET_RECONNECT, kGiveUpMs);
+  }
+};
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new Environment);
+
+std::vector<std::int16_t> LastSecondHeard() {
+  std::uintmax_t size = H::CaptureSize();
+  return H::CaptureLeft(size > kBytesPerSecond ? size - kBytesPerSecond : 0);
+}
+
+bool HearsTheTone() {
+  std::vector<std::int16_t> heard = LastSecondHeard();
+  return heard.size() >= 44100 && std::abs(FrequencyOf(heard) - 440) < 15 && LongestSilenceMs(heard) <= kSourceSilenceMs;
+}
+
+class ReconnectTest : public EngineTest {
+ protected:
+  static void SetUpTestSuite() { server = std::make_unique<FaultServer>(); }
+  static void TearDownTestSuite() { server.reset(); }
+  void SetUp() override {
+    server->AcceptAgain();
+    EngineTest::SetUp();
+  }
+  void TearDown() override {
+    EngineTest::TearDown();
+    server->AcceptAgain();
+  }
+
+  // Plays path until a full second of the tone has been heard; returns the notices so far.
+  std::size_t PlayUntilSteady(const std::string& path) {
+    H::Engine().Play(server->Url(path));
+    EXPECT_TRUE(H::PumpUntil([] { return H::Has(3) && HearsTheTone(); }, kWaitMs)) << H::Trace(H::Notices());
+    return H::Notices().size();
+  }
+
+  static std::string TraceFrom(std::size_t first) {
+    return H::Trace(std::vector<Notice>(H::Notices().begin() + static_cast<std::ptrdiff_t>(first), H::Notices().end()));
+  }
+  // The same without the titles, which come when their metadata block does.
+  static std::string StatusTraceFrom(std::size_t first) {
+    std::vector<Notice> statuses;
+    for (std::size_t i = first; i < H::Notices().size(); ++i) {
+      if (H::Notices()[i].code != 7) statuses.push_back(H::Notices()[i]);
+    }
+    return H::Trace(statuses);
+  }
+  // The number N of the latest "Live N" title told, 0 before any.
+  static int LatestLiveTitle() {
+    int latest = 0;
+    for (const Notice& notice : H::Notices()) {
+      if (notice.code == 7 && notice.text.starts_with("Live ")) latest = std::stoi(notice.text.substr(5));
+    }
+    return latest;
+  }
+
+  static std::unique_ptr<FaultServer> server;
+};
+std::unique_ptr<FaultServer> ReconnectTest::server;
+
+struct DropCase {
+  const char* name;
+  std::function<void(FaultServer&)> fault;
+  std::string trace_after;  // what the window is told from the fault on, titles aside
+  double longest_gap_ms;    // at most this much silence is heard
+};
+void PrintTo(const DropCase& value, std::ostream* out) { *out << value.name; }
+
+
+class DropTest : public ReconnectTest, public ::testing::WithParamInterface<DropCase> {};
+
+TEST_P(DropTest, PlaysOnAndTellsTheWindow) {
+  const DropCase& drop = GetParam();
+  const std::size_t before = PlayUntilSteady("/live");
+  const int first_title = LatestLiveTitle();
+  ASSERT_GT(first_title, 0) << H::Trace(H::Notices());
+  const std::uintmax_t fault_at = H::CaptureSize();
+  const int connections = server->Connections();
+  drop.fault(*server);
+  ASSERT_TRUE(H::PumpUntil([&] { return server->Connections() > connections; }, kWaitMs)) << "never reconnected";
+  // Sound again for a full second, and the window told all there is to tell.
+  // The new response's metadata is found at its own interval: its title is told as a change.
+  ASSERT_TRUE(H::PumpUntil(
+      [&] { return HearsTheTone() && StatusTraceFrom(before) == drop.trace_after && LatestLiveTitle() > first_title; },
+      kWaitMs))
+      << TraceFrom(before) << ", heard " << FrequencyOf(LastSecondHeard()) << " Hz";
+  const double gap_ms = LongestSilenceMs(H::CaptureLeft(fault_at));
+  EXPECT_LE(gap_ms, drop.longest_gap_ms);
+  std::printf("%s: longest silence after the fault %.1f ms\n", drop.name, gap_ms);
+  for (std::size_t i = before; i < H::Notices().size(); ++i) {
+    if (H::Notices()[i].code == 2) {
+      EXPECT_LE(std::stoul(H::Notices()[i].text), 100u);
+    }
+  }
+}
+
+// The buffer holds 2.5 s and the decoded queue 0.5 s: a cut noticed at once, or a stall noticed
+// after the 1 s time-out, is bridged; a server that is away for 3 s is not.
+INSTANTIATE_TEST_SUITE_P(
+    FaultServer, DropTest,
+    ::testing::Values(DropCase{"CutAndBackAtOnce", [](FaultServer& s) { s.CutStreams(); }, "", kSourceSilenceMs},
+                      DropCase{"StalledMidStream", [](FaultServer& s) { s.StallStreams(); }, "", kSourceSilenceMs},
+                      DropCase{"CutAndBackAfterThreeSeconds",
+                               [](FaultServer& s) {
+                                 s.Refuse(3s);
+                                 s.CutStreams();
+                               },
+                               "2+ 3[ Fault Tone]", 2000}),
+    [](const ::testing::TestParamInfo<DropCase>& param) { return std::string(param.param.name); });
+
+TEST_F(ReconnectTest, AServerThatNeverComesBackEndsAsUnavailableAfterTheBoundedTime) {
+  const std::size_t before = PlayUntilSteady("/live");
+  server->Refuse();
+  const auto cut_at = std::chrono::steady_clock::now();
+  server->CutStreams();
+  ASSERT_TRUE(H::PumpUntil([] { return H::Notices().back().code == 1; }, kWaitMs)) << TraceFrom(before);
+  const auto ended_after = std::chrono::steady_clock::now() - cut_at;
+  EXPECT_EQ(TraceFrom(before), "2+ 1");
+  // Given up after the bounded time, not before: the buffer played out meanwhile.
+  EXPECT_GE(ended_after, std::chrono::milliseconds(kGiveUpMs));
+  EXPECT_LT(ended_after, std::chrono::milliseconds(kGiveUpMs) + 5s);
+  // Nothing more is tried, heard or told.
+  const int connections = server->Connections();
+  const std::uintmax_t ended_at = H::CaptureSize();
+  const std::size_t told = H::Notices().size();
+  ASSERT_TRUE(H::PumpUntil([&] { return H::CaptureSize() > ended_at + kBytesPerSecond * 2; }, kWaitMs));
+  EXPECT_EQ(Rms(H::CaptureLeft(ended_at + kDeviceSlackBytes)), 0.0);
+  EXPECT_EQ(server->Connections(), connections);
+  EXPECT_EQ(H::Notices().size(), told);
+}
+
+TEST_F(ReconnectTest, StopDuringAReconnectEndsItAtOnce) {
+  const std::size_t before = PlayUntilSteady("/live");
+  server->Refuse();
+  server->CutStreams();
+  // Stalled and trying: the window shows the fill level.
+  ASSERT_TRUE(H::PumpUntil([&] { return TraceFrom(before) == "2+"; }, kWaitMs)) << TraceFrom(before);
+  const auto stop_started = std::chrono::steady_clock::now();
+  H::Engine().Stop();
+  EXPECT_LT(std::chrono::steady_clock::now() - stop_started, 100ms);
+  const std::size_t told = H::Notices().size();
+  EXPECT_TRUE(H::PumpUntil([&] { return H::ThreadCount() <= baseline_threads; }, kWaitMs));
+  // No further try after the threads have gone, and nothing more for the window.
+  const int connections = server->Connections();
+  const std::uintmax_t stopped_at = H::CaptureSize();
+  ASSERT_TRUE(H::PumpUntil([&] { return H::CaptureSize() > stopped_at + kBytesPerSecond * 3; }, kWaitMs));
+  EXPECT_EQ(server->Connections(), connections);
+  EXPECT_EQ(H::Notices().size(), told) << TraceFrom(told);
+}
+
+// While the main thread is busy, nothing waits for it but the reports: the download and the
+// sound go on, and the titles arrive afterwards, every one, in order.
+TEST_F(ReconnectTest, ABusyMainThreadStopsNeitherTheSoundNorTheTitles) {
+  PlayUntilSteady("/titles");
+  const std::uintmax_t busy_from = H::CaptureSize();
+  std::this_thread::sleep_for(6s);  // the main thread is busy: no event is handled
+  const std::uintmax_t busy_until = H::CaptureSize();
+  ASSERT_GT(busy_until, busy_from + kBytesPerSecond * 5);
+  EXPECT_LE(LongestSilenceMs(H::CaptureLeft(busy_from)), kSourceSilenceMs);
+
+  // A title every metadata interval (half a second of sound): a dozen came meanwhile.
+  auto titles = [] {
+    std::vector<int> numbers;
+    for (const Notice& notice : H::Notices()) {
+      if (notice.code == 7 && notice.text.starts_with("Song ")) numbers.push_back(std::stoi(notice.text.substr(5)));
+    }
+    return numbers;
+  };
+  const std::size_t before = titles().size();
+  ASSERT_TRUE(H::PumpUntil([&] { return titles().size() >= before + 10; }, kWaitMs)) << H::Trace(H::Notices());
+  std::vector<int> numbers = titles();
+  for (std::size_t i = 1; i < numbers.size(); ++i) ASSERT_EQ(numbers[i], numbers[i - 1] + 1) << "title " << i;
+}
+
+}  // namespace
