@@ -14,6 +14,7 @@
 #include "data/TVSerializeUnit.h"
 #include "data/TVTransferUnit.h"
 #include "platform/dialogs/PlatformDialogs.h"
+#include "platform/skin/DialogBorder.h"
 #include "platform/skin/PlatformSkin.h"
 
 TLeaveFeedbackForm* LeaveFeedbackForm = nullptr;
@@ -111,6 +112,8 @@ void TLeaveFeedbackForm::spSkinButton2Click() { reject(); }
 
 void TLeaveFeedbackForm::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
+  // Qt's flags for a title bar alone leave the window manager drawing every border button.
+  platform::UseDialogBorder(this);
   if (QScreen* shown = screen()) {
     QRect frame = frameGeometry();
     frame.moveCenter(shown->availableGeometry().center());

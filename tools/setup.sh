@@ -15,6 +15,7 @@ packages=(
   fonts-liberation2 xdotool
   openbox    # a real window manager for the window tests and the pictures in docs/
   x11-utils  # xprop: reads the caption the window manager shows
+  libxcb1-dev  # window manager hints Qt cannot express (a dialog border without buttons)
 )
 missing=()
 for p in "${packages[@]}"; do
