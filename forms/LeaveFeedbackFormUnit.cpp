@@ -78,6 +78,11 @@ TLeaveFeedbackForm::TLeaveFeedbackForm(QWidget* parent)
                                        spSkinStdLabel3, CommentMemo, spSkinButton1, spSkinButton2}) {
     platform::ApplySkin(control, platform::Skin::WinXPBlue);
   }
+  // The skin's field padding leaves an 18-pixel field less height than its text needs, which
+  // cuts the descenders ("guest" reads "quest").
+  for (QLineEdit* field : {YourNameEdit, YourEmailEdit}) {
+    field->setStyleSheet(field->styleSheet() + "QLineEdit { padding-top: 0px; padding-bottom: 0px; }");
+  }
   // The skin's button padding leaves "Send Feedback" no room in its fixed 104 pixels.
   for (QPushButton* button : {spSkinButton1, spSkinButton2}) {
     button->setStyleSheet(button->styleSheet() +

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -188,6 +189,47 @@ TEST_F(LeaveFeedbackFormTest, FrameHasADialogBorderWithoutBorderButtons) {
     const std::uint32_t functionMinimize = 1u << 3, functionMaximize = 1u << 4, functionAll = 1u;
     EXPECT_EQ(hints[1] & (functionAll | functionMinimize | functionMaximize), 0u);
     form_->hide();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Rows of the image holding dark (text) pixels; the fields' borders and background are light.
+int InkRows(const QImage& image) {
+  int rows = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      if (qGray(image.pixel(x, y)) < 96) {
+        ++rows;
+        break;
+      }
+    }
+  }
+  return rows;
+}
+
+TEST_F(LeaveFeedbackFormTest, OneLineFieldsShowTheWholeHeightOfTheirText) {
+  const QString text = QStringLiteral("Agjpqy_");
+  form_->show();
+  for (QLineEdit* field : {form_->YourNameEdit, form_->YourEmailEdit}) {
+    SCOPED_TRACE(field->objectName().toStdString());
+    EXPECT_EQ(field->height(), 18);
+    field->setText(text);
+    field->setCursorPosition(0);
+    field->clearFocus();
+    QImage free(200, 60, QImage::Format_RGB32);
+    free.fill(Qt::white);
+    {
+      QPainter painter(&free);
+      painter.setFont(field->font());
+      painter.setPen(Qt::black);
+      painter.drawText(4, 40, text);
+    }
+    const int wholeText = InkRows(free);
+    ASSERT_GT(wholeText, 8);
+    EXPECT_EQ(InkRows(field->grab().toImage()), wholeText) << "the field cuts its text";
   }
 }
 
