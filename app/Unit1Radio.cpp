@@ -6,6 +6,7 @@
 #include <QTreeWidget>
 #include <cstdint>
 
+#include "app/ColumnFit.h"
 #include "app/DisplayText.h"
 #include "app/HandlerGuard.h"
 #include "app/LogFormUnit.h"
@@ -64,6 +65,8 @@ void TForm1::AudioInit() {
 
 void TForm1::ListView1Init() {
   AddColumns(ListView1, {{"Station :", 190}, {"Genres :", 160}, {"BitRate :", 60}});
+  // The three widths need more than the list has beside its vertical scroll bar.
+  KeepColumnsInView(ListView1, 1);
   AddColumns(TVsSkinListView, {{"Station :", 110}, {"Desctiption :", 270}});
   AddColumns(MovieTrailersListView, {{"Trailer :", 350}});
   ControlListView1->setColumnCount(3);
