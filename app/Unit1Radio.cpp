@@ -17,6 +17,8 @@
 #include "app/Unit1.h"
 #include "data/TVDataUnit.h"
 #include "data/TVTransferUnit.h"
+#include "platform/browser/TWebBrowser.h"
+#include "platform/mediaplayer/TWindowsMediaPlayer.h"
 #include "playback/TVAudioUnit.h"
 #include "playback/TVMediaPlayerUnit.h"
 #include "playback/TVQTUnit.h"
@@ -177,6 +179,9 @@ void TForm1::StopButtonClick() {
 void TForm1::spSkinSlider1Change() {
   const int position = spSkinSlider1->value();
   Audio->SetVolume(position);
+  // The radio engine's volume is the output's, which TV and trailers play through too.
+  WindowsMediaPlayer1->setOutputVolume(position);
+  MovieTrailersWebBrowser1->SetMediaVolume(position);
   VolumeStatic->setText(QString::number(position) + QLatin1Char('%'));
 }
 

@@ -8,6 +8,7 @@
 #include <QRegion>
 #include <QStringDecoder>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "platform/browser/BrowserEngine.h"
 #include "platform/browser/PageMemberCache.h"
@@ -104,8 +105,25 @@ TWebBrowser::Impl& TWebBrowser::Engine() {
   if (!impl_) {
     impl_ = std::make_unique<Impl>(*this);
     layout()->addWidget(impl_->engine->View());
+    ApplyPageSettings();
   }
   return *impl_;
+}
+
+void TWebBrowser::SetMediaVolume(int percent) {
+  media_volume_ = std::clamp(percent, 0, 100);
+  if (impl_) ApplyPageSettings();
+}
+
+void TWebBrowser::SetStallTimeout(int seconds) {
+  stall_seconds_ = seconds;
+  if (impl_) ApplyPageSettings();
+}
+
+// The page script reads these names (QuickTimeObject.js).
+void TWebBrowser::ApplyPageSettings() {
+  impl_->engine->SetPageValue(QStringLiteral("__awcMediaVolume"), QString::number(media_volume_ / 100.0));
+  impl_->engine->SetPageValue(QStringLiteral("__awcStallSeconds"), QString::number(stall_seconds_));
 }
 
 void TWebBrowser::Navigate(const std::string& url) {

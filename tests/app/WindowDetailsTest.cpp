@@ -1,14 +1,20 @@
-// Details of the main window a user notices: the radio list's columns beside its scroll bar.
+// Details of the main window a user notices: the radio list's columns beside its scroll bar, one
+// volume for all three tabs.
 #include <gtest/gtest.h>
 
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QSlider>
 #include <QTest>
 #include <QTreeWidget>
 #include <algorithm>
+#include <cmath>
 
 #include "app/Unit1.h"
+#include "platform/browser/TWebBrowser.h"
+#include "platform/mediaplayer/TWindowsMediaPlayer.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/app/RecordingAudio.h"
 
 namespace {
 
@@ -47,6 +53,17 @@ TEST_F(WindowDetailsTest, RadioColumnsAllShowBesideTheVerticalScrollBarWithoutAH
     EXPECT_EQ(list->columnWidth(0), 190);
     EXPECT_EQ(list->columnWidth(1), std::min(160, room - 250));
     EXPECT_GE(list->columnWidth(2), 60);
+  }
+}
+
+TEST_F(WindowDetailsTest, TheVolumeSliderSetsTheOutputOfRadioTVAndTrailersAlike) {
+  for (const int position : {30, 0, 100, 50}) {
+    SCOPED_TRACE(position);
+    form_.spSkinSlider1->setValue(position);
+    EXPECT_EQ(apptest::RecordedAudio().volumes.back(), position);
+    // libmpv's gain is (volume / 100)^3, on top of the control's stored 50.
+    EXPECT_NEAR(std::pow(form_.WindowsMediaPlayer1->volume() / 100, 3), position / 100.0 / 8, 1e-6);
+    EXPECT_EQ(form_.MovieTrailersWebBrowser1->MediaVolume(), position);
   }
 }
 
