@@ -12,6 +12,7 @@
 
 #include "platform/browser/BrowserEngine.h"
 #include "platform/browser/PageMemberCache.h"
+#include "platform/gl/SoftwareGl.h"
 
 namespace {
 
@@ -34,6 +35,14 @@ platform::CreateBrowserEngineFunction LoadEngineModule() {
 }
 
 platform::BrowserEngine* CreateEngine(QWidget* parent) {
+  // The engine's view composes through OpenGL by default. Then Qt remakes the window it shows in
+  // for OpenGL composition, blacking it out for a moment, and from then on composes the whole
+  // window through OpenGL, which on a software GL costs the TV picture three times its CPU.
+  // There the view draws in software instead. Read when the view's scene graph starts; a choice
+  // in the environment wins.
+  if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND") && platform::UsesSoftwareGl()) {
+    qputenv("QT_QUICK_BACKEND", "software");
+  }
   // A failed load is tried again on the next call.
   static const platform::CreateBrowserEngineFunction create = LoadEngineModule();
   return create(parent);

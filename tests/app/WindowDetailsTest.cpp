@@ -9,6 +9,7 @@
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <QTreeWidget>
+#include <QWindow>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -146,6 +147,23 @@ TEST_F(WindowDetailsTest, ATrayThatAppearsLaterGetsTheIconAndMinimizingGoesThere
       << "the icon never asked the tray to dock";
   form_.showMinimized();
   EXPECT_TRUE(QTest::qWaitFor([&] { return form_.isHidden(); }, 10000));
+}
+
+TEST_F(WindowDetailsTest, TheFirstMovieTrailersVisitKeepsTheWindowItsNativeWindow) {
+  const WId before = form_.winId();
+  windows_.SelectTab("Movie Trailers");
+  // The browser engine's view arrives inside the control once the engine has loaded.
+  TWebBrowser* browser = form_.MovieTrailersWebBrowser1;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        const QList<QWidget*> views = browser->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+        return !views.isEmpty() && views.first()->isVisible();
+      },
+      20000));
+  QCoreApplication::processEvents();
+  // A new native window would be a moment of black on the screen.
+  EXPECT_EQ(form_.winId(), before);
+  EXPECT_EQ(form_.windowHandle()->surfaceType(), QSurface::RasterSurface);
 }
 
 }  // namespace
