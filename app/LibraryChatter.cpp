@@ -47,9 +47,11 @@ bool IsLibraryChatter(QtMsgType type, const char* category, const QString& messa
   // The browser engine's report of its GL set-up and start-up parameters.
   if (category && std::strcmp(category, "qt.webenginecontext") == 0) return type != QtWarningMsg;
   // Qt then uses a runtime folder of its own; the browser engine's note that the program, run as
-  // root, turned its sandbox off as it must.
+  // root, turned its sandbox off as it must; the window-less platform's note that it keeps no
+  // window sizes.
   return message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")) ||
-         message == QLatin1String("Sandboxing disabled by user.");
+         message == QLatin1String("Sandboxing disabled by user.") ||
+         message == QLatin1String("This plugin does not support propagateSizeHints()");
 }
 
 QByteArray QuietBrowserFlags(const QByteArray& flags) {

@@ -32,6 +32,9 @@
 
 namespace {
 
+// How often the window looks for a tray that was not there at the start.
+constexpr int kTrayWatchMs = 1000;
+
 bool IsServer() { return Settings().GetValue("isserver") == TVVariant(true).ToText(); }
 
 // Whole milliseconds as seconds in the shortest general form, with the user's decimal separator.
@@ -189,7 +192,18 @@ void TForm1::SetUpTray() {
       activateWindow();
     }
   });
+  // A tray that arrives later (a panel started after the program) gets the icon once it is
+  // there: the toolkit places the icon only into a tray present when it is shown.
+  auto* trayWatch = new QTimer(this);
+  trayWatch->setInterval(kTrayWatchMs);
+  connect(trayWatch, &QTimer::timeout, this, [this, trayWatch] {
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) return;
+    spTrayIcon1->show();
+    trayWatch->stop();
+  });
   if (QSystemTrayIcon::isSystemTrayAvailable()) {
     spTrayIcon1->show();
+  } else {
+    trayWatch->start();
   }
 }

@@ -6,6 +6,7 @@
 #include <QTreeWidget>
 #include <cstdint>
 
+#include "app/ColumnFit.h"
 #include "app/DisplayText.h"
 #include "app/HandlerGuard.h"
 #include "app/LogFormUnit.h"
@@ -17,6 +18,8 @@
 #include "app/Unit1.h"
 #include "data/TVDataUnit.h"
 #include "data/TVTransferUnit.h"
+#include "platform/browser/TWebBrowser.h"
+#include "platform/mediaplayer/TWindowsMediaPlayer.h"
 #include "playback/TVAudioUnit.h"
 #include "playback/TVMediaPlayerUnit.h"
 #include "playback/TVQTUnit.h"
@@ -65,6 +68,8 @@ void TForm1::AudioInit() {
 
 void TForm1::ListView1Init() {
   AddColumns(ListView1, {{"Station :", 190}, {"Genres :", 160}, {"BitRate :", 60}});
+  // The three widths need more than the list has beside its vertical scroll bar.
+  KeepColumnsInView(ListView1, 1);
   AddColumns(TVsSkinListView, {{"Station :", 110}, {"Desctiption :", 270}});
   AddColumns(MovieTrailersListView, {{"Trailer :", 350}});
   ControlListView1->setColumnCount(3);
@@ -179,6 +184,9 @@ void TForm1::StopButtonClick() {
 void TForm1::spSkinSlider1Change() {
   const int position = spSkinSlider1->value();
   Audio->SetVolume(position);
+  // The radio engine's volume is the output's, which TV and trailers play through too.
+  WindowsMediaPlayer1->setOutputVolume(position);
+  MovieTrailersWebBrowser1->SetMediaVolume(position);
   VolumeStatic->setText(QString::number(position) + QLatin1Char('%'));
 }
 

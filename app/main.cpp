@@ -30,8 +30,8 @@ int main(int argc, char* argv[]) {
   RouteLibraryChatter(std::getenv(kDebugVariable));
   platform::PrepareBrowserEngine();
   QApplication app(argc, argv);
+  // No display name of its own: Qt would append it to every window caption.
   QApplication::setApplicationName(QStringLiteral("AirwaveConsole"));
-  QApplication::setApplicationDisplayName(QStringLiteral("AirwaveConsole"));
   // The window's designed fonts, by their metric twins where the originals are not installed.
   QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
                              {QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});

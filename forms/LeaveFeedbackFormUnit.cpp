@@ -14,6 +14,7 @@
 #include "data/TVSerializeUnit.h"
 #include "data/TVTransferUnit.h"
 #include "platform/dialogs/PlatformDialogs.h"
+#include "platform/skin/DialogBorder.h"
 #include "platform/skin/PlatformSkin.h"
 
 TLeaveFeedbackForm* LeaveFeedbackForm = nullptr;
@@ -77,6 +78,11 @@ TLeaveFeedbackForm::TLeaveFeedbackForm(QWidget* parent)
                                        spSkinStdLabel3, CommentMemo, spSkinButton1, spSkinButton2}) {
     platform::ApplySkin(control, platform::Skin::WinXPBlue);
   }
+  // The skin's field padding leaves an 18-pixel field less height than its text needs, which
+  // cuts the descenders ("guest" reads "quest").
+  for (QLineEdit* field : {YourNameEdit, YourEmailEdit}) {
+    field->setStyleSheet(field->styleSheet() + "QLineEdit { padding-top: 0px; padding-bottom: 0px; }");
+  }
   // The skin's button padding leaves "Send Feedback" no room in its fixed 104 pixels.
   for (QPushButton* button : {spSkinButton1, spSkinButton2}) {
     button->setStyleSheet(button->styleSheet() +
@@ -111,6 +117,8 @@ void TLeaveFeedbackForm::spSkinButton2Click() { reject(); }
 
 void TLeaveFeedbackForm::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
+  // Qt's flags for a title bar alone leave the window manager drawing every border button.
+  platform::UseDialogBorder(this);
   if (QScreen* shown = screen()) {
     QRect frame = frameGeometry();
     frame.moveCenter(shown->availableGeometry().center());

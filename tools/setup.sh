@@ -26,6 +26,7 @@ packages=(
   lintian             # checks the Debian package
   libpq-dev   # the service's PostgreSQL backend
   postgresql  # throwaway clusters for the service's PostgreSQL tests and benchmark
+  libxcb1-dev  # window manager hints Qt cannot express (a dialog border without buttons)
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -28,6 +28,9 @@ class BrowserEngine {
   virtual void Reload() = 0;
   virtual void SetContent(const QByteArray& content, const QString& mime_type) = 0;
   virtual void RunScript(const QString& code, ScriptDone done) = 0;
+  // The document shown and every document created from now on have window[name] = json_value; the
+  // one shown is then sent an "awcsettings" event on its window.
+  virtual void SetPageValue(const QString& name, const QString& json_value) = 0;
 };
 
 // The module's one exported function: makes an engine whose view is a child of parent.

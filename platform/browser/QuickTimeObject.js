@@ -9,7 +9,23 @@
   // The load states a QuickTime object reports, in the order a movie passes through them. The
   // status never goes back (a looping video may dip below "ready" between rounds); errors aside.
   const STATES = ['Waiting', 'Loading', 'Playable', 'Complete'];
+  // A movie that makes no progress for this long (a server that accepts but never answers, or
+  // stops sending) reports a network error, the code of MediaError's MEDIA_ERR_NETWORK.
+  const DEFAULT_STALL_SECONDS = 20;
+  const STALL_ERROR = 2;
   const players = new WeakMap();
+
+  // Settings the control gives every document (window.__awcStallSeconds, window.__awcMediaVolume);
+  // an "awcsettings" event on the window says that they changed.
+  function stallLimitMs() {
+    const seconds = Number(window.__awcStallSeconds);
+    return (seconds > 0 ? seconds : DEFAULT_STALL_SECONDS) * 1000;
+  }
+
+  function mediaVolume() {
+    const volume = Number(window.__awcMediaVolume);
+    return volume >= 0 && volume <= 1 ? volume : 1;
+  }
 
   function isQuickTime(element) {
     return element instanceof HTMLObjectElement &&
@@ -41,8 +57,41 @@
     return video.networkState === HTMLMediaElement.NETWORK_EMPTY ? 0 : 1;
   }
 
+  // What moves while a movie loads or plays; a movie that is stopped, paused or over is not
+  // expected to move.
+  function progressOf(video) {
+    const buffered = video.buffered.length ? video.buffered.end(video.buffered.length - 1) : 0;
+    return [video.currentTime, buffered, video.readyState, video.networkState].join(' ');
+  }
+
+  function hasStalled(player) {
+    const video = player.video;
+    const now = Date.now();
+    if (player.stalled) return true;
+    if (!video.getAttribute('src') || player.stopped || video.ended || (video.paused && !video.autoplay)) {
+      player.progressAt = now;
+      return false;
+    }
+    const progress = progressOf(video);
+    if (progress !== player.progress) {
+      player.progress = progress;
+      player.progressAt = now;
+      return false;
+    }
+    if (now - player.progressAt < stallLimitMs()) return false;
+    player.stalled = true;
+    // Gives up the connection that hangs.
+    video.removeAttribute('src');
+    video.load();
+    return true;
+  }
+
   function play(player, url) {
     player.reached = 0;
+    player.stopped = false;
+    player.stalled = false;
+    player.progress = null;
+    player.progressAt = Date.now();
     if (url) {
       player.video.src = url;
     } else {
@@ -61,8 +110,10 @@
       video.controls = false;
       video.setAttribute('playsinline', '');
       video.style.cssText = 'display:block;width:100%;height:100%;background:black;object-fit:contain;';
+      video.volume = mediaVolume();
       object.appendChild(video);
-      player = {video: video, source: null, reached: 0};
+      player = {video: video, source: null, reached: 0, stopped: false, stalled: false, progress: null,
+        progressAt: Date.now()};
       players.set(object, player);
     }
     player.video.autoplay = isOn(object, 'autoplay');
@@ -77,12 +128,15 @@
 
   const methods = {
     Stop() {
-      adopt(this).video.pause();
+      const player = adopt(this);
+      player.stopped = true;
+      player.video.pause();
     },
     GetPluginStatus() {
       const player = adopt(this);
       const video = player.video;
       if (video.error) return 'Error: ' + video.error.code;
+      if (hasStalled(player)) return 'Error: ' + STALL_ERROR;
       player.reached = Math.max(player.reached, loadState(video));
       return STATES[player.reached];
     },
@@ -109,6 +163,13 @@
       },
     });
   }
+
+  window.addEventListener('awcsettings', function () {
+    for (const object of document.getElementsByTagName('object')) {
+      const player = players.get(object);
+      if (player) player.video.volume = mediaVolume();
+    }
+  });
 
   // Runs before the parser executes the next inline script, so the page's own scripts already
   // find the EMBED gone and the video in place.

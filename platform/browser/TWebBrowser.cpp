@@ -8,9 +8,11 @@
 #include <QRegion>
 #include <QStringDecoder>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "platform/browser/BrowserEngine.h"
 #include "platform/browser/PageMemberCache.h"
+#include "platform/gl/SoftwareGl.h"
 
 namespace {
 
@@ -33,6 +35,14 @@ platform::CreateBrowserEngineFunction LoadEngineModule() {
 }
 
 platform::BrowserEngine* CreateEngine(QWidget* parent) {
+  // The engine's view composes through OpenGL by default. Then Qt remakes the window it shows in
+  // for OpenGL composition, blacking it out for a moment, and from then on composes the whole
+  // window through OpenGL, which on a software GL costs the TV picture three times its CPU.
+  // There the view draws in software instead. Read when the view's scene graph starts; a choice
+  // in the environment wins.
+  if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND") && platform::UsesSoftwareGl()) {
+    qputenv("QT_QUICK_BACKEND", "software");
+  }
   // A failed load is tried again on the next call.
   static const platform::CreateBrowserEngineFunction create = LoadEngineModule();
   return create(parent);
@@ -104,8 +114,25 @@ TWebBrowser::Impl& TWebBrowser::Engine() {
   if (!impl_) {
     impl_ = std::make_unique<Impl>(*this);
     layout()->addWidget(impl_->engine->View());
+    ApplyPageSettings();
   }
   return *impl_;
+}
+
+void TWebBrowser::SetMediaVolume(int percent) {
+  media_volume_ = std::clamp(percent, 0, 100);
+  if (impl_) ApplyPageSettings();
+}
+
+void TWebBrowser::SetStallTimeout(int seconds) {
+  stall_seconds_ = seconds;
+  if (impl_) ApplyPageSettings();
+}
+
+// The page script reads these names (QuickTimeObject.js).
+void TWebBrowser::ApplyPageSettings() {
+  impl_->engine->SetPageValue(QStringLiteral("__awcMediaVolume"), QString::number(media_volume_ / 100.0));
+  impl_->engine->SetPageValue(QStringLiteral("__awcStallSeconds"), QString::number(stall_seconds_));
 }
 
 void TWebBrowser::Navigate(const std::string& url) {

@@ -69,6 +69,13 @@ class TWebBrowser : public QWidget {
   // Places the control at position within its parent and shows only the part inside clip (in the
   // parent's coordinates).
   void SetObjectRects(const QRect& position, const QRect& clip);
+  // The share of the pages' movie sound that reaches the output, 0 to 100 (100 at first), as the
+  // program's output volume sets it; pages shown later keep it.
+  void SetMediaVolume(int percent);
+  int MediaVolume() const { return media_volume_; }
+  // Seconds a QuickTime object's movie may go without progress before its status reads
+  // "Error: 2", a network error (20 at first); pages shown later keep it.
+  void SetStallTimeout(int seconds);
 
  private:
   friend class THTMLDocument;
@@ -80,6 +87,10 @@ class TWebBrowser : public QWidget {
   void ExecScript(const std::string& code, const std::string& language);
   std::string Member(const std::string& name);
 
+  void ApplyPageSettings();
+
   std::unique_ptr<Impl> impl_;
   THTMLDocument document_;
+  int media_volume_ = 100;
+  int stall_seconds_ = 20;
 };

@@ -37,6 +37,13 @@ QWebEngineScript DocumentCreationScript(const QString& name, const QString& sour
   return script;
 }
 
+// A name as a JavaScript string literal.
+QString QuotedName(const QString& name) {
+  QString quoted = name;
+  quoted.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('\''), QLatin1String("\\'"));
+  return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
 class WebEngineBrowserEngine final : public BrowserEngine {
  public:
   explicit WebEngineBrowserEngine(QWidget* parent)
@@ -69,6 +76,16 @@ class WebEngineBrowserEngine final : public BrowserEngine {
     scripts.insert(DocumentCreationScript(
         kDocumentNumberScriptName,
         QStringLiteral("Object.defineProperty(window,'__awcDocument',{value:%1});").arg(number)));
+  }
+
+  void SetPageValue(const QString& name, const QString& json_value) override {
+    const QString scriptName = QStringLiteral("awc-value-") + name;
+    const QString assignment = QStringLiteral("window[%1]=%2;").arg(QuotedName(name), json_value);
+    QWebEngineScriptCollection& scripts = page_->scripts();
+    for (const QWebEngineScript& old : scripts.find(scriptName)) scripts.remove(old);
+    scripts.insert(DocumentCreationScript(scriptName, assignment));
+    page_->runJavaScript(assignment + QStringLiteral("window.dispatchEvent(new Event('awcsettings'));"),
+                         QWebEngineScript::MainWorld);
   }
 
   void Navigate(const QUrl& url) override { page_->setUrl(url); }

@@ -2,46 +2,23 @@
 
 #include <mpv/render.h>
 
-#include <QOffscreenSurface>
-#include <QOpenGLContext>
-#include <QOpenGLFunctions>
-#include <QString>
+#include <QByteArray>
 #include <QWidget>
 
+#include "platform/gl/SoftwareGl.h"
 #include "platform/mediaplayer/MpvGlVideoSurface.h"
 #include "platform/mediaplayer/MpvSoftwareVideoSurface.h"
 
 namespace {
 
-// The renderer string of a throwaway GL context; empty when none can be made.
-QString ProbeGlRenderer() {
-  QOpenGLContext context;
-  if (!context.create()) return {};
-  QOffscreenSurface surface;
-  surface.setFormat(context.format());
-  surface.create();
-  if (!context.makeCurrent(&surface)) return {};
-  const auto* name = reinterpret_cast<const char*>(context.functions()->glGetString(GL_RENDERER));
-  const QString renderer = name ? QString::fromLatin1(name) : QString();
-  context.doneCurrent();
-  return renderer;
-}
-
-bool IsSoftwareGl(const QString& renderer) {
-  return renderer.isEmpty() || renderer.contains(QLatin1String("llvmpipe")) ||
-         renderer.contains(QLatin1String("softpipe")) || renderer.contains(QLatin1String("swrast"));
-}
-
 // On a software GL (Mesa's llvmpipe, softpipe, swrast) a QOpenGLWidget's own compositing costs
 // about half a core at 25 fps before any video is drawn, while libmpv's software renderer into an
-// image costs a fraction of that; a real GPU draws through GL for next to nothing. The probe runs
-// once per process.
+// image costs a fraction of that; a real GPU draws through GL for next to nothing.
 bool DrawsThroughGl() {
   const QByteArray forced = qgetenv("AWC_VIDEO_SURFACE");
   if (forced == "gl") return true;
   if (forced == "software") return false;
-  static const bool gpu = !IsSoftwareGl(ProbeGlRenderer());
-  return gpu;
+  return !platform::UsesSoftwareGl();
 }
 
 }  // namespace

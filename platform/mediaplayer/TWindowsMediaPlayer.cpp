@@ -7,8 +7,10 @@
 #include <QResizeEvent>
 #include <QStringList>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <clocale>
+#include <cmath>
 #include <stdexcept>
 #include <vector>
 
@@ -19,6 +21,7 @@
 namespace {
 
 constexpr int kDefaultStallSeconds = 20;
+constexpr double kStoredVolume = 50;
 constexpr int kWatchdogTickMs = 500;
 constexpr int kMaxLogLines = 64;
 
@@ -395,6 +398,17 @@ int TWindowsMediaPlayer::framesShown() const {
 bool TWindowsMediaPlayer::hasVideoOutput() const { return impl_->surface != nullptr; }
 
 void TWindowsMediaPlayer::setStallTimeout(int seconds) { impl_->stall_seconds = seconds; }
+
+void TWindowsMediaPlayer::setOutputVolume(int percent) {
+  if (!impl_->mpv) return;
+  // libmpv turns its volume v into the gain (v / 100)^3, so the stored 50 is a gain of 1/8; the
+  // output volume multiplies that gain, as it does the radio's.
+  const double gain = std::clamp(percent, 0, 100) / 100.0;
+  double level = kStoredVolume * std::cbrt(gain);
+  mpv_set_property(impl_->mpv, "volume", MPV_FORMAT_DOUBLE, &level);
+}
+
+double TWindowsMediaPlayer::volume() const { return impl_->mpv ? impl_->DoubleProperty("volume") : 0; }
 
 void TWindowsMediaPlayer::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);

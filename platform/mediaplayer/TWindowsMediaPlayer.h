@@ -91,6 +91,11 @@ class TWindowsMediaPlayer : public QWidget {
   // Seconds without progress while opening, buffering or playing after which the stream counts
   // as broken; 20 unless set.
   void setStallTimeout(int seconds);
+  // The share of the control's sound that reaches the output, 0 to 100 (100 at first), as the
+  // program's output volume sets it: what is heard scales with it on top of the stored volume 50.
+  void setOutputVolume(int percent);
+  // The volume libmpv plays at, 0 to 100 on its cubic scale (50 at full output volume).
+  double volume() const;
 
  signals:
   // Main thread. newState is a TWMPPlayState value.

@@ -66,6 +66,7 @@ TEST(LibraryChatter, TellsChatterFromWarnings) {
       {QtInfoMsg, "default", "Sandboxing disabled by user.", true},
       {QtInfoMsg, "qt.webenginecontext", "\n\nGL Type: desktop\nSurface Type: OpenGL", true},
       {QtDebugMsg, "qt.webenginecontext", "Init Parameters", true},
+      {QtWarningMsg, "default", "This plugin does not support propagateSizeHints()", true},
       {QtWarningMsg, "qt.webenginecontext", "Unable to initialize GL", false},
       {QtWarningMsg, "default", "QStandardPaths: wrong permissions on runtime directory /tmp/x", false},
       {QtWarningMsg, "qt.qpa.xcb", "could not connect to display", false},

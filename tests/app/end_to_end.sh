@@ -32,6 +32,9 @@ find_window() {
   eval "$(xdotool getwindowgeometry --shell "$window")"  # X, Y, WIDTH, HEIGHT
 }
 find_window
+# The caption as the window manager shows it, which Qt may extend.
+[ "$(xprop -id "$window" _NET_WM_NAME)" = '_NET_WM_NAME(UTF8_STRING) = "AirwaveConsole 1.102"' ] ||
+  { echo "caption: $(xprop -id "$window" _NET_WM_NAME)" >&2; exit 1; }
 
 click() { xdotool mousemove --window "$window" "$1" "$2" click 1; sleep "${3:-0.5}"; }
 park() { xdotool mousemove --window "$window" "$((WIDTH - 4))" 300; sleep 0.3; }

@@ -1,13 +1,18 @@
 // The feedback window on real widgets: what "Send Feedback" stores in the real service, the thank-you
 // message (read from the message sink), the service being down, and Cancel.
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -143,6 +148,89 @@ TEST_F(LeaveFeedbackFormTest, OpensAsAFixedDialogCaptionedLeaveFeedback) {
   EXPECT_FALSE(form_->windowFlags() & Qt::WindowCloseButtonHint);
   QRect screen = form_->screen()->availableGeometry();
   EXPECT_LE((form_->frameGeometry().center() - screen.center()).manhattanLength(), 2);
+}
+
+// The Motif hints the window manager reads for the window's frame, empty when there are none.
+std::vector<std::uint32_t> MotifHints(QWidget* window) {
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (!x11) return {};
+  xcb_connection_t* connection = x11->connection();
+  const char name[] = "_MOTIF_WM_HINTS";
+  xcb_intern_atom_reply_t* atom =
+      xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, std::strlen(name), name), nullptr);
+  if (!atom) return {};
+  xcb_get_property_reply_t* property =
+      xcb_get_property_reply(connection,
+                             xcb_get_property(connection, 0, static_cast<xcb_window_t>(window->winId()),
+                                              atom->atom, atom->atom, 0, 5),
+                             nullptr);
+  std::free(atom);
+  std::vector<std::uint32_t> hints;
+  if (property && property->format == 32) {
+    const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(property));
+    hints.assign(values, values + xcb_get_property_value_length(property) / 4);
+  }
+  std::free(property);
+  return hints;
+}
+
+TEST_F(LeaveFeedbackFormTest, FrameHasADialogBorderWithoutBorderButtons) {
+  if (!qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) GTEST_SKIP() << "not on X11";
+  // Shown twice: the second showing must not bring the buttons back.
+  for (int showing = 0; showing < 2; ++showing) {
+    form_->show();
+    const std::vector<std::uint32_t> hints = MotifHints(form_.get());
+    ASSERT_EQ(hints.size(), 5u);
+    const std::uint32_t hintsDecorations = 1u << 1, decorationTitle = 1u << 3, decorationMenu = 1u << 4,
+                        decorationMinimize = 1u << 5, decorationMaximize = 1u << 6, decorationAll = 1u;
+    EXPECT_TRUE(hints[0] & hintsDecorations) << "no decorations named: the window manager draws all buttons";
+    EXPECT_TRUE(hints[2] & decorationTitle);
+    EXPECT_EQ(hints[2] & (decorationAll | decorationMenu | decorationMinimize | decorationMaximize), 0u);
+    const std::uint32_t functionMinimize = 1u << 3, functionMaximize = 1u << 4, functionAll = 1u;
+    EXPECT_EQ(hints[1] & (functionAll | functionMinimize | functionMaximize), 0u);
+    form_->hide();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Rows of the image holding dark (text) pixels; the fields' borders and background are light.
+int InkRows(const QImage& image) {
+  int rows = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      if (qGray(image.pixel(x, y)) < 96) {
+        ++rows;
+        break;
+      }
+    }
+  }
+  return rows;
+}
+
+TEST_F(LeaveFeedbackFormTest, OneLineFieldsShowTheWholeHeightOfTheirText) {
+  const QString text = QStringLiteral("Agjpqy_");
+  form_->show();
+  for (QLineEdit* field : {form_->YourNameEdit, form_->YourEmailEdit}) {
+    SCOPED_TRACE(field->objectName().toStdString());
+    EXPECT_EQ(field->height(), 18);
+    field->setText(text);
+    field->setCursorPosition(0);
+    field->clearFocus();
+    QImage free(200, 60, QImage::Format_RGB32);
+    free.fill(Qt::white);
+    {
+      QPainter painter(&free);
+      painter.setFont(field->font());
+      painter.setPen(Qt::black);
+      painter.drawText(4, 40, text);
+    }
+    const int wholeText = InkRows(free);
+    ASSERT_GT(wholeText, 8);
+    EXPECT_EQ(InkRows(field->grab().toImage()), wholeText) << "the field cuts its text";
+  }
 }
 
 }  // namespace

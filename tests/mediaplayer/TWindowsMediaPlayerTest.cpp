@@ -4,6 +4,7 @@
 
 #include <QStringList>
 #include <QWidget>
+#include <cmath>
 #include <memory>
 
 #include "platform/mediaplayer/TWindowsMediaPlayer.h"
@@ -121,6 +122,16 @@ TEST_F(TWindowsMediaPlayerTest, ReplacingThePlayingMediaReportsNoStopOfTheOldOne
   ASSERT_TRUE(WaitForStatus(QStringLiteral("Playing")));
   ProcessEventsFor(300);
   EXPECT_EQ(log.entries, (QStringList{"Opening...", "Playing"}));
+}
+
+TEST_F(TWindowsMediaPlayerTest, WhatIsHeardScalesWithTheOutputVolume) {
+  // libmpv's gain is (volume / 100)^3: at full output volume the stored 50, a gain of 1/8.
+  EXPECT_DOUBLE_EQ(player.volume(), 50);
+  for (const int percent : {100, 50, 10, 0, 100}) {
+    SCOPED_TRACE(percent);
+    player.setOutputVolume(percent);
+    EXPECT_NEAR(std::pow(player.volume() / 100, 3), percent / 100.0 / 8, 1e-6);
+  }
 }
 
 TEST(TWindowsMediaPlayerFit, SetObjectRectsFitsTheVideoAreaWithinTheParent) {

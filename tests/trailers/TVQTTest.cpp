@@ -1,4 +1,8 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <QTimer>
 #include <QWidget>
@@ -195,6 +199,84 @@ TEST_F(TVQTTest, EachPlayWritesAFreshPlayerPage) {
   EXPECT_EQ(PageSource(Page()), ExpectedPlayerPage(player.URL));
   ASSERT_TRUE(WaitForStatus(IsReady));
   EXPECT_EQ(statuses.front(), "stopped");
+}
+
+// Accepts connections on 127.0.0.1 (the system completes them) and never answers.
+class SilentServer {
+ public:
+  SilentServer() {
+    socket_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(socket_, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(socket_, 16) != 0 ||
+        ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+      ADD_FAILURE() << "no silent server";
+    }
+    port_ = ntohs(address.sin_port);
+  }
+  ~SilentServer() { ::close(socket_); }
+  std::string Url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + path;
+  }
+
+ private:
+  int socket_ = -1;
+  int port_ = 0;
+};
+
+double PageClock(THTMLWindow& page) { return std::stod(Evaluate(page, "Date.now()").value_or("0")); }
+
+TEST_F(TVQTTest, AServerThatNeverAnswersEndsInANetworkErrorAfterTheStallLimit) {
+  SilentServer silent;
+  browser->SetStallTimeout(2);
+  Start();
+  player.URL = silent.Url("/trailer.mp4");
+  const double started = PageClock(Page());
+  player.Play();
+  ASSERT_TRUE(WaitUntil([&] { return player.Status == "Error: 2"; }, 20000))
+      << testing::PrintToString(statuses);
+  EXPECT_GE(PageClock(Page()) - started, 2000);
+  EXPECT_NE(std::find(statuses.begin(), statuses.end(), "Loading"), statuses.end())
+      << testing::PrintToString(statuses);
+  // Playing again starts afresh.
+  player.URL = server->Url("/trailer.mp4");
+  player.Play();
+  ASSERT_TRUE(WaitForStatus(IsReady)) << testing::PrintToString(statuses);
+}
+
+TEST_F(TVQTTest, APlayingOrStoppedTrailerIsNoStall) {
+  browser->SetStallTimeout(2);
+  Start();
+  player.URL = server->Url("/trailer.mp4");
+  player.Play();
+  // Playing for longer than the limit (the trailer loops after 4 seconds).
+  ASSERT_TRUE(WaitUntil([&] { return VideoTime() > 2.5; })) << testing::PrintToString(statuses);
+  player.Stop();
+  const double stopped = PageClock(Page());
+  ASSERT_TRUE(WaitUntil([&] { return PageClock(Page()) - stopped > 2600; }));
+  // The poll runs every 300 ms: the status after the wait has been read since.
+  const std::size_t seen = statuses.size();
+  ASSERT_TRUE(WaitUntil([&] { return Evaluate(Page(), "QTstatus") == player.Status; }));
+  for (const std::string& status : statuses) EXPECT_FALSE(status.starts_with("Error")) << status;
+  EXPECT_GE(statuses.size(), seen);
+}
+
+TEST_F(TVQTTest, TheMoviesSoundFollowsTheOutputVolume) {
+  browser->SetMediaVolume(30);
+  Start();
+  player.URL = server->Url("/trailer.mp4");
+  player.Play();
+  ASSERT_TRUE(WaitForStatus(IsReady)) << testing::PrintToString(statuses);
+  const std::string volume = "document.querySelector('video').volume";
+  EXPECT_EQ(Evaluate(Page(), volume), "0.3");
+  browser->SetMediaVolume(80);
+  EXPECT_TRUE(WaitUntil([&] { return Evaluate(Page(), volume) == "0.8"; }));
+  player.Play();  // a fresh page keeps it
+  ASSERT_TRUE(WaitUntil([&] { return Evaluate(Page(), volume) == "0.8"; }));
+  browser->SetMediaVolume(0);
+  EXPECT_TRUE(WaitUntil([&] { return Evaluate(Page(), volume) == "0"; }));
 }
 
 }  // namespace
