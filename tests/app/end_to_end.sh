@@ -55,10 +55,10 @@ click 50 97          # a genre
 click 300 75         # its first channel
 park; shoot tv
 click 322 10 0       # Movie Trailers: the browser engine loads now
-# The browser draws through OpenGL, so Qt gives the window a new native window the first time.
-old_window=$window
-replaced() { find_window && [ "$window" != "$old_window" ]; }
-wait_until 60 replaced || { echo "the window was not replaced for the browser" >&2; exit 1; }
+# Where the browser draws through OpenGL, Qt gives the window a new native window the first time:
+# find the window again, and wait until it shows the tab.
+shows_trailers_tab() { find_window && capture "$work/tab.png" && ! cmp -s "$work/tab.png" "$out/tv.png"; }
+wait_until 60 shows_trailers_tab || { echo "the Movie Trailers tab never showed" >&2; exit 1; }
 click 11 74          # open a genre
 click 80 96          # its first trailer
 click 300 95         # a resolution
