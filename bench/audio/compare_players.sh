@@ -11,16 +11,11 @@
 # that sends no start-up burst. Installs the peers from Debian first (bench/peers/install.sh).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-build=$(realpath "${1:-build}")
-rounds=${2:-3}
-play_seconds=${PLAY_SECONDS:-20}
-harness=$build/bench/audio/awc_radio_harness
-first_sound=$build/bench/audio/awc_first_sound
+source bench/audio/measure.sh
+audio_bench_arguments 20 "$@"
 program=$build/app/AirwaveConsole
 service=$build/service/awc-service
-for tool in "$harness" "$first_sound" "$program" "$service"; do
-  [ -x "$tool" ] || { echo "build $tool first" >&2; exit 1; }
-done
+require_built "$harness" "$first_sound" "$program" "$service"
 bench/peers/install.sh
 for tool in mpv ffplay gst-play-1.0 cvlc goodvibes pulseaudio parec icecast2 ffmpeg nginx xdotool Xvfb dbus-daemon; do
   command -v "$tool" >/dev/null || { echo "$tool is missing" >&2; exit 1; }
@@ -39,8 +34,7 @@ tests/audio/icecast.sh start "$work/icecast"
 port=$(cat "$work/icecast/port")
 url=http://127.0.0.1:$port/tone.mp3
 
-source bench/peers/desktop.sh
-start_null_sink "$work/pulse"
+start_sound_sink
 chown nobody "$work/vlc-home"
 start_display "$work"
 start_session_bus "$work"
@@ -73,18 +67,6 @@ CONF
 nginx -c "$work/proxy.conf" -p "$work" &
 pids+=($!)
 
-clock_ticks=$(getconf CLK_TCK)
-cpu_ticks() { cut -d')' -f2 "/proc/$1/stat" | awk '{print $12 + $13}'; }
-rss_kib() { awk '/^VmRSS:/ {print $2}' "/proc/$1/status"; }
-now_ns() { date +%s%N; }
-
-# One recording of the sink's monitor for the whole run: the low-latency recorder also keeps the
-# null sink from stalling new streams, and counting its samples times every player alike.
-monitor=$work/monitor.raw
-parec --latency-msec=20 -d awc_null.monitor --format=s16le --rate=44100 --channels=2 --raw >"$monitor" 2>/dev/null &
-pids+=($!)
-sleep 1
-
 # The program's window, once shown: Pop/Rock, then its third station (a plain-HTTP address).
 # Prints the window's id, then the milliseconds from $1 (launch, epoch ns) to the window showing.
 choose_station() {
@@ -99,43 +81,15 @@ choose_station() {
   xdotool mousemove --window "$window" 50 31 click 1 sleep 0.3 mousemove --window "$window" 300 97 click 1 sleep 0.3
 }
 
-# measure NAME COMMAND...: prints "NAME first_ms cpu_percent rss_mib window_ms". The time to first
-# audio runs from the launch, for the program from pressing Play in its window; window_ms is the
-# program's launch to its window taking clicks (0 for the others).
-measure() {
-  local name=$1
-  shift
-  sleep 1  # the last player's sound has drained
-  local launched_ns; launched_ns=$(now_ns)
-  "$@" >"$work/out-$name" 2>&1 &
-  local player=$!
-  local window= window_ms=0
-  if [ "$name" = program ]; then
-    choose_station "$launched_ns" >"$work/window"
-    read -r window window_ms <"$work/window"
-  fi
-  local first=$work/first-$name
-  "$first_sound" "$monitor" "$(stat -c %s "$monitor")" >"$first" &
-  local watcher=$!
-  [ -n "$window" ] && xdotool mousemove --window "$window" 280 475 click 1
-  if ! wait "$watcher"; then
-    kill "$player" 2>/dev/null || true
-    wait "$player" 2>/dev/null || true
-    echo "$name: no sound within 10 s" >&2
-    return 1
-  fi
-  local first_ms ticks_before ticks_after rss
-  first_ms=$(cat "$first")
-  ticks_before=$(cpu_ticks "$player")
-  sleep "$play_seconds"
-  ticks_after=$(cpu_ticks "$player")
-  rss=$(rss_kib "$player")
-  kill "$player" 2>/dev/null || true
-  wait "$player" 2>/dev/null || true
-  awk -v n="$name" -v f="$first_ms" -v t="$((ticks_after - ticks_before))" -v hz="$clock_ticks" \
-    -v s="$play_seconds" -v r="$rss" -v w="$window_ms" \
-    'BEGIN { printf "%s %d %.2f %.1f %d\n", n, f, 100 * t / hz / s, r / 1024, w }'
+# The program's hand for measure: its station chosen once the window shows, Play pressed once its
+# sound is listened for, and a 5th figure, window_ms: launch to the window taking clicks (0 for
+# the others).
+open_station() {
+  choose_station "$1" >"$work/window"
+  read -r window measure_extra <"$work/window"
 }
+press_play() { [ -z "$window" ] || xdotool mousemove --window "$window" 280 475 click 1; }
+measure_extra=0
 
 players=(engine program mpv ffplay gst-play vlc goodvibes)
 peers=(mpv gst-play vlc)  # the players whose best first audio the goal names
@@ -143,6 +97,7 @@ run_player() {
   case $1 in
     engine) measure engine "$harness" "$url" ;;
     program)
+      local window= after_start=open_station start_sound=press_play
       measure program env http_proxy="http://127.0.0.1:$proxy_port" no_proxy=127.0.0.1,localhost \
         XDG_RUNTIME_DIR="$work/runtime" "$program" ;;
     mpv) measure mpv mpv --no-config --no-video --really-quiet --ao=pulse "$url" ;;
@@ -156,39 +111,27 @@ run_player() {
 }
 
 results=$work/results
-: >"$results"
-for round in $(seq 1 "$rounds"); do
-  # Each round starts with another player, so that none always meets a cold server.
-  for i in "${!players[@]}"; do
-    player=${players[$(((round + i) % ${#players[@]}))]}
-    line=$(run_player "$player") || continue
-    echo "round $round: $line"
-    echo "$line" >>"$results"
-  done
-done
-
-median() {  # player column
-  awk -v p="$1" -v c="$2" '$1 == p {print $c}' "$results" | sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'
-}
+run_rounds --skip-failed "$results" "" run_player "${players[@]}"
+figure() { median "$results" "$1" "$2"; }  # player column
 echo
 printf "%-10s %14s %10s %10s\n" player "first audio ms" "CPU %" "RSS MiB"
 for player in "${players[@]}"; do
-  printf "%-10s %14s %10s %10s\n" "$player" "$(median "$player" 2)" "$(median "$player" 3)" "$(median "$player" 4)"
+  printf "%-10s %14s %10s %10s\n" "$player" "$(figure "$player" 2)" "$(figure "$player" 3)" "$(figure "$player" 4)"
 done
 echo
-best_peer_first=$(for peer in "${peers[@]}"; do median "$peer" 2; done | grep . | sort -n | head -1)
+best_peer_first=$(for peer in "${peers[@]}"; do figure "$peer" 2; done | grep . | sort -n | head -1)
 ratio() {  # ours baseline-figure goal
   awk -v a="$1" -v b="$2" -v goal="$3" \
     'BEGIN { if (a == "" || b == "" || b == 0) { print "n/a"; exit } r = a / b
              printf "%.2fx (goal <= %.1fx: %s)\n", r, goal, r <= goal ? "met" : "missed" }'
 }
 for ours in engine program; do
-  echo "$ours, first audio vs the best of mpv, gst-play, vlc:  $(ratio "$(median $ours 2)" "$best_peer_first" 0.8)"
-  echo "$ours, CPU while playing vs mpv:                       $(ratio "$(median $ours 3)" "$(median mpv 3)" 0.7)"
-  echo "$ours, resident memory vs mpv:                         $(ratio "$(median $ours 4)" "$(median mpv 4)" 1.0)"
+  echo "$ours, first audio vs the best of mpv, gst-play, vlc:  $(ratio "$(figure "$ours" 2)" "$best_peer_first" 0.8)"
+  echo "$ours, CPU while playing vs mpv:                       $(ratio "$(figure "$ours" 3)" "$(figure mpv 3)" 0.7)"
+  echo "$ours, resident memory vs mpv:                         $(ratio "$(figure "$ours" 4)" "$(figure mpv 4)" 1.0)"
 done
-echo "program, launch to window + Play to first audio:       $(($(median program 5) + $(median program 2))) ms"
-echo "program, resident memory vs Goodvibes:                   $(ratio "$(median program 4)" "$(median goodvibes 4)" 1.0)"
+echo "program, launch to window + Play to first audio:       $(($(figure program 5) + $(figure program 2))) ms"
+echo "program, resident memory vs Goodvibes:                   $(ratio "$(figure program 4)" "$(figure goodvibes 4)" 1.0)"
 
 # The buffering loop runs without pause; without a burst it lasts until the buffer is 76 % full.
 ffmpeg -nostdin -hide_banner -loglevel error -re -f lavfi -i "sine=frequency=440:sample_rate=44100" -ac 2 \

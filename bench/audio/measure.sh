@@ -1,21 +1,32 @@
-# measure.sh, sourced by the audio bench scripts (from the repository root, with $work, $pids,
-# $first_sound and $play_seconds set): a PulseAudio null sink whose monitor is recorded for the
-# whole run, and the helpers that time and weigh each player on it.
+# measure.sh, sourced by the audio bench scripts from the repository root: their common arguments,
+# a PulseAudio null sink whose monitor is recorded for the whole run, and the helpers that time and
+# weigh each player on it (these use the scripts' $work and $pids).
+source bench/peers/desktop.sh
 
-# start_sound_sink: PulseAudio in user mode under the work folder (also as root), with a null
-# sink only, and one recording of its monitor in $monitor: the low-latency recorder also keeps
-# the null sink from stalling new streams, and counting its samples times every player alike.
+# audio_bench_arguments PLAY_SECONDS_DEFAULT [BUILD_DIR] [ROUNDS]: sets $play_seconds (from
+# PLAY_SECONDS), $build (default build), $rounds (default 3) and the tools every script runs,
+# $harness and $first_sound.
+audio_bench_arguments() {
+  play_seconds=${PLAY_SECONDS:-$1}
+  build=$(realpath "${2:-build}")
+  rounds=${3:-3}
+  harness=$build/bench/audio/awc_radio_harness
+  first_sound=$build/bench/audio/awc_first_sound
+}
+
+# require_built TOOL...: ends the script unless every TOOL is built.
+require_built() {
+  local tool
+  for tool in "$@"; do
+    [ -x "$tool" ] || { echo "build $tool first" >&2; exit 1; }
+  done
+}
+
+# start_sound_sink: desktop.sh's null sink under $work/pulse, and one recording of its monitor in
+# $monitor: the low-latency recorder also keeps the null sink from stalling new streams, and
+# counting its samples times every player alike.
 start_sound_sink() {
-  mkdir -p "$work"/pulse/{home,run,config} && chmod 700 "$work/pulse/run"
-  export HOME=$work/pulse/home XDG_RUNTIME_DIR=$work/pulse/run XDG_CONFIG_HOME=$work/pulse/config
-  export PULSE_SERVER=unix:$work/pulse/run/native SDL_AUDIODRIVER=pulseaudio
-  pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --disable-shm=no \
-    --load="module-null-sink sink_name=awc_null rate=44100 channels=2" \
-    --load="module-native-protocol-unix socket=$work/pulse/run/native auth-anonymous=1" \
-    >"$work/pulse/pulseaudio.log" 2>&1 &
-  pids+=($!)
-  for _ in $(seq 1 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
-  pactl set-default-sink awc_null
+  start_null_sink "$work/pulse"
   monitor=$work/monitor.raw
   parec --latency-msec=20 -d awc_null.monitor --format=s16le --rate=44100 --channels=2 --raw >"$monitor" 2>/dev/null &
   pids+=($!)
@@ -26,18 +37,26 @@ clock_ticks=$(getconf CLK_TCK)
 cpu_ticks() { cut -d')' -f2 "/proc/$1/stat" | awk '{print $12 + $13}'; }
 rss_kib() { awk '/^VmRSS:/ {print $2}' "/proc/$1/status"; }
 now_ns() { date +%s%N; }
-# measure NAME COMMAND...: prints "NAME first_ms cpu_percent rss_mib".
+# measure NAME COMMAND...: prints "NAME first_ms cpu_percent rss_mib", then $measure_extra if set;
+# the first audio is timed from the launch. A player that needs a hand before it sounds, such as a
+# window to click in, names two functions: $after_start, called once it is launched with the
+# launch time (epoch ns), and $start_sound, called once its sound is listened for, so that its
+# first audio is timed from there. Both run in measure's own shell and may set measure_extra.
 measure() {
   local name=$1
   shift
   sleep 1  # the last player's sound has drained
+  local launched_ns; launched_ns=$(now_ns)
+  "$@" >"$work/out-$name" 2>&1 &
+  local player=$!
+  [ -z "${after_start:-}" ] || "$after_start" "$launched_ns"
   local first=$work/first-$name
   "$first_sound" "$monitor" "$(stat -c %s "$monitor")" >"$first" &
   local watcher=$!
-  "$@" >"$work/out-$name" 2>&1 &
-  local player=$!
+  [ -z "${start_sound:-}" ] || "$start_sound"
   if ! wait "$watcher"; then
     kill "$player" 2>/dev/null || true
+    wait "$player" 2>/dev/null || true
     echo "$name: no sound within 10 s" >&2
     return 1
   fi
@@ -50,17 +69,21 @@ measure() {
   kill "$player" 2>/dev/null || true
   wait "$player" 2>/dev/null || true
   awk -v n="$name" -v f="$first_ms" -v t="$((ticks_after - ticks_before))" -v hz="$clock_ticks" \
-    -v s="$play_seconds" -v r="$rss" 'BEGIN { printf "%s %d %.2f %.1f\n", n, f, 100 * t / hz / s, r / 1024 }'
+    -v s="$play_seconds" -v r="$rss" -v e="${measure_extra:-}" \
+    'BEGIN { printf "%s %d %.2f %.1f%s\n", n, f, 100 * t / hz / s, r / 1024, e == "" ? "" : " " e }'
 }
 
 median() {  # results-file player column
   awk -v p="$2" -v c="$3" '$1 == p {print $c}' "$1" | sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'
 }
 
-# run_rounds RESULTS LABEL FUNCTION PLAYER...: $rounds rounds of "FUNCTION PLAYER" for every
-# player, each line printed and kept in RESULTS. Each round starts with another player, so that
-# none always meets a cold server.
+# run_rounds [--skip-failed] RESULTS LABEL FUNCTION PLAYER...: $rounds rounds of "FUNCTION PLAYER"
+# for every player, each line printed ("LABEL round N: ...", or "round N: ..." for an empty LABEL)
+# and kept in RESULTS. A failed round ends the run, or with --skip-failed is left out. Each round
+# starts with another player, so that none always meets a cold server.
 run_rounds() {
+  local skip_failed=false
+  [ "$1" != --skip-failed ] || { skip_failed=true; shift; }
   local results=$1 label=$2 function=$3
   shift 3
   local players=("$@") round i player line
@@ -68,8 +91,11 @@ run_rounds() {
   for round in $(seq 1 "$rounds"); do
     for i in "${!players[@]}"; do
       player=${players[$(((round + i) % ${#players[@]}))]}
-      line=$("$function" "$player")
-      echo "$label round $round: $line"
+      if ! line=$("$function" "$player"); then
+        $skip_failed && continue
+        return 1
+      fi
+      echo "${label:+$label }round $round: $line"
       echo "$line" >>"$results"
     done
   done

@@ -9,15 +9,10 @@
 # Medians over ROUNDS (default 3).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-build=$(realpath "${1:-build}")
-rounds=${2:-3}
-play_seconds=${PLAY_SECONDS:-10}
-harness=$build/bench/audio/awc_radio_harness
-first_sound=$build/bench/audio/awc_first_sound
+source bench/audio/measure.sh
+audio_bench_arguments 10 "$@"
 gap_after=$build/bench/audio/awc_gap_after
-for tool in "$harness" "$first_sound" "$gap_after"; do
-  [ -x "$tool" ] || { echo "build $tool first" >&2; exit 1; }
-done
+require_built "$harness" "$first_sound" "$gap_after"
 bench/peers/install.sh
 
 work=$build/bench-runtime/audio-reconnect
@@ -29,7 +24,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-source bench/audio/measure.sh
 start_sound_sink
 tests/audio/icecast.sh start "$work/icecast"
 url=http://127.0.0.1:$(cat "$work/icecast/port")/tone.mp3
