@@ -189,6 +189,15 @@ class PeersEnvironment : public ::testing::Environment {
 
 [[maybe_unused]] const auto* const kPeers = ::testing::AddGlobalTestEnvironment(new PeersEnvironment);
 
+// Whether a program on the bus still holds the player's name. The bus lets go of it a moment
+// after the process has ended, and a program started before then takes itself for a second copy.
+bool PlayerNameIsTaken() {
+  return RunToEnd("dbus-send",
+                  {"--session", "--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                   "org.freedesktop.DBus.NameHasOwner", "string:org.mpris.MediaPlayer2.AirwaveConsole"})
+      .out.contains("boolean true");
+}
+
 // Waits for the program's window; its X id, or empty when none showed.
 QString AwaitWindow() {
   const Ran window = RunToEnd("xdotool", {"search", "--sync", "--onlyvisible", "--name", kWindowName}, 30000);
@@ -211,11 +220,16 @@ struct PeerCase {
   std::vector<const char*> notified;  // the notification bodies received, oldest first
 };
 
+// A failing row names its case.
+void PrintTo(const PeerCase& c, std::ostream* os) { *os << c.name; }
+
 class DesktopPeersTest : public ::testing::TestWithParam<PeerCase> {
  protected:
   void SetUp() override {
     ASSERT_NE(ThePeers, nullptr) << PeersError;
     notifications_ = std::make_unique<FakeNotificationServer>(true);
+    ASSERT_TRUE(QTest::qWaitFor([] { return !PlayerNameIsTaken(); }, kWaitMs))
+        << "the last program holds its name";
     program_ = ThePeers->Start(AWC_PROGRAM, ThePeers->ProgramArguments());
     window_ = AwaitWindow();
     ASSERT_FALSE(window_.isEmpty()) << "the window did not show";
