@@ -139,7 +139,7 @@ TEST(DownloadBuffer, ProgressTheEndOrAbortEndsAWaitingPositionPoll) {
     auto buffer = std::make_shared<audio::DownloadBuffer>();
     buffer->SetCapacity(100);
     buffer->Write("0123456789", 10);
-    buffer->DownloadPositionAfterProgress(kNeverReached);  // answers at once: nothing polled before
+    EXPECT_EQ(buffer->DownloadPositionAfterProgress(std::chrono::milliseconds(0)), 10u);
     PositionPoll poll(buffer, kNeverReached);
     // Woken only once the poller sleeps in its wait, so that the wake-up is what releases it.
     if (!awc_test::WaitUntil([&] { return poll.Sleeps(); })) {
