@@ -3,7 +3,7 @@
 # local Icecast mount that sends no start-up burst (ffmpeg feeds it in real time), so the loop
 # runs until the buffer is 76 % full. Prints per round and the median: the loop's length, its
 # passes and its CPU as a share of one core (the harness process, every thread), and the ratio
-# of that share to the 5 % goal. The same measurement closes compare_players.sh.
+# of that share to the 5 % goal. compare_players.sh ends with one round of it.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=$(realpath "${1:-build}")
