@@ -133,22 +133,5 @@ done
 echo "program, launch to window + Play to first audio:       $(($(figure program 5) + $(figure program 2))) ms"
 echo "program, resident memory vs Goodvibes:                   $(ratio "$(figure program 4)" "$(figure goodvibes 4)" 1.0)"
 
-# The buffering loop runs without pause; without a burst it lasts until the buffer is 76 % full.
-ffmpeg -nostdin -hide_banner -loglevel error -re -f lavfi -i "sine=frequency=440:sample_rate=44100" -ac 2 \
-  -c:a libmp3lame -b:a 128k -content_type audio/mpeg -ice_name "Slow Tone" -f mp3 \
-  "icecast://source:$(cat "$work/icecast/password")@127.0.0.1:$port/slow.mp3" >/dev/null 2>&1 &
-pids+=($!)
-sleep 3
-SDL_AUDIODRIVER=dummy "$harness" "http://127.0.0.1:$port/slow.mp3" >"$work/out-buffering" 2>/dev/null &
-buffering=$!
-pids+=($buffering)
-until grep -q " code 2 " "$work/out-buffering" 2>/dev/null; do sleep 0.005; done
-loop_started=$(now_ns)
-loop_ticks=$(cpu_ticks "$buffering")
-until grep -qE " code 2  (7[6-9]|[89][0-9]|100)$" "$work/out-buffering" 2>/dev/null; do sleep 0.005; done
-loop_ended=$(now_ns)
-loop_ticks=$(($(cpu_ticks "$buffering") - loop_ticks))
-kill "$buffering"
-passes=$(grep -c " code 2 " "$work/out-buffering")
-awk -v t="$loop_ticks" -v hz="$clock_ticks" -v ns="$((loop_ended - loop_started))" -v p="$passes" \
-  'BEGIN { s = ns / 1e9; printf "buffering loop: %.2f s, %d passes, %.0f%% of one core (harness, both threads)\n", s, p, 100 * t / hz / s }'
+# The buffering loop, on a mount that sends no start-up burst.
+bench/audio/buffering_loop.sh "$build" 1

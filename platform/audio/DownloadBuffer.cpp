@@ -148,6 +148,15 @@ std::uint64_t DownloadBuffer::DownloadPosition() const {
   return consumed_ + VisibleLocked();
 }
 
+std::uint64_t DownloadBuffer::DownloadPositionAfterProgress(std::chrono::milliseconds bound) {
+  std::unique_lock lock(mutex_);
+  changed_.wait_for(lock, bound, [&] {
+    return aborted_ || finished_ || consumed_ + VisibleLocked() != last_polled_download_;
+  });
+  last_polled_download_ = consumed_ + VisibleLocked();
+  return last_polled_download_;
+}
+
 std::uint64_t DownloadBuffer::CurrentPosition() const {
   std::lock_guard lock(mutex_);
   return consumed_;

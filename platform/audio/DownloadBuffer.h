@@ -7,6 +7,7 @@
 // empty is stalled until it has refilled to the resume size.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -49,6 +50,10 @@ class DownloadBuffer {
 
   // Positions, 64-bit; the library truncates them to 32 bits.
   std::uint64_t DownloadPosition() const;
+  // DownloadPosition for a caller that polls it: when the position has not moved since this
+  // call last answered, first waits up to bound for the next download progress, the end or
+  // Abort, so that a polling loop sleeps instead of spinning while nothing arrives.
+  std::uint64_t DownloadPositionAfterProgress(std::chrono::milliseconds bound);
   std::uint64_t CurrentPosition() const;
   // The capacity while downloading; what is left to read once the download has ended, so that
   // the fill level of a short download still reaches 100 %.
@@ -72,6 +77,7 @@ class DownloadBuffer {
   bool writer_paused_ = false;
   std::function<void()> room_listener_;
   std::deque<std::uint64_t> seams_;  // byte positions, counted as CurrentPosition counts
+  std::uint64_t last_polled_download_ = UINT64_MAX;  // none answered yet
   std::size_t resume_size_ = 0;
   bool stalled_ = false;
   std::function<void(bool stalled)> stall_listener_;

@@ -265,12 +265,12 @@ const char* UrlStream::MetaText() const {
   return metas_.empty() ? nullptr : metas_.back().c_str();
 }
 
-DWORD UrlStream::FilePosition(DWORD mode) const {
+DWORD UrlStream::FilePosition(DWORD mode) {
   switch (mode) {
     case BASS_FILEPOS_CURRENT:
       return static_cast<DWORD>(buffer_.CurrentPosition());
     case BASS_FILEPOS_DOWNLOAD:
-      return static_cast<DWORD>(buffer_.DownloadPosition());
+      return static_cast<DWORD>(buffer_.DownloadPositionAfterProgress(kPositionPollWait));
     case BASS_FILEPOS_END:
       return static_cast<DWORD>(buffer_.EndPosition());
     default:

@@ -41,6 +41,10 @@ inline constexpr unsigned kResumePercent = 76;
 // every 2 s. Short waits matter more than sparing the server: the buffer runs down meanwhile.
 std::chrono::milliseconds ReconnectDelay(unsigned tries);
 
+// The longest a download-position query waits for new bytes: short beside any report interval,
+// long enough that a caller polling an idle download costs next to nothing.
+inline constexpr std::chrono::milliseconds kPositionPollWait{30};
+
 struct StreamSettings {
   long timeout_ms;    // connect and stall time-out of each connection
   long reconnect_ms;  // how long after a drop the stream keeps trying; 0: never reconnects
@@ -68,7 +72,9 @@ class UrlStream : public std::enable_shared_from_this<UrlStream> {
   const char* IcyTags() const;
   // The latest metadata text; stays valid for the next kKeptTexts changes. Null before any.
   const char* MetaText() const;
-  DWORD FilePosition(DWORD mode) const;
+  // The download position waits up to kPositionPollWait when nothing has arrived since it was
+  // last asked for (see DownloadBuffer::DownloadPositionAfterProgress); Free ends the wait.
+  DWORD FilePosition(DWORD mode);
   // BASS_SYNC_META, BASS_SYNC_STALL or BASS_SYNC_END; the procs run on the library's callback
   // thread (CallbackQueue), never on the network or decoder thread.
   HSYNC AddSync(DWORD type, SYNCPROC* proc, DWORD user);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <thread>
 
@@ -82,6 +83,38 @@ TEST_F(AudioLibraryTest, AStreamKeepsItsHeaderLinesTitleAndBufferPositions) {
   EXPECT_EQ(BASS_StreamGetFilePosition(stream, BASS_FILEPOS_END), 0xFFFFFFFFu);
   EXPECT_EQ(BASS_ChannelGetTags(stream, BASS_TAG_ICY), nullptr);
   EXPECT_FALSE(BASS_ChannelPlay(stream, 0));
+}
+
+// A stream whose server has gone quiet: polling its download position sleeps between answers
+// instead of spinning, and freeing the stream releases a poller at once.
+TEST_F(AudioLibraryTest, PollingAQuietStreamWaitsBetweenAnswersAndFreeEndsIt) {
+  HSTREAM stream = BASS_StreamCreateURL(server->Url("/stall").c_str(), 0, 0, nullptr, 0);
+  ASSERT_NE(stream, 0u) << BASS_ErrorGetCode();
+  DWORD quiet = 0;
+  ASSERT_TRUE(awc_test::WaitUntil([&] {
+    const DWORD before = BASS_StreamGetFilePosition(stream, BASS_FILEPOS_DOWNLOAD);
+    quiet = BASS_StreamGetFilePosition(stream, BASS_FILEPOS_DOWNLOAD);
+    return quiet == before && quiet > 0;
+  }));
+
+  constexpr int kPolls = 5;
+  const auto started = std::chrono::steady_clock::now();
+  for (int poll = 0; poll < kPolls; ++poll) {
+    EXPECT_EQ(BASS_StreamGetFilePosition(stream, BASS_FILEPOS_DOWNLOAD), quiet);
+  }
+  EXPECT_GE(std::chrono::steady_clock::now() - started, kPolls * audio::kPositionPollWait)
+      << "a poll with nothing new returned without waiting";
+
+  // Detached, so that a poller that is never released fails the test instead of hanging it.
+  std::promise<void> released;
+  std::future<void> poller = released.get_future();
+  std::thread([stream, released = std::move(released)]() mutable {
+    while (BASS_StreamGetFilePosition(stream, BASS_FILEPOS_DOWNLOAD) != 0xFFFFFFFFu) {
+    }
+    released.set_value();
+  }).detach();
+  EXPECT_TRUE(BASS_StreamFree(stream));
+  EXPECT_EQ(poller.wait_for(awc_test::kGenerousWait), std::future_status::ready) << "the poller still waits";
 }
 
 TEST_F(AudioLibraryTest, FreeRejectsHandlesThatAreNotLive) {

@@ -2,7 +2,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <iterator>
 #include <memory>
@@ -81,6 +83,76 @@ TEST(DownloadBuffer, AbortReleasesABlockedReader) {
   buffer->Abort();
   ASSERT_EQ(result.wait_for(awc_test::kGenerousWait), std::future_status::ready) << "the reader still waits";
   EXPECT_EQ(result.get(), -1);
+}
+
+// A position poll on its own thread, detached so that a poll that is never released fails the
+// test instead of hanging it; the poller's thread id shows when it sleeps in its wait.
+struct PositionPoll {
+  std::shared_ptr<std::atomic<pid_t>> pollerId = std::make_shared<std::atomic<pid_t>>(0);
+  std::future<std::uint64_t> position;
+
+  PositionPoll(std::shared_ptr<audio::DownloadBuffer> buffer, std::chrono::milliseconds bound) {
+    std::promise<std::uint64_t> polled;
+    position = polled.get_future();
+    std::thread([buffer, bound, id = pollerId, polled = std::move(polled)]() mutable {
+      *id = gettid();
+      polled.set_value(buffer->DownloadPositionAfterProgress(bound));
+    }).detach();
+  }
+  bool Sleeps() const { return *pollerId != 0 && ThreadState(*pollerId) == 'S'; }
+  bool Answered() { return position.wait_for(awc_test::kGenerousWait) == std::future_status::ready; }
+};
+
+constexpr std::chrono::hours kNeverReached{1};
+
+TEST(DownloadBuffer, APositionPollWithNothingNewWaitsItsBoundAndReportsTheSamePosition) {
+  auto buffer = std::make_shared<audio::DownloadBuffer>();
+  buffer->SetCapacity(100);
+  buffer->Write("0123456789", 10);
+  PositionPoll first(buffer, kNeverReached);  // nothing polled before: answers at once
+  ASSERT_TRUE(first.Answered()) << "the first poll waited for progress";
+  EXPECT_EQ(first.position.get(), 10u);
+
+  constexpr std::chrono::milliseconds bound{50};
+  const auto started = std::chrono::steady_clock::now();
+  PositionPoll second(buffer, bound);
+  if (!second.Answered()) {
+    buffer->Abort();
+    FAIL() << "the poll outlived its bound";
+  }
+  EXPECT_GE(std::chrono::steady_clock::now() - started, bound) << "the poll returned without waiting";
+  EXPECT_EQ(second.position.get(), 10u);
+}
+
+TEST(DownloadBuffer, ProgressTheEndOrAbortEndsAWaitingPositionPoll) {
+  const struct {
+    const char* what;
+    std::function<void(audio::DownloadBuffer&)> wake;
+    std::uint64_t position;
+  } cases[] = {
+      {"new bytes", [](audio::DownloadBuffer& buffer) { buffer.Write("abcde", 5); }, 15},
+      {"the end", [](audio::DownloadBuffer& buffer) { buffer.Finish(); }, 10},
+      {"abort", [](audio::DownloadBuffer& buffer) { buffer.Abort(); }, 10},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto buffer = std::make_shared<audio::DownloadBuffer>();
+    buffer->SetCapacity(100);
+    buffer->Write("0123456789", 10);
+    EXPECT_EQ(buffer->DownloadPositionAfterProgress(std::chrono::milliseconds(0)), 10u);
+    PositionPoll poll(buffer, kNeverReached);
+    // Woken only once the poller sleeps in its wait, so that the wake-up is what releases it.
+    if (!awc_test::WaitUntil([&] { return poll.Sleeps(); })) {
+      buffer->Abort();
+      FAIL() << "the poller never slept";
+    }
+    c.wake(*buffer);
+    if (!poll.Answered()) {
+      buffer->Abort();
+      FAIL() << "the poll still waits";
+    }
+    EXPECT_EQ(poll.position.get(), c.position);
+  }
 }
 
 TEST(DownloadBuffer, CapacityFollowsTheBitRateWithinItsBounds) {
