@@ -26,25 +26,17 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# until SECONDS COMMAND...: runs the command until it succeeds, for at most SECONDS.
-until_ok() {
-  local deadline=$((SECONDS + $1))
-  shift
-  until "$@"; do
-    ((SECONDS < deadline)) || return 1
-    sleep 0.2
-  done
-}
+. "$here/../support/wait_until.sh"
 
 # A private X server (the first free display number) with a real window manager on it.
 exec 3>"$work/display"
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
 pids+=($!)
-until_ok 10 test -s "$work/display" || fail "Xvfb did not start"
+wait_until 10 test -s "$work/display" || fail "Xvfb did not start"
 export DISPLAY=:$(head -1 "$work/display")
 openbox >"$work/openbox.log" 2>&1 &
 pids+=($!)
-until_ok 10 bash -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || fail "openbox did not start"
+wait_until 10 bash -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || fail "openbox did not start"
 
 # A sound card nobody hears: a PulseAudio null sink whose monitor the checks record.
 export HOME=$work/home XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/config
@@ -55,7 +47,7 @@ pulseaudio -n --daemonize=no --exit-idle-time=-1 --log-target=stderr \
   --load="module-native-protocol-unix socket=$work/pulse.sock auth-anonymous=1" >"$work/pulse.log" 2>&1 &
 pids+=($!)
 export PULSE_SERVER=unix:$work/pulse.sock
-until_ok 15 pactl info >/dev/null 2>&1 || fail "PulseAudio did not start"
+wait_until 15 pactl info >/dev/null 2>&1 || fail "PulseAudio did not start"
 pactl set-default-sink walk
 
 # hears SECONDS: records the sink for a second at a time until what it plays is louder than
@@ -68,7 +60,7 @@ loud() {
     awk '/RMS +amplitude/ {print $3}')
   [ -n "$rms" ] && awk -v r="$rms" 'BEGIN { exit !(r > 0.002) }'
 }
-hears() { until_ok "$1" loud; }
+hears() { wait_until "$1" loud; }
 
 "$root/tools/demo.sh" start "$work/demo" || fail "the demo's sources did not start"
 "$service" --database "$work/feedback.sqlite" >"$work/service.log" 2>&1 &
@@ -132,7 +124,7 @@ click 194 10
 click 20 37
 click 300 81
 click 290 475
-until_ok 30 moving "$((X + 182))" "$((Y + 165))" 420 200 || fail "the TV channel shows no moving picture"
+wait_until 30 moving "$((X + 182))" "$((Y + 165))" 420 200 || fail "the TV channel shows no moving picture"
 hears 20 || fail "the TV channel is not heard"
 park
 shoot tv "$window"
@@ -141,12 +133,12 @@ shoot tv "$window"
 click 322 10
 sleep 1
 find_window
-until_ok 20 bash -c "xdotool search --onlyvisible --name '^AirwaveConsole 1\.102$' >/dev/null"
+wait_until 20 bash -c "xdotool search --onlyvisible --name '^AirwaveConsole 1\.102$' >/dev/null"
 click 11 57
 click 80 76
 click 300 98
 click 290 475
-until_ok 30 moving "$((X + 182))" "$((Y + 185))" 420 190 || fail "the trailer shows no moving picture"
+wait_until 30 moving "$((X + 182))" "$((Y + 185))" 420 190 || fail "the trailer shows no moving picture"
 hears 20 || fail "the trailer is not heard"
 park
 shoot trailers "$window"
@@ -163,7 +155,7 @@ xdotool mousemove --window "$feedback" 150 27 click 1 type "guest"
 sleep 0.3
 shoot feedback "$feedback"
 xdotool mousemove --window "$feedback" 266 231 click 1
-until_ok 10 bash -c "! xdotool search --onlyvisible --name '^Leave Feedback$' >/dev/null" ||
+wait_until 10 bash -c "! xdotool search --onlyvisible --name '^Leave Feedback$' >/dev/null" ||
   fail "Cancel did not close the feedback window"
 
 kill -0 "$app_pid" || fail "the program ended during the walk"
