@@ -6,10 +6,9 @@
 # of that share to the 5 % goal. compare_players.sh ends with one round of it.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-build=$(realpath "${1:-build}")
-rounds=${2:-5}
-harness=$build/bench/audio/awc_radio_harness
-[ -x "$harness" ] || { echo "build $harness first" >&2; exit 1; }
+source bench/audio/measure.sh
+audio_bench_arguments 0 "${1:-build}" "${2:-5}"
+require_built "$harness"
 
 work=$build/bench-runtime/audio-buffering
 rm -rf "$work" && mkdir -p "$work"
@@ -19,10 +18,6 @@ cleanup() {
   tests/audio/icecast.sh stop "$work/icecast"
 }
 trap cleanup EXIT
-
-clock_ticks=$(getconf CLK_TCK)
-cpu_ticks() { cut -d')' -f2 "/proc/$1/stat" | awk '{print $12 + $13}'; }
-now_ns() { date +%s%N; }
 
 tests/audio/icecast.sh start "$work/icecast"
 port=$(cat "$work/icecast/port")
