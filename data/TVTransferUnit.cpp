@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "core/TVCommonUnit.h"
+#include "data/TVPackUnit.h"
 #include "platform/resources/PlatformResources.h"
 
 namespace {
@@ -125,8 +126,8 @@ void TVTransfer::XorInPlace(std::string& data, const std::string& key) {
 }
 
 bool TVTransfer::UnwrapFrame(const std::string& beginName, const std::string& endName) {
-  const std::string begin = beginName + ":Begin";
-  const std::string end = endName + ":End";
+  const std::string begin = TVPack::BeginMarker(beginName);
+  const std::string end = TVPack::EndMarker(endName);
   if (TVCommon::StrPos(Buffer, begin) != 1) return false;
   if (TVCommon::SubStr(Buffer, -static_cast<std::int32_t>(end.size()), 0) != end) return false;
   const std::size_t inner = Buffer.size() - std::min(Buffer.size(), begin.size() + end.size());

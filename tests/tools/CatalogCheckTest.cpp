@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "awc_build_config.h"
+#include "data/TVPackUnit.h"
 #include "tests/tools/TempDir.h"
 #include "tools/awc-catalog/CatalogCheck.h"
 #include "tools/awc-catalog/CatalogGenerator.h"
-#include "tools/awc-catalog/CatalogPacking.h"
 #include "tools/awc-catalog/CatalogResources.h"
 #include "tools/awc-catalog/CatalogSources.h"
 
@@ -117,7 +117,7 @@ TEST(CatalogCheck, FindsEveryKindOfFaultInBrokenResources) {
     WriteFile(dir.path() / name, ReadFile(source + name));
   }
   for (const char* name : {"RADIO_GETALLSTATIONS", "TV_GETGENRES", "TV_GETALLSTATIONS"}) {
-    WriteFile(dir.path() / name, awc::catalog::Pack(ReadFile(source + name), awc::build::kKeyPhrase));
+    WriteFile(dir.path() / name, TVPack::Pack(ReadFile(source + name), awc::build::kKeyPhrase));
   }
   auto read =
       awc::catalog::ReadResources(awc::catalog::LoadFromDirectory(dir.path()), awc::build::kKeyPhrase);

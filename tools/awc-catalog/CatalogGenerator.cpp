@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "core/TVArrUnit3.h"
+#include "data/TVPackUnit.h"
 #include "tools/awc-catalog/BlockTextWriter.h"
-#include "tools/awc-catalog/CatalogPacking.h"
 #include "tools/awc-catalog/CatalogResources.h"
 
 namespace awc::catalog {
@@ -109,7 +109,7 @@ std::vector<GeneratedResource> GenerateResources(const Catalog& catalog, const s
   std::vector<GeneratedResource> resources;
   for (std::size_t i = 0; i < kCatalogResources.size(); ++i) {
     GeneratedResource resource{kCatalogResources[i], WriteBlockText(*tables[i]), {}};
-    resource.bytes = IsPackedResource(resource.name) ? Pack(resource.text, key) : resource.text;
+    resource.bytes = IsPackedResource(resource.name) ? TVPack::Pack(resource.text, key) : resource.text;
     resources.push_back(std::move(resource));
   }
   return resources;

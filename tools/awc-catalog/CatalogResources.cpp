@@ -6,8 +6,8 @@
 #include <optional>
 
 #include "data/TVDataUnit.h"
+#include "data/TVPackUnit.h"
 #include "tools/awc-catalog/BlockTextWriter.h"
-#include "tools/awc-catalog/CatalogPacking.h"
 
 namespace awc::catalog {
 namespace {
@@ -181,7 +181,7 @@ bool IsPackedResource(const std::string& name) { return name != kRadioGenres && 
 
 std::string ResourceText(const std::string& name, const ResourceLoader& load, const std::string& key) {
   std::string bytes = load(name);
-  return IsPackedResource(name) ? Unpack(bytes, key) : bytes;
+  return IsPackedResource(name) ? TVPack::Unpack(bytes, key) : bytes;
 }
 
 ResourceRead ReadResources(const ResourceLoader& load, const std::string& key) {
