@@ -27,8 +27,8 @@ struct FeedbackMessage {
 
 struct StoredFeedback {
   std::int64_t id = 0;
-  std::string receivedAt;  // UTC, ISO 8601 with milliseconds
-  std::string remoteAddress;
+  std::string received_at;  // UTC, ISO 8601 with milliseconds
+  std::string remote_address;
   FeedbackMessage message;
 };
 
@@ -41,7 +41,7 @@ class FeedbackStore {
   virtual ~FeedbackStore() = default;
 
   // Stores one message and returns its id once it is committed. Any thread.
-  virtual std::int64_t Add(const FeedbackMessage& message, const std::string& remoteAddress) = 0;
+  virtual std::int64_t Add(const FeedbackMessage& message, const std::string& remote_address) = 0;
   // Calls visit for every stored message, oldest first. Any thread.
   virtual void ForEach(const std::function<void(const StoredFeedback&)>& visit) = 0;
   virtual std::int64_t Count() = 0;

@@ -261,8 +261,8 @@ TEST_F(ServiceCheckTest, MakesNoRequestWhenNotServerBuild) {
 
 TEST_F(ServiceCheckTest, FollowsTheRealService) {
   awc::service::ServiceConfig refusing;
-  refusing.minVersion = "1.200";
-  refusing.errorMessage = "This version is too old.";
+  refusing.min_version = "1.200";
+  refusing.error_message = "This version is too old.";
   {
     awc::service::testing::InProcessService service(refusing);
     Outcome outcome = RunCheck(service.ScriptPath());
@@ -270,7 +270,7 @@ TEST_F(ServiceCheckTest, FollowsTheRealService) {
     EXPECT_TRUE(outcome.ended);
   }
   awc::service::ServiceConfig greeting;
-  greeting.minVersion = "1.102";
+  greeting.min_version = "1.102";
   greeting.message = "Welcome back";
   {
     awc::service::testing::InProcessService service(greeting);

@@ -180,10 +180,10 @@ TEST(CatalogCheck, ReadsSourcesFromAnyOpener) {
         return std::make_unique<std::istringstream>(found->second);
       });
   EXPECT_EQ(Formatted(read.faults), std::vector<std::string>{"tv.tsv:0: cannot read the file"});
-  ASSERT_EQ(read.catalog.radioStations.size(), 1u);
-  EXPECT_EQ(read.catalog.radioStations[0].station, "One FM");
-  ASSERT_EQ(read.catalog.radioGenres.size(), 1u);
-  EXPECT_EQ(read.catalog.radioGenres[0].genres.size(), 2u);
-  ASSERT_EQ(read.catalog.tvGenres.size(), 1u);
-  EXPECT_EQ(read.catalog.tvGenres[0].name, "News");
+  ASSERT_EQ(read.catalog.radio_stations.size(), 1u);
+  EXPECT_EQ(read.catalog.radio_stations[0].station, "One FM");
+  ASSERT_EQ(read.catalog.radio_genres.size(), 1u);
+  EXPECT_EQ(read.catalog.radio_genres[0].genres.size(), 2u);
+  ASSERT_EQ(read.catalog.tv_genres.size(), 1u);
+  EXPECT_EQ(read.catalog.tv_genres[0].name, "News");
 }

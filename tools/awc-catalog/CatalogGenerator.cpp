@@ -25,7 +25,7 @@ std::vector<std::string> Names(const std::vector<NamedEntry>& entries) {
 
 TVArr3Ptr RadioGenres(const Catalog& catalog) {
   auto root = NewTable();
-  for (const auto& category : catalog.radioGenres) {
+  for (const auto& category : catalog.radio_genres) {
     auto group = NewTable();
     AddPositionalValues(*group, Names(category.genres));
     root->AddGroup(category.name, group);
@@ -35,7 +35,7 @@ TVArr3Ptr RadioGenres(const Catalog& catalog) {
 
 TVArr3Ptr RadioStationIds(const Catalog& catalog) {
   auto root = NewTable();
-  for (const auto& ids : catalog.radioIds) {
+  for (const auto& ids : catalog.radio_ids) {
     auto group = NewTable();
     AddPositionalValues(*group, Names(ids.ids));
     root->AddGroup(ids.caption, group);
@@ -45,7 +45,7 @@ TVArr3Ptr RadioStationIds(const Catalog& catalog) {
 
 TVArr3Ptr RadioStations(const Catalog& catalog) {
   auto root = NewTable();
-  for (const auto& station : catalog.radioStations) {
+  for (const auto& station : catalog.radio_stations) {
     auto record = NewTable();
     record->AddValue("station", station.station);
     record->AddValue("genres", station.genres);
@@ -64,7 +64,7 @@ TVArr3Ptr Menu(const std::vector<NamedEntry>& genres) {
 
 TVArr3Ptr TvStations(const Catalog& catalog) {
   auto root = NewTable();
-  for (const auto& channel : catalog.tvChannels) {
+  for (const auto& channel : catalog.tv_channels) {
     auto record = NewTable();
     record->AddValue("station", channel.station);
     record->AddValue("descr", channel.descr);
@@ -103,8 +103,8 @@ std::string TrailerFileLabel(const std::string& res, const std::string& credit) 
 }
 
 std::vector<GeneratedResource> GenerateResources(const Catalog& catalog, const std::string& key) {
-  const TVArr3Ptr tables[] = {RadioGenres(catalog),   RadioStationIds(catalog), RadioStations(catalog),
-                              Menu(catalog.tvGenres), TvStations(catalog),      Menu(catalog.trailerGenres),
+  const TVArr3Ptr tables[] = {RadioGenres(catalog),    RadioStationIds(catalog), RadioStations(catalog),
+                              Menu(catalog.tv_genres), TvStations(catalog),      Menu(catalog.trailer_genres),
                               Trailers(catalog)};
   std::vector<GeneratedResource> resources;
   for (std::size_t i = 0; i < kCatalogResources.size(); ++i) {

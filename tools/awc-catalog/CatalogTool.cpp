@@ -112,7 +112,8 @@ int RunList(const std::vector<std::string>& args, std::ostream& out) {
   if (args.size() != 2 || args[1] != "--builtin") throw UsageError("list takes --builtin");
   for (const auto& name : platform::ResourceNames()) {
     const std::string bytes = platform::LoadRCData(name);
-    out << name << "\t" << (TVPack::LooksPacked(bytes) ? "packed" : "plain") << "\t" << bytes.size() << " bytes\n";
+    out << name << "\t" << (TVPack::LooksPacked(bytes) ? "packed" : "plain") << "\t" << bytes.size()
+        << " bytes\n";
   }
   return 0;
 }
@@ -155,8 +156,8 @@ int RunCheck(const std::vector<std::string>& args, std::ostream& out) {
   const Catalog& c = read.catalog;
   std::size_t files = 0;
   for (const auto& trailer : c.trailers) files += trailer.files.size();
-  out << c.radioStations.size() << " radio stations in " << c.radioIds.size() << " id groups, "
-      << c.tvChannels.size() << " TV channels, " << c.trailers.size() << " trailers with " << files
+  out << c.radio_stations.size() << " radio stations in " << c.radio_ids.size() << " id groups, "
+      << c.tv_channels.size() << " TV channels, " << c.trailers.size() << " trailers with " << files
       << " files: " << read.faults.size() << (read.faults.size() == 1 ? " fault\n" : " faults\n");
   return read.faults.empty() ? 0 : 1;
 }
@@ -183,13 +184,13 @@ int RunProbe(const std::vector<std::string>& args, std::ostream& out, std::ostre
     if (option == "--only" && (value == "radio" || value == "tv" || value == "trailer")) {
       only = value;
     } else if (option == "--timeout") {
-      options.timeoutMs = ToCount(option, value);
+      options.timeout_ms = ToCount(option, value);
     } else if (option == "--connect-timeout") {
-      options.connectTimeoutMs = ToCount(option, value);
+      options.connect_timeout_ms = ToCount(option, value);
     } else if (option == "--jobs") {
-      options.maxParallel = ToCount(option, value);
+      options.max_parallel = ToCount(option, value);
     } else if (option == "--per-host") {
-      options.maxPerHost = ToCount(option, value);
+      options.max_per_host = ToCount(option, value);
     } else {
       throw UsageError("unknown probe option " + option + " " + value);
     }
@@ -201,9 +202,9 @@ int RunProbe(const std::vector<std::string>& args, std::ostream& out, std::ostre
   }
   const auto results = ProbeAddresses(targets, options);
   out << FormatProbeReport(results);
-  const bool allLive = std::all_of(results.begin(), results.end(),
-                                   [](const ProbeResult& r) { return r.verdict == ProbeVerdict::Live; });
-  return allLive ? 0 : 1;
+  const bool all_live = std::all_of(results.begin(), results.end(),
+                                    [](const ProbeResult& r) { return r.verdict == ProbeVerdict::Live; });
+  return all_live ? 0 : 1;
 }
 
 }  // namespace
