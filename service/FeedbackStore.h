@@ -36,9 +36,13 @@ struct StoredFeedback {
 // on opening, applies the steps after it; a database at a later version is refused.
 inline constexpr int kFeedbackSchemaVersion = 1;
 
+// A store holds a database connection or a pool of them, so it is never copied.
 class FeedbackStore {
  public:
+  FeedbackStore() = default;
   virtual ~FeedbackStore() = default;
+  FeedbackStore(const FeedbackStore&) = delete;
+  FeedbackStore& operator=(const FeedbackStore&) = delete;
 
   // Stores one message and returns its id once it is committed. Any thread.
   virtual std::int64_t Add(const FeedbackMessage& message, const std::string& remote_address) = 0;

@@ -23,8 +23,6 @@ class PostgresFeedbackStore final : public FeedbackStore {
   // schema up to date; later calls use up to max_connections connections at once.
   PostgresFeedbackStore(const std::string& address, int max_connections);
   ~PostgresFeedbackStore() override;
-  PostgresFeedbackStore(const PostgresFeedbackStore&) = delete;
-  PostgresFeedbackStore& operator=(const PostgresFeedbackStore&) = delete;
 
   std::int64_t Add(const FeedbackMessage& message, const std::string& remote_address) override;
   void ForEach(const std::function<void(const StoredFeedback&)>& visit) override;
