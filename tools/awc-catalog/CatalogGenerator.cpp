@@ -23,22 +23,16 @@ std::vector<std::string> Names(const std::vector<NamedEntry>& entries) {
   return names;
 }
 
-TVArr3Ptr RadioGenres(const Catalog& catalog) {
+// A group a caption (the radio genre tree, the station ids of each genre), holding the names of
+// its entries as positional pairs.
+template <typename Group>
+TVArr3Ptr CaptionedGroups(const std::vector<Group>& groups, std::string Group::*caption,
+                          std::vector<NamedEntry> Group::*entries) {
   auto root = NewTable();
-  for (const auto& category : catalog.radio_genres) {
-    auto group = NewTable();
-    AddPositionalValues(*group, Names(category.genres));
-    root->AddGroup(category.name, group);
-  }
-  return root;
-}
-
-TVArr3Ptr RadioStationIds(const Catalog& catalog) {
-  auto root = NewTable();
-  for (const auto& ids : catalog.radio_ids) {
-    auto group = NewTable();
-    AddPositionalValues(*group, Names(ids.ids));
-    root->AddGroup(ids.caption, group);
+  for (const Group& group : groups) {
+    auto table = NewTable();
+    AddPositionalValues(*table, Names(group.*entries));
+    root->AddGroup(group.*caption, table);
   }
   return root;
 }
@@ -103,9 +97,14 @@ std::string TrailerFileLabel(const std::string& res, const std::string& credit) 
 }
 
 std::vector<GeneratedResource> GenerateResources(const Catalog& catalog, const std::string& key) {
-  const TVArr3Ptr tables[] = {RadioGenres(catalog),    RadioStationIds(catalog), RadioStations(catalog),
-                              Menu(catalog.tv_genres), TvStations(catalog),      Menu(catalog.trailer_genres),
-                              Trailers(catalog)};
+  const TVArr3Ptr tables[] = {
+      CaptionedGroups(catalog.radio_genres, &RadioCategory::name, &RadioCategory::genres),
+      CaptionedGroups(catalog.radio_ids, &IdGroup::caption, &IdGroup::ids),
+      RadioStations(catalog),
+      Menu(catalog.tv_genres),
+      TvStations(catalog),
+      Menu(catalog.trailer_genres),
+      Trailers(catalog)};
   std::vector<GeneratedResource> resources;
   for (std::size_t i = 0; i < kCatalogResources.size(); ++i) {
     GeneratedResource resource{kCatalogResources[i], WriteBlockText(*tables[i]), {}};

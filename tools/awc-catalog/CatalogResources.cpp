@@ -92,24 +92,21 @@ std::vector<NamedEntry> ReadValues(const LoadedResource& resource, const TVArr3&
   return values;
 }
 
+// Each group of the resource as a Group of its caption, its place and its positional values (the
+// radio genre tree, the station ids of each genre).
+template <typename Group>
+void ReadCaptionedGroups(const LoadedResource& resource, std::vector<Group>& groups, Faults& faults) {
+  const TVArr3& root = *resource.root;
+  for (int i = 0; i < root.GroupCount(); ++i) {
+    const TVArr3& group = *root.GroupAt(i);
+    groups.push_back({root.GroupNameAt(i), resource.GroupWhere(group), ReadValues(resource, group, faults)});
+  }
+}
+
 void ReadRadio(const LoadedResource* genres, const LoadedResource* ids, const LoadedResource* stations,
                Catalog& catalog, Faults& faults) {
-  if (genres) {
-    const TVArr3& root = *genres->root;
-    for (int i = 0; i < root.GroupCount(); ++i) {
-      const TVArr3& group = *root.GroupAt(i);
-      catalog.radio_genres.push_back(
-          {root.GroupNameAt(i), genres->GroupWhere(group), ReadValues(*genres, group, faults)});
-    }
-  }
-  if (ids) {
-    const TVArr3& root = *ids->root;
-    for (int i = 0; i < root.GroupCount(); ++i) {
-      const TVArr3& group = *root.GroupAt(i);
-      catalog.radio_ids.push_back(
-          {root.GroupNameAt(i), ids->GroupWhere(group), ReadValues(*ids, group, faults)});
-    }
-  }
+  if (genres) ReadCaptionedGroups(*genres, catalog.radio_genres, faults);
+  if (ids) ReadCaptionedGroups(*ids, catalog.radio_ids, faults);
   if (stations) {
     const TVArr3& root = *stations->root;
     for (int i = 0; i < root.GroupCount(); ++i) {
