@@ -1,5 +1,6 @@
 // TVTransfer: fetches a payload (a named resource or the reply to a form POST) into Buffer and
-// unpacks it: strip the reply frame, inflate the zlib stream, undo the key scrambling.
+// unpacks it: strip the reply frame, inflate the zlib stream, undo the key scrambling. TVPack
+// (data/TVPackUnit.h) writes what these steps undo.
 #pragma once
 
 #include <cstddef>
