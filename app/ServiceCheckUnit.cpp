@@ -8,13 +8,13 @@
 #include "awc_build_config.h"
 #include "core/TVCommonUnit.h"
 #include "core/TVErrorsUnit.h"
+#include "data/TVPackUnit.h"
 #include "data/TVSerializeUnit.h"
 #include "data/TVTransferUnit.h"
 #include "platform/dialogs/PlatformDialogs.h"
 
 namespace {
 
-constexpr char kProgramName[] = "AirwaveConsole";
 constexpr char kNoFramedReply[] = "Error connection to server, Pleser check your Internet Connection [1]";
 constexpr char kNoReplyMap[] = "Error connection to server, Pleser check your Internet Connection [2] ";
 
@@ -57,7 +57,7 @@ void ServiceCheck() {
   TVTransfer transfer;
   std::string reply;
   transfer.Post(settings.GetValue("scriptPath") + "init.php", fields, reply);
-  if (!transfer.UnwrapFrame(kProgramName, kProgramName)) ShowAndEnd(kNoFramedReply);
+  if (!transfer.UnwrapFrame(kFrameName, kFrameName)) ShowAndEnd(kNoFramedReply);
 
   std::unique_ptr<TVArr> map = ReadReply(transfer);
   if (!map) ShowAndEnd(kNoReplyMap);

@@ -29,7 +29,7 @@ bool IsNumber(const std::string& text) {
   std::size_t i = text.find_first_not_of(' ');
   if (i == std::string::npos) return false;
   if (text[i] == '+' || text[i] == '-') ++i;
-  const std::size_t bodyStart = i;
+  const std::size_t body_start = i;
   while (i < text.size() && IsDecimalDigit(text[i])) ++i;
   if (i < text.size() && text[i] == '.') {
     ++i;
@@ -38,38 +38,38 @@ bool IsNumber(const std::string& text) {
   if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
     ++i;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-    const std::size_t exponentDigits = i;
+    const std::size_t exponent_digits = i;
     while (i < text.size() && IsDecimalDigit(text[i])) ++i;
-    if (i == exponentDigits) return false;
+    if (i == exponent_digits) return false;
   }
-  return i > bodyStart && i == text.size();
+  return i > body_start && i == text.size();
 }
 
 void TVArr::SetValue(const TVVariant& key, const TVVariant& value) {
   const std::string k = key.ToText();
-  const int existing = Values_.IndexOfName(k);
-  if (existing >= 0) Values_.Delete(existing);
+  const int existing = values_.IndexOfName(k);
+  if (existing >= 0) values_.Delete(existing);
   std::string storage;
-  Values_.Add(k, value.TextView(storage));
+  values_.Add(k, value.TextView(storage));
 }
 
 std::string TVArr::GetValue(const TVVariant& key) const {
   std::string storage;
-  const int found = Values_.IndexOfName(key.TextView(storage));
-  return found < 0 ? std::string() : std::string(Values_.ValueAt(found));
+  const int found = values_.IndexOfName(key.TextView(storage));
+  return found < 0 ? std::string() : std::string(values_.ValueAt(found));
 }
 
 void TVArr::AttachChild(const TVVariant& key, std::unique_ptr<TVArr> child) {
   const std::string k = key.ToText();
-  ChildKeys_.Add(k, "1");
+  child_keys_.Add(k, "1");
   const int position = AppendChild(key, std::move(child));
-  Children_[static_cast<std::size_t>(position)]->Name_ = k;
+  children_[static_cast<std::size_t>(position)]->name_ = k;
 }
 
 int TVArr::AppendChild(const TVVariant& key, std::unique_ptr<TVArr> child) {
-  const int position = static_cast<int>(Children_.size());
-  Children_.push_back(std::move(child));
-  Values_.Add(key.ToText(), std::to_string(position));
+  const int position = static_cast<int>(children_.size());
+  children_.push_back(std::move(child));
+  values_.Add(key.ToText(), std::to_string(position));
   return position;
 }
 
@@ -78,19 +78,19 @@ TVArr* TVArr::GetChild(const TVVariant& key) const {
   if (IsNumber(k)) {
     const std::optional<long long> position = WholeNumber(k);
     if (!position) throw EIndexError(k);
-    if (*position < 0 || *position >= Values_.Count()) throw EIndexError(*position);
-    k = std::string(Values_.NameAt(static_cast<int>(*position)));
+    if (*position < 0 || *position >= values_.Count()) throw EIndexError(*position);
+    k = std::string(values_.NameAt(static_cast<int>(*position)));
     if (k.empty()) return nullptr;
   }
-  const int marker = ChildKeys_.IndexOfName(k);
-  if (marker < 0 || ChildKeys_.ValueAt(marker).empty()) return nullptr;
-  const int line = Values_.IndexOfName(k);
+  const int marker = child_keys_.IndexOfName(k);
+  if (marker < 0 || child_keys_.ValueAt(marker).empty()) return nullptr;
+  const int line = values_.IndexOfName(k);
   if (line < 0) return nullptr;
-  const std::string position(Values_.ValueAt(line));
+  const std::string position(values_.ValueAt(line));
   // A plain value set later under a child's key can hold any number; only a position that is a
   // child yields one.
   if (position.empty() || !IsNumber(position)) return nullptr;
   const std::optional<long long> child = WholeNumber(position);
-  if (!child || *child < 0 || *child >= static_cast<long long>(Children_.size())) return nullptr;
-  return Children_[static_cast<std::size_t>(*child)].get();
+  if (!child || *child < 0 || *child >= static_cast<long long>(children_.size())) return nullptr;
+  return children_[static_cast<std::size_t>(*child)].get();
 }

@@ -28,16 +28,16 @@ class TVArr {
   // one outside the lines, or one that is not a whole number, throws EIndexError.
   TVArr* GetChild(const TVVariant& key) const;
 
-  const std::string& Name() const { return Name_; }
+  const std::string& Name() const { return name_; }
 
   // The raw lists, in the order the fields are declared.
-  const TVLineList& Values() const { return Values_; }
-  const std::vector<std::unique_ptr<TVArr>>& Children() const { return Children_; }
-  const TVLineList& ChildKeys() const { return ChildKeys_; }
+  const TVLineList& Values() const { return values_; }
+  const std::vector<std::unique_ptr<TVArr>>& Children() const { return children_; }
+  const TVLineList& ChildKeys() const { return child_keys_; }
 
  private:
-  TVLineList Values_{TVLineList::CaseSensitive};
-  std::vector<std::unique_ptr<TVArr>> Children_;
-  TVLineList ChildKeys_{TVLineList::IgnoreCase};
-  std::string Name_;
+  TVLineList values_{TVLineList::CaseSensitive};
+  std::vector<std::unique_ptr<TVArr>> children_;
+  TVLineList child_keys_{TVLineList::IgnoreCase};
+  std::string name_;
 };

@@ -34,7 +34,7 @@ class TVArr3 {
   // block text reader adds every pair of a catalog this way).
   void AddText(std::string_view name, std::string_view value);
   // Makes room for that many more pairs of that many bytes in all, before adding them.
-  void ReserveValues(int count, std::size_t nameAndValueBytes);
+  void ReserveValues(int count, std::size_t name_and_value_bytes);
   // The value added last under name (letter case ignored); the empty text when absent.
   std::string GetValue(const TVVariant& name) const;
   // The empty text for a negative index; EIndexError at count or more.
@@ -42,10 +42,10 @@ class TVArr3 {
   int ValueCount() const;
   std::string ValueNameAt(int index) const;
 
-  const std::string& Name() const { return Name_; }
+  const std::string& Name() const { return name_; }
 
  private:
-  TVLineList Values_{TVLineList::IgnoreCase};
-  TVGroupList Groups_;
-  std::string Name_;
+  TVLineList values_{TVLineList::IgnoreCase};
+  TVGroupList groups_;
+  std::string name_;
 };

@@ -9,7 +9,7 @@ class EIndexError : public std::out_of_range {
  public:
   explicit EIndexError(long long index);
   // A position given as text that names no line (a number with a fraction, for one).
-  explicit EIndexError(const std::string& indexText);
+  explicit EIndexError(const std::string& index_text);
 };
 
 // A text that cannot be converted ("'2147483648' is not a valid integer value").

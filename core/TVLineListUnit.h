@@ -27,7 +27,7 @@ class TVLineList {
   void Add(std::string_view name, std::string_view value);
   void Delete(int index);
   // Makes room for that many more lines holding that many bytes of names and values in all.
-  void Reserve(int lines, std::size_t nameAndValueBytes);
+  void Reserve(int lines, std::size_t name_and_value_bytes);
   // Position of the line added last under name, or -1.
   int IndexOfName(std::string_view name) const;
 
@@ -35,7 +35,7 @@ class TVLineList {
   // Lines live back to back in one text, so that adding a line allocates nothing of its own.
   struct Line {
     std::size_t offset;
-    std::size_t nameLength;
+    std::size_t name_length;
     std::size_t length;
   };
 
@@ -48,6 +48,6 @@ class TVLineList {
 
   std::string text_;
   std::vector<Line> lines_;
-  std::size_t deletedBytes_ = 0;
+  std::size_t deleted_bytes_ = 0;
   TVNameIndex index_;
 };

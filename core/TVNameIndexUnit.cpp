@@ -3,5 +3,5 @@
 #include "core/TVUpperCaseUnit.h"
 
 std::string TVNameIndex::Key(std::string_view name) const {
-  return ignoreCase_ ? UpperCaseText(name) : std::string(name);
+  return ignore_case_ ? UpperCaseText(name) : std::string(name);
 }

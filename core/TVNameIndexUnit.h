@@ -10,18 +10,18 @@
 
 class TVNameIndex {
  public:
-  explicit TVNameIndex(bool ignoreCase) : ignoreCase_(ignoreCase) {}
+  explicit TVNameIndex(bool ignore_case) : ignore_case_(ignore_case) {}
 
-  // Position of the last entry whose name matches, or -1. nameAt(i) yields the name of entry i of
+  // Position of the last entry whose name matches, or -1. name_at(i) yields the name of entry i of
   // the count entries the list holds; it is called only while the index is rebuilt.
   template <typename NameAt>
-  int Find(std::string_view name, int count, NameAt&& nameAt) const {
+  int Find(std::string_view name, int count, NameAt&& name_at) const {
     if (!positions_) {
       positions_ = std::make_unique<Positions>();
       positions_->reserve(static_cast<std::size_t>(count));
-      for (int i = 0; i < count; ++i) positions_->insert_or_assign(Key(nameAt(i)), i);
+      for (int i = 0; i < count; ++i) positions_->insert_or_assign(Key(name_at(i)), i);
     }
-    const auto it = ignoreCase_ ? positions_->find(Key(name)) : positions_->find(name);
+    const auto it = ignore_case_ ? positions_->find(Key(name)) : positions_->find(name);
     return it == positions_->end() ? -1 : it->second;
   }
 
@@ -42,7 +42,7 @@ class TVNameIndex {
 
   using Positions = std::unordered_map<std::string, int, Hash, std::equal_to<>>;
 
-  bool ignoreCase_;
+  bool ignore_case_;
   // Made by the first lookup; lists that are only built and read by position never hold one.
   mutable std::unique_ptr<Positions> positions_;
 };

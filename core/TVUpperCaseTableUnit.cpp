@@ -25,10 +25,10 @@ constexpr std::size_t kBlockCount = (kLastCodePoint >> kBlockBits) + 1;
 
 constexpr std::size_t CountMappedBlocks() {
   std::size_t count = 0;
-  char32_t lastBlock = ~char32_t{0};
+  char32_t last_block = ~char32_t{0};
   for (const UpperCasePair& pair : kUpperCasePairs) {
-    if (pair.from >> kBlockBits != lastBlock) ++count;
-    lastBlock = pair.from >> kBlockBits;
+    if (pair.from >> kBlockBits != last_block) ++count;
+    last_block = pair.from >> kBlockBits;
   }
   return count;
 }
@@ -37,7 +37,7 @@ static_assert(kMappedBlocks < 255, "block numbers must fit the first stage's byt
 
 struct UpperCaseTables {
   // 0 for a block without mappings, else 1 + its row in differences.
-  std::array<std::uint8_t, kBlockCount> rowOfBlock{};
+  std::array<std::uint8_t, kBlockCount> row_of_block{};
   std::array<std::array<std::int32_t, kBlockSize>, kMappedBlocks> differences{};
 };
 
@@ -46,7 +46,7 @@ constexpr UpperCaseTables BuildTables() {
   UpperCaseTables tables;
   std::size_t rows = 0;
   for (const UpperCasePair& pair : kUpperCasePairs) {
-    std::uint8_t& row = tables.rowOfBlock[pair.from >> kBlockBits];
+    std::uint8_t& row = tables.row_of_block[pair.from >> kBlockBits];
     if (row == 0) row = static_cast<std::uint8_t>(++rows);
     tables.differences[row - 1][pair.from & (kBlockSize - 1)] =
         static_cast<std::int32_t>(pair.to) - static_cast<std::int32_t>(pair.from);
@@ -59,7 +59,7 @@ constexpr UpperCaseTables kTables = BuildTables();
 
 char32_t SimpleUpperCase(char32_t c) {
   if (c > kLastCodePoint) return c;
-  const std::uint8_t row = kTables.rowOfBlock[c >> kBlockBits];
+  const std::uint8_t row = kTables.row_of_block[c >> kBlockBits];
   if (row == 0) return c;
   return static_cast<char32_t>(static_cast<std::int32_t>(c) +
                                kTables.differences[row - 1][c & (kBlockSize - 1)]);

@@ -31,16 +31,16 @@ class BlockReader {
     TVLineCursor cursor(bytes);
     std::string_view line;
     std::string_view next;
-    bool haveLine = cursor.Next(line);
+    bool have_line = cursor.Next(line);
     // The last line is never looked at on its own; it can only be the value of the line before.
-    while (haveLine && cursor.Next(next)) {
+    while (have_line && cursor.Next(next)) {
       if (line.starts_with(kBeginMarker)) {
         Begin(line.substr(kBeginMarker.size()));
       } else if (line.starts_with(kEndMarker)) {
         End();
       } else if (!line.empty()) {
-        if (skippedLevels_ == 0) open_[top_].Gather(line, next);
-        haveLine = cursor.Next(line);
+        if (skipped_levels_ == 0) open_[top_].Gather(line, next);
+        have_line = cursor.Next(line);
         continue;
       }
       line = next;
@@ -51,8 +51,8 @@ class BlockReader {
 
  private:
   void Begin(std::string_view name) {
-    if (skippedLevels_ > 0 || top_ == kMaxNesting) {
-      ++skippedLevels_;
+    if (skipped_levels_ > 0 || top_ == kMaxNesting) {
+      ++skipped_levels_;
       return;
     }
     auto group = std::make_shared<TVArr3>();
@@ -62,8 +62,8 @@ class BlockReader {
   }
 
   void End() {
-    if (skippedLevels_ > 0) {
-      --skippedLevels_;
+    if (skipped_levels_ > 0) {
+      --skipped_levels_;
     } else if (top_ > 0) {
       open_[top_--].Flush();
     }
@@ -88,7 +88,7 @@ class BlockReader {
 
   std::array<OpenTable, kMaxNesting + 1> open_{};
   int top_ = 0;
-  long long skippedLevels_ = 0;
+  long long skipped_levels_ = 0;
 };
 
 }  // namespace

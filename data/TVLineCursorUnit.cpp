@@ -19,9 +19,10 @@ const char* TVLineCursor::NextOf(char byte, const char*& cached, const char* fro
 
 bool TVLineCursor::Next(std::string_view& line) {
   if (pos_ == end_) return false;
-  const char* lineEnd = std::min(NextOf('\r', nextCr_, pos_), NextOf('\n', nextLf_, pos_));
-  line = std::string_view(pos_, static_cast<std::size_t>(lineEnd - pos_));
-  if (lineEnd != end_) lineEnd += (*lineEnd == '\r' && lineEnd + 1 != end_ && lineEnd[1] == '\n') ? 2 : 1;
-  pos_ = lineEnd;
+  const char* line_end = std::min(NextOf('\r', next_cr_, pos_), NextOf('\n', next_lf_, pos_));
+  line = std::string_view(pos_, static_cast<std::size_t>(line_end - pos_));
+  if (line_end != end_)
+    line_end += (*line_end == '\r' && line_end + 1 != end_ && line_end[1] == '\n') ? 2 : 1;
+  pos_ = line_end;
   return true;
 }

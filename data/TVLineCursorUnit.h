@@ -18,6 +18,6 @@ class TVLineCursor {
 
   const char* pos_;
   const char* end_;
-  const char* nextCr_ = nullptr;
-  const char* nextLf_ = nullptr;
+  const char* next_cr_ = nullptr;
+  const char* next_lf_ = nullptr;
 };

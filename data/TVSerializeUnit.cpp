@@ -84,7 +84,7 @@ TVSerialize::ReadResult TVSerialize::ReadEntries(std::string_view& text, TVArr* 
   const int passes = count == 0 ? 1 : count;
   // A pass over empty text does nothing, so the passes end with the text.
   for (int pass = 0; pass < passes && !text.empty(); ++pass) {
-    const std::size_t sizeBefore = text.size();
+    const std::size_t size_before = text.size();
     const char type = text.front();
     // p: 1-based position of the first ";", 0 when there is none.
     const std::size_t semicolon = text.find(';');
@@ -107,15 +107,15 @@ TVSerialize::ReadResult TVSerialize::ReadEntries(std::string_view& text, TVArr* 
       result.current = created;
       ReadEntries(text, created, number, {}, depth + 1);
     } else if (type == 'k') {
-      const std::string entryKey = TakeBytes(text, number);
-      ReadEntries(text, result.current, 1, entryKey, depth + 1);
+      const std::string entry_key = TakeBytes(text, number);
+      ReadEntries(text, result.current, 1, entry_key, depth + 1);
     } else if (type == 's') {
       const std::string value = TakeBytes(text, number);
       if (!key.empty() && result.current) result.current->SetValue(key, value);
     }
     // A header without ";" and of another type consumes nothing: every later pass would read the
     // same bytes again (showing both messages each time), so the unreadable rest is dropped.
-    if (text.size() == sizeBefore) text = {};
+    if (text.size() == size_before) text = {};
   }
   return result;
 }

@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "core/TVCommonUnit.h"
+#include "data/TVPackUnit.h"
 #include "platform/resources/PlatformResources.h"
 
 namespace {
@@ -51,22 +52,22 @@ void TVTransfer::LoadResource(const std::string& name, std::string& text) {
 // pages are written once and rarely moved.
 void TVTransfer::Inflate() { Inflate(std::numeric_limits<std::size_t>::max()); }
 
-void TVTransfer::Inflate(std::size_t maxBytes) {
+void TVTransfer::Inflate(std::size_t max_bytes) {
   std::string output;
   if (!Buffer.empty()) {
     constexpr std::size_t kPieceBytes = 256 * 1024;
     InflateStream stream;
     z_stream& z = stream.z;
     z.next_in = reinterpret_cast<Bytef*>(Buffer.data());
-    std::size_t inputLeft = Buffer.size();
+    std::size_t input_left = Buffer.size();
     const auto piece = std::make_unique_for_overwrite<Bytef[]>(kPieceBytes);
-    output.reserve(std::min(4 * Buffer.size(), maxBytes));
+    output.reserve(std::min(4 * Buffer.size(), max_bytes));
     int status = Z_OK;
     while (status != Z_STREAM_END) {
       if (z.avail_in == 0) {
-        if (inputLeft == 0) break;
-        z.avail_in = static_cast<uInt>(std::min<std::size_t>(inputLeft, UINT_MAX));
-        inputLeft -= z.avail_in;
+        if (input_left == 0) break;
+        z.avail_in = static_cast<uInt>(std::min<std::size_t>(input_left, UINT_MAX));
+        input_left -= z.avail_in;
       }
       z.next_out = piece.get();
       z.avail_out = static_cast<uInt>(kPieceBytes);
@@ -75,13 +76,13 @@ void TVTransfer::Inflate(std::size_t maxBytes) {
         throw EDecompressError(std::string("Decompression error: ") + (z.msg ? z.msg : "damaged stream"));
       }
       const std::size_t produced = kPieceBytes - z.avail_out;
-      if (produced > maxBytes - output.size()) {
+      if (produced > max_bytes - output.size()) {
         throw EDecompressError("Decompression error: the payload inflates to more than " +
-                               std::to_string(maxBytes) + " bytes");
+                               std::to_string(max_bytes) + " bytes");
       }
       output.append(reinterpret_cast<const char*>(piece.get()), produced);
       // No progress was possible: more input may follow, else the stream was cut short.
-      if (status == Z_BUF_ERROR && (z.avail_in != 0 || inputLeft == 0)) break;
+      if (status == Z_BUF_ERROR && (z.avail_in != 0 || input_left == 0)) break;
     }
   }
   Buffer = std::move(output);
@@ -124,9 +125,9 @@ void TVTransfer::XorInPlace(std::string& data, const std::string& key) {
   for (std::size_t i = 0; i < left; ++i) out[i] = static_cast<char>(out[i] ^ pattern[i]);
 }
 
-bool TVTransfer::UnwrapFrame(const std::string& beginName, const std::string& endName) {
-  const std::string begin = beginName + ":Begin";
-  const std::string end = endName + ":End";
+bool TVTransfer::UnwrapFrame(const std::string& begin_name, const std::string& end_name) {
+  const std::string begin = TVPack::BeginMarker(begin_name);
+  const std::string end = TVPack::EndMarker(end_name);
   if (TVCommon::StrPos(Buffer, begin) != 1) return false;
   if (TVCommon::SubStr(Buffer, -static_cast<std::int32_t>(end.size()), 0) != end) return false;
   const std::size_t inner = Buffer.size() - std::min(Buffer.size(), begin.size() + end.size());

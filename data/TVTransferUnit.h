@@ -1,5 +1,6 @@
 // TVTransfer: fetches a payload (a named resource or the reply to a form POST) into Buffer and
-// unpacks it: strip the reply frame, inflate the zlib stream, undo the key scrambling.
+// unpacks it: strip the reply frame, inflate the zlib stream, undo the key scrambling. TVPack
+// (data/TVPackUnit.h) writes what these steps undo.
 #pragma once
 
 #include <cstddef>
@@ -32,14 +33,14 @@ class TVTransfer {
   // itself, for a caller that reads only Buffer and wants no copy of a large payload.
   void LoadResource(const std::string& name, std::string& text);
   void Inflate();
-  // The same, throwing EDecompressError once the output would pass maxBytes.
-  void Inflate(std::size_t maxBytes);
+  // The same, throwing EDecompressError once the output would pass max_bytes.
+  void Inflate(std::size_t max_bytes);
   void Descramble(const std::string& key, std::string& text);
   static void XorWithKey(const std::string& data, const std::string& key, std::string& text);
   // Never fails towards the caller: on any failure Buffer and text keep their contents. Defined in
   // TVTransferPost.cpp, which a build without the HTTP client (AWC_ZLIB_ONLY) leaves out.
   void Post(const std::string& url, const std::vector<std::string>& fields, std::string& text);
-  bool UnwrapFrame(const std::string& beginName, const std::string& endName);
+  bool UnwrapFrame(const std::string& begin_name, const std::string& end_name);
 
   platform::HttpClient Http;
   std::string Buffer;

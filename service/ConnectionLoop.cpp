@@ -39,9 +39,9 @@ void AddressOf(const sockaddr_storage& peer, std::string& address, int& port) {
   port = std::atoi(service);
 }
 
-void WakeThrough(int eventFd) {
+void WakeThrough(int event_fd) {
   std::uint64_t one = 1;
-  [[maybe_unused]] ssize_t ignored = ::write(eventFd, &one, sizeof one);
+  [[maybe_unused]] ssize_t ignored = ::write(event_fd, &one, sizeof one);
 }
 
 struct Connection {
@@ -55,10 +55,10 @@ struct Connection {
   std::string in;   // received bytes not yet handed on
   std::string out;  // the answer being written
   std::size_t written = 0;
-  bool requestStarted = false;  // bytes of the next request have arrived
-  bool peerClosed = false;      // the client has shut its side for writing
-  bool closeAfterWrite = false;
-  bool sentContinue = false;
+  bool request_started = false;  // bytes of the next request have arrived
+  bool peer_closed = false;      // the client has shut its side for writing
+  bool close_after_write = false;
+  bool sent_continue = false;
   int served = 0;
   std::uint32_t watched = 0;  // the epoll events registered; 0 while a worker has the request
 };
@@ -70,35 +70,36 @@ struct Connection {
 class ConnectionLoop::EventLoop {
  public:
   explicit EventLoop(ConnectionLoop& owner) : owner_(owner), limits_(owner.limits_) {
-    epollFd_ = epoll_create1(EPOLL_CLOEXEC);
-    wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (epollFd_ < 0 || wakeFd_ < 0) throw std::runtime_error(std::string("epoll: ") + std::strerror(errno));
-    Register(wakeFd_, EPOLLIN);
+    epoll_fd_ = epoll_create1(EPOLL_CLOEXEC);
+    wake_fd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (epoll_fd_ < 0 || wake_fd_ < 0)
+      throw std::runtime_error(std::string("epoll: ") + std::strerror(errno));
+    Register(wake_fd_, EPOLLIN);
   }
   ~EventLoop() {
     for (auto& [fd, connection] : connections_) ::close(fd);
-    ::close(wakeFd_);
-    ::close(epollFd_);
+    ::close(wake_fd_);
+    ::close(epoll_fd_);
   }
   EventLoop(const EventLoop&) = delete;
   EventLoop& operator=(const EventLoop&) = delete;
 
   // Each loop waits on the listening socket; EPOLLEXCLUSIVE wakes one of them per connection.
-  void Listen(int listenFd) {
-    listenFd_ = listenFd;
-    Register(listenFd_, EPOLLIN | EPOLLEXCLUSIVE);
+  void Listen(int listen_fd) {
+    listen_fd_ = listen_fd;
+    Register(listen_fd_, EPOLLIN | EPOLLEXCLUSIVE);
   }
 
   void Run();
   // Any thread: the answer of a request a worker handled.
   void Finish(int fd, std::uint64_t serial, HandledRequest handled) {
     {
-      std::lock_guard guard(finishedLock_);
+      std::lock_guard guard(finished_lock_);
       finished_.push_back({fd, serial, std::move(handled)});
     }
-    WakeThrough(wakeFd_);
+    WakeThrough(wake_fd_);
   }
-  void Wake() { WakeThrough(wakeFd_); }
+  void Wake() { WakeThrough(wake_fd_); }
 
  private:
   struct Finished {
@@ -111,7 +112,7 @@ class ConnectionLoop::EventLoop {
     epoll_event event{};
     event.events = events;
     event.data.fd = fd;
-    epoll_ctl(epollFd_, EPOLL_CTL_ADD, fd, &event);
+    epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, fd, &event);
   }
   void AcceptAll();
   void OnReadable(Connection& connection);
@@ -127,12 +128,12 @@ class ConnectionLoop::EventLoop {
 
   ConnectionLoop& owner_;
   const ConnectionLimits& limits_;
-  int epollFd_ = -1;
-  int wakeFd_ = -1;  // an eventfd: Stop and finished requests wake the loop through it
-  int listenFd_ = -1;
+  int epoll_fd_ = -1;
+  int wake_fd_ = -1;  // an eventfd: Stop and finished requests wake the loop through it
+  int listen_fd_ = -1;
   std::unordered_map<int, std::unique_ptr<Connection>> connections_;
-  std::uint64_t nextSerial_ = 1;
-  std::mutex finishedLock_;  // guards finished_, filled by the workers
+  std::uint64_t next_serial_ = 1;
+  std::mutex finished_lock_;  // guards finished_, filled by the workers
   std::vector<Finished> finished_;
 };
 
@@ -140,16 +141,16 @@ void ConnectionLoop::EventLoop::Run() {
   std::vector<epoll_event> events(256);
   while (!owner_.stopping_) {
     const int count =
-        epoll_wait(epollFd_, events.data(), static_cast<int>(events.size()), MillisecondsToNextDeadline());
+        epoll_wait(epoll_fd_, events.data(), static_cast<int>(events.size()), MillisecondsToNextDeadline());
     for (int i = 0; i < count && !owner_.stopping_; ++i) {
       const int fd = events[static_cast<std::size_t>(i)].data.fd;
       const std::uint32_t what = events[static_cast<std::size_t>(i)].events;
-      if (fd == wakeFd_) {
+      if (fd == wake_fd_) {
         std::uint64_t ignored;
-        while (::read(wakeFd_, &ignored, sizeof ignored) > 0) {
+        while (::read(wake_fd_, &ignored, sizeof ignored) > 0) {
         }
         TakeFinishedRequests();
-      } else if (fd == listenFd_) {
+      } else if (fd == listen_fd_) {
         AcceptAll();
       } else if (auto found = connections_.find(fd); found != connections_.end()) {
         Connection& connection = *found->second;
@@ -168,25 +169,25 @@ void ConnectionLoop::EventLoop::AcceptAll() {
     sockaddr_storage peer{};
     socklen_t length = sizeof peer;
     const int fd =
-        accept4(listenFd_, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        accept4(listen_fd_, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) return;  // EAGAIN once all are taken (or another loop took them); EMFILE leaves them queued
     auto connection = std::make_unique<Connection>();
     connection->fd = fd;
-    connection->serial = nextSerial_++;
+    connection->serial = next_serial_++;
     AddressOf(peer, connection->address, connection->port);
-    if (++owner_.openConnections_ > limits_.maxConnections) {
+    if (++owner_.open_connections_ > limits_.max_connections) {
       // Over capacity: one try at telling the client, then the connection goes, holding nothing.
-      --owner_.openConnections_;
+      --owner_.open_connections_;
       const std::string answer = PlainAnswer(503, "too many connections");
       [[maybe_unused]] ssize_t sent = send(fd, answer.data(), answer.size(), MSG_NOSIGNAL);
       RequestFrame nothing;
-      owner_.logRefusal_({connection->address, &nothing, 503, answer.size()});
+      owner_.log_refusal_({connection->address, &nothing, 503, answer.size()});
       ::close(fd);
       continue;
     }
     int yes = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-    connection->deadline = Clock::now() + limits_.idleTimeout;
+    connection->deadline = Clock::now() + limits_.idle_timeout;
     Connection& added = *connection;
     connections_.emplace(fd, std::move(connection));
     Watch(added);
@@ -202,12 +203,12 @@ void ConnectionLoop::EventLoop::Watch(Connection& connection) {
   }
   if (wanted == connection.watched) return;
   if (wanted == 0) {
-    epoll_ctl(epollFd_, EPOLL_CTL_DEL, connection.fd, nullptr);
+    epoll_ctl(epoll_fd_, EPOLL_CTL_DEL, connection.fd, nullptr);
   } else {
     epoll_event event{};
     event.events = wanted;
     event.data.fd = connection.fd;
-    epoll_ctl(epollFd_, connection.watched == 0 ? EPOLL_CTL_ADD : EPOLL_CTL_MOD, connection.fd, &event);
+    epoll_ctl(epoll_fd_, connection.watched == 0 ? EPOLL_CTL_ADD : EPOLL_CTL_MOD, connection.fd, &event);
   }
   connection.watched = wanted;
 }
@@ -227,7 +228,7 @@ void ConnectionLoop::EventLoop::OnReadable(Connection& connection) {
       continue;
     }
     if (got == 0) {
-      connection.peerClosed = true;
+      connection.peer_closed = true;
       break;
     }
     if (errno == EINTR) continue;
@@ -235,7 +236,7 @@ void ConnectionLoop::EventLoop::OnReadable(Connection& connection) {
     return Close(connection.fd);
   }
   if (connection.phase == Connection::Phase::Lingering) {
-    if (connection.peerClosed) Close(connection.fd);
+    if (connection.peer_closed) Close(connection.fd);
     return;
   }
   if (connection.phase == Connection::Phase::Reading) Advance(connection);
@@ -243,21 +244,21 @@ void ConnectionLoop::EventLoop::OnReadable(Connection& connection) {
 
 void ConnectionLoop::EventLoop::Advance(Connection& connection) {
   if (connection.in.empty()) {
-    if (connection.peerClosed) Close(connection.fd);
+    if (connection.peer_closed) Close(connection.fd);
     return;
   }
-  if (!connection.requestStarted) {
-    connection.requestStarted = true;
-    connection.deadline = Clock::now() + limits_.requestTimeout;
+  if (!connection.request_started) {
+    connection.request_started = true;
+    connection.deadline = Clock::now() + limits_.request_timeout;
   }
   const RequestFrame frame = FrameRequest(connection.in, limits_.request);
   switch (frame.state) {
     case RequestFrame::State::Refused:
       return Refuse(connection, frame, frame.status, frame.reason);
     case RequestFrame::State::Incomplete:
-      if (connection.peerClosed) return Refuse(connection, frame, 400, "request cut short");
-      if (frame.awaitsContinue && !connection.sentContinue) {
-        connection.sentContinue = true;
+      if (connection.peer_closed) return Refuse(connection, frame, 400, "request cut short");
+      if (frame.awaits_continue && !connection.sent_continue) {
+        connection.sent_continue = true;
         [[maybe_unused]] ssize_t sent = send(connection.fd, kContinue, sizeof kContinue - 1, MSG_NOSIGNAL);
       }
       return;
@@ -270,10 +271,10 @@ void ConnectionLoop::EventLoop::Advance(Connection& connection) {
   job.request.address = connection.address;
   job.request.port = connection.port;
   ++connection.served;
-  job.request.lastOnConnection =
-      connection.served >= limits_.maxRequestsPerConnection || connection.peerClosed || owner_.stopping_;
+  job.request.last_on_connection =
+      connection.served >= limits_.max_requests_per_connection || connection.peer_closed || owner_.stopping_;
   connection.phase = Connection::Phase::Handling;
-  if (owner_.mayBlock_(frame)) {
+  if (owner_.may_block_(frame)) {
     Watch(connection);
     return owner_.Dispatch(std::move(job));
   }
@@ -284,19 +285,19 @@ void ConnectionLoop::EventLoop::Advance(Connection& connection) {
 void ConnectionLoop::EventLoop::Refuse(Connection& connection, const RequestFrame& frame, int status,
                                        const std::string& text) {
   std::string answer = PlainAnswer(status, text);
-  owner_.logRefusal_({connection.address, &frame, status, answer.size()});
+  owner_.log_refusal_({connection.address, &frame, status, answer.size()});
   connection.in.clear();
   StartWriting(connection, std::move(answer), true);
 }
 
 void ConnectionLoop::EventLoop::StartWriting(Connection& connection, std::string bytes, bool close) {
   // The parser answers "Expect: 100-continue" itself; the loop has already sent that line.
-  if (connection.sentContinue && bytes.starts_with(kContinue)) bytes.erase(0, sizeof kContinue - 1);
+  if (connection.sent_continue && bytes.starts_with(kContinue)) bytes.erase(0, sizeof kContinue - 1);
   connection.out = std::move(bytes);
   connection.written = 0;
-  connection.closeAfterWrite = close || connection.peerClosed || owner_.stopping_;
+  connection.close_after_write = close || connection.peer_closed || owner_.stopping_;
   connection.phase = Connection::Phase::Writing;
-  connection.deadline = Clock::now() + limits_.writeTimeout;
+  connection.deadline = Clock::now() + limits_.write_timeout;
   OnWritable(connection);
 }
 
@@ -316,32 +317,32 @@ void ConnectionLoop::EventLoop::OnWritable(Connection& connection) {
     }
   }
   connection.out.clear();
-  if (connection.closeAfterWrite) {
+  if (connection.close_after_write) {
     shutdown(connection.fd, SHUT_WR);
-    if (connection.peerClosed) return Close(connection.fd);
+    if (connection.peer_closed) return Close(connection.fd);
     connection.phase = Connection::Phase::Lingering;
     connection.deadline = Clock::now() + kLingerTime;
     return Watch(connection);
   }
   connection.phase = Connection::Phase::Reading;
-  connection.requestStarted = false;
-  connection.sentContinue = false;
-  connection.deadline = Clock::now() + limits_.idleTimeout;
+  connection.request_started = false;
+  connection.sent_continue = false;
+  connection.deadline = Clock::now() + limits_.idle_timeout;
   Watch(connection);
   Advance(connection);  // a request the client sent ahead may already be here
 }
 
 void ConnectionLoop::EventLoop::Close(int fd) {
-  epoll_ctl(epollFd_, EPOLL_CTL_DEL, fd, nullptr);
+  epoll_ctl(epoll_fd_, EPOLL_CTL_DEL, fd, nullptr);
   ::close(fd);
   connections_.erase(fd);
-  --owner_.openConnections_;
+  --owner_.open_connections_;
 }
 
 void ConnectionLoop::EventLoop::TakeFinishedRequests() {
   std::vector<Finished> finished;
   {
-    std::lock_guard guard(finishedLock_);
+    std::lock_guard guard(finished_lock_);
     finished.swap(finished_);
   }
   for (Finished& done : finished) {
@@ -360,9 +361,9 @@ void ConnectionLoop::EventLoop::ExpireDeadlines() {
   }
   for (int fd : expired) {
     Connection& connection = *connections_.at(fd);
-    if (connection.phase == Connection::Phase::Reading && connection.requestStarted) {
+    if (connection.phase == Connection::Phase::Reading && connection.request_started) {
       const RequestFrame frame = FrameRequest(connection.in, limits_.request);
-      Refuse(connection, frame, 408, "request not complete within " + Seconds(limits_.requestTimeout));
+      Refuse(connection, frame, 408, "request not complete within " + Seconds(limits_.request_timeout));
     } else {
       Close(fd);  // idle between requests, or an answer the client does not read
     }
@@ -379,11 +380,11 @@ int ConnectionLoop::EventLoop::MillisecondsToNextDeadline() const {
 }
 
 ConnectionLoop::ConnectionLoop(ConnectionLimits limits, int loops, int workers, Handler handle,
-                               MayBlock mayBlock, RefusalLog logRefusal)
+                               MayBlock may_block, RefusalLog log_refusal)
     : limits_(limits),
       handle_(std::move(handle)),
-      mayBlock_(std::move(mayBlock)),
-      logRefusal_(std::move(logRefusal)) {
+      may_block_(std::move(may_block)),
+      log_refusal_(std::move(log_refusal)) {
   for (int i = 0; i < std::max(1, loops); ++i) loops_.push_back(std::make_unique<EventLoop>(*this));
   workers_.reserve(static_cast<std::size_t>(workers));
   for (int i = 0; i < workers; ++i) workers_.emplace_back([this] { WorkerLoop(); });
@@ -391,13 +392,13 @@ ConnectionLoop::ConnectionLoop(ConnectionLimits limits, int loops, int workers, 
 
 ConnectionLoop::~ConnectionLoop() {
   {
-    std::lock_guard guard(jobsLock_);
-    stopWorkers_ = true;
+    std::lock_guard guard(jobs_lock_);
+    stop_workers_ = true;
   }
-  jobsReady_.notify_all();
+  jobs_ready_.notify_all();
   for (auto& worker : workers_) worker.join();
   loops_.clear();
-  if (listenFd_ >= 0) ::close(listenFd_);
+  if (listen_fd_ >= 0) ::close(listen_fd_);
 }
 
 int ConnectionLoop::Bind(const std::string& address, int port) {
@@ -422,12 +423,12 @@ int ConnectionLoop::Bind(const std::string& address, int port) {
   sockaddr_storage bound{};
   socklen_t length = sizeof bound;
   getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &length);
-  std::string boundAddress;
-  int boundPort = 0;
-  AddressOf(bound, boundAddress, boundPort);
-  listenFd_ = fd;
-  for (auto& loop : loops_) loop->Listen(listenFd_);
-  return boundPort;
+  std::string bound_address;
+  int bound_port = 0;
+  AddressOf(bound, bound_address, bound_port);
+  listen_fd_ = fd;
+  for (auto& loop : loops_) loop->Listen(listen_fd_);
+  return bound_port;
 }
 
 void ConnectionLoop::Run() {
@@ -454,19 +455,19 @@ HandledRequest ConnectionLoop::HandleSafely(const ClientRequest& request) {
 
 void ConnectionLoop::Dispatch(Job job) {
   {
-    std::lock_guard guard(jobsLock_);
+    std::lock_guard guard(jobs_lock_);
     jobs_.push_back(std::move(job));
   }
-  jobsReady_.notify_one();
+  jobs_ready_.notify_one();
 }
 
 void ConnectionLoop::WorkerLoop() {
   while (true) {
     Job job;
     {
-      std::unique_lock lock(jobsLock_);
-      jobsReady_.wait(lock, [this] { return stopWorkers_ || !jobs_.empty(); });
-      if (stopWorkers_) return;
+      std::unique_lock lock(jobs_lock_);
+      jobs_ready_.wait(lock, [this] { return stop_workers_ || !jobs_.empty(); });
+      if (stop_workers_) return;
       job = std::move(jobs_.front());
       jobs_.pop_front();
     }

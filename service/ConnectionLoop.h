@@ -24,18 +24,18 @@ namespace awc::service {
 
 struct ConnectionLimits {
   RequestLimits request;
-  int maxConnections = 1024;                        // further clients are answered 503 and closed
-  std::chrono::milliseconds requestTimeout{10000};  // from a request's first byte to its last
-  std::chrono::milliseconds idleTimeout{5000};      // between requests on a kept connection
-  std::chrono::milliseconds writeTimeout{10000};    // for writing one answer
-  int maxRequestsPerConnection = 100;
+  int max_connections = 1024;                        // further clients are answered 503 and closed
+  std::chrono::milliseconds request_timeout{10000};  // from a request's first byte to its last
+  std::chrono::milliseconds idle_timeout{5000};      // between requests on a kept connection
+  std::chrono::milliseconds write_timeout{10000};    // for writing one answer
+  int max_requests_per_connection = 100;
 };
 
 struct ClientRequest {
   std::string bytes;  // head and body, exactly as framed
   std::string address;
   int port = 0;
-  bool lastOnConnection = false;  // the answer should close the connection
+  bool last_on_connection = false;  // the answer should close the connection
 };
 
 struct HandledRequest {
@@ -48,7 +48,7 @@ struct Refusal {
   std::string address;
   const RequestFrame* frame;  // the request as far as it was read
   int status;
-  std::size_t answerBytes;
+  std::size_t answer_bytes;
 };
 
 class ConnectionLoop {
@@ -61,8 +61,8 @@ class ConnectionLoop {
 
   // loops: threads that own connections (each has its share); workers: threads for requests that
   // may block.
-  ConnectionLoop(ConnectionLimits limits, int loops, int workers, Handler handle, MayBlock mayBlock,
-                 RefusalLog logRefusal);
+  ConnectionLoop(ConnectionLimits limits, int loops, int workers, Handler handle, MayBlock may_block,
+                 RefusalLog log_refusal);
   ~ConnectionLoop();
   ConnectionLoop(const ConnectionLoop&) = delete;
   ConnectionLoop& operator=(const ConnectionLoop&) = delete;
@@ -92,18 +92,18 @@ class ConnectionLoop {
 
   ConnectionLimits limits_;
   Handler handle_;
-  MayBlock mayBlock_;
-  RefusalLog logRefusal_;
-  int listenFd_ = -1;
+  MayBlock may_block_;
+  RefusalLog log_refusal_;
+  int listen_fd_ = -1;
   std::atomic<bool> running_ = false;
   std::atomic<bool> stopping_ = false;
-  std::atomic<int> openConnections_ = 0;
+  std::atomic<int> open_connections_ = 0;
   std::vector<std::unique_ptr<EventLoop>> loops_;
 
-  std::mutex jobsLock_;  // guards jobs_ and stopWorkers_, shared with the workers
-  std::condition_variable jobsReady_;
+  std::mutex jobs_lock_;  // guards jobs_ and stop_workers_, shared with the workers
+  std::condition_variable jobs_ready_;
   std::deque<Job> jobs_;
-  bool stopWorkers_ = false;
+  bool stop_workers_ = false;
   std::vector<std::thread> workers_;
 };
 

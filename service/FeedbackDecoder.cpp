@@ -11,10 +11,10 @@ std::optional<FeedbackMessage> DecodeFeedback(const std::string& serialized) {
   // storing it would keep an empty row and tell the sender it was received.
   // A child map also leaves a line in Values (its position), so a text field is a line that names no
   // child.
-  auto holdsText = [&map](const char* field) {
+  auto holds_text = [&map](const char* field) {
     return map->Values().IndexOfName(field) >= 0 && map->ChildKeys().IndexOfName(field) < 0;
   };
-  if (!holdsText("name") && !holdsText("email") && !holdsText("comment") && !holdsText("ver")) {
+  if (!holds_text("name") && !holds_text("email") && !holds_text("comment") && !holds_text("ver")) {
     return std::nullopt;
   }
   return FeedbackMessage{map->GetValue("name"), map->GetValue("email"), map->GetValue("comment"),

@@ -35,8 +35,8 @@ std::string FeedbackListingHeader() { return "id\treceived\taddress\tver\tname\t
 
 std::string FormatFeedbackLine(const StoredFeedback& row) {
   const FeedbackMessage& m = row.message;
-  return std::to_string(row.id) + "\t" + EscapeForListing(row.receivedAt) + "\t" +
-         EscapeForListing(row.remoteAddress) + "\t" + EscapeForListing(m.ver) + "\t" +
+  return std::to_string(row.id) + "\t" + EscapeForListing(row.received_at) + "\t" +
+         EscapeForListing(row.remote_address) + "\t" + EscapeForListing(m.ver) + "\t" +
          EscapeForListing(m.name) + "\t" + EscapeForListing(m.email) + "\t" + EscapeForListing(m.comment);
 }
 

@@ -27,8 +27,8 @@ struct FeedbackMessage {
 
 struct StoredFeedback {
   std::int64_t id = 0;
-  std::string receivedAt;  // UTC, ISO 8601 with milliseconds
-  std::string remoteAddress;
+  std::string received_at;  // UTC, ISO 8601 with milliseconds
+  std::string remote_address;
   FeedbackMessage message;
 };
 
@@ -36,12 +36,16 @@ struct StoredFeedback {
 // on opening, applies the steps after it; a database at a later version is refused.
 inline constexpr int kFeedbackSchemaVersion = 1;
 
+// A store holds a database connection or a pool of them, so it is never copied.
 class FeedbackStore {
  public:
+  FeedbackStore() = default;
   virtual ~FeedbackStore() = default;
+  FeedbackStore(const FeedbackStore&) = delete;
+  FeedbackStore& operator=(const FeedbackStore&) = delete;
 
   // Stores one message and returns its id once it is committed. Any thread.
-  virtual std::int64_t Add(const FeedbackMessage& message, const std::string& remoteAddress) = 0;
+  virtual std::int64_t Add(const FeedbackMessage& message, const std::string& remote_address) = 0;
   // Calls visit for every stored message, oldest first. Any thread.
   virtual void ForEach(const std::function<void(const StoredFeedback&)>& visit) = 0;
   virtual std::int64_t Count() = 0;

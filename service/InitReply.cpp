@@ -1,56 +1,34 @@
 #include "service/InitReply.h"
 
-#include <zlib.h>
-
 #include <initializer_list>
-#include <stdexcept>
 #include <utility>
 
-#include "data/TVSerializeUnit.h"
-#include "data/TVTransferUnit.h"
+#include "core/TVArrUnit3.h"
+#include "data/TVPackUnit.h"
 #include "service/VersionCompare.h"
 
 namespace awc::service {
 namespace {
 
-constexpr char kProgramName[] = "AirwaveConsole";
-
-std::string Compress(const std::string& data) {
-  uLongf size = compressBound(static_cast<uLong>(data.size()));
-  std::string out(size, '\0');
-  if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
-                static_cast<uLong>(data.size()), Z_BEST_COMPRESSION) != Z_OK) {
-    throw std::runtime_error("zlib could not compress the reply");
-  }
-  out.resize(size);
-  return out;
-}
-
 std::string Reply(std::initializer_list<std::pair<const char*, std::string>> entries,
                   const std::string& key) {
   TVArr3 table;
   for (const auto& [name, value] : entries) table.AddValue(name, value);
-  return PackReply(table, key);
+  return TVPack::PackReply(table, key);
 }
 
 }  // namespace
 
-std::string PackReply(const TVArr3& table, const std::string& keyPhrase) {
-  std::string scrambled;
-  TVTransfer::XorWithKey(TVSerialize().Serialize(table, "a"), keyPhrase, scrambled);
-  return std::string(kProgramName) + ":Begin" + Compress(scrambled) + kProgramName + ":End";
-}
-
-InitReplies::InitReplies(const std::string& minVersion, const std::string& errorMessage,
-                         const std::string& message, const std::string& keyPhrase)
-    : minVersion_(minVersion),
-      refused_(Reply({{"error", "1"}, {"errormsg", errorMessage}}, keyPhrase)),
+InitReplies::InitReplies(const std::string& min_version, const std::string& error_message,
+                         const std::string& message, const std::string& key_phrase)
+    : min_version_(min_version),
+      refused_(Reply({{"error", "1"}, {"errormsg", error_message}}, key_phrase)),
       // An empty map would read as a failed exchange, so a reply without a message still says error 0.
-      accepted_(message.empty() ? Reply({{"error", "0"}}, keyPhrase)
-                                : Reply({{"error", "0"}, {"message", "1"}, {"msg", message}}, keyPhrase)) {}
+      accepted_(message.empty() ? Reply({{"error", "0"}}, key_phrase)
+                                : Reply({{"error", "0"}, {"message", "1"}, {"msg", message}}, key_phrase)) {}
 
 const std::string& InitReplies::For(const std::string& version) const {
-  return !minVersion_.empty() && IsOlderVersion(version, minVersion_) ? refused_ : accepted_;
+  return !min_version_.empty() && IsOlderVersion(version, min_version_) ? refused_ : accepted_;
 }
 
 }  // namespace awc::service

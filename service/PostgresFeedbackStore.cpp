@@ -88,7 +88,7 @@ class PostgresFeedbackStore::Lease {
     {
       std::unique_lock lock(store_.lock_);
       store_.returned_.wait(
-          lock, [this] { return !store_.idle_.empty() || store_.open_ < store_.maxConnections_; });
+          lock, [this] { return !store_.idle_.empty() || store_.open_ < store_.max_connections_; });
       if (!store_.idle_.empty()) {
         connection_ = store_.idle_.back();
         store_.idle_.pop_back();
@@ -132,8 +132,8 @@ class PostgresFeedbackStore::Lease {
   pg_conn* connection_ = nullptr;
 };
 
-PostgresFeedbackStore::PostgresFeedbackStore(const std::string& address, int maxConnections)
-    : address_(address), maxConnections_(std::max(1, maxConnections)) {
+PostgresFeedbackStore::PostgresFeedbackStore(const std::string& address, int max_connections)
+    : address_(address), max_connections_(std::max(1, max_connections)) {
   pg_conn* first = Connect();
   try {
     Migrate(first);
@@ -189,8 +189,8 @@ void PostgresFeedbackStore::Migrate(pg_conn* connection) {
 }
 
 // Runs as one statement in its own transaction, so the row is committed when the result is back.
-std::int64_t PostgresFeedbackStore::Add(const FeedbackMessage& message, const std::string& remoteAddress) {
-  const char* values[] = {remoteAddress.c_str(), message.name.data(), message.email.data(),
+std::int64_t PostgresFeedbackStore::Add(const FeedbackMessage& message, const std::string& remote_address) {
+  const char* values[] = {remote_address.c_str(), message.name.data(), message.email.data(),
                           message.comment.data(), message.ver.data()};
   const int lengths[] = {0, static_cast<int>(message.name.size()), static_cast<int>(message.email.size()),
                          static_cast<int>(message.comment.size()), static_cast<int>(message.ver.size())};
@@ -211,8 +211,8 @@ void PostgresFeedbackStore::ForEach(const std::function<void(const StoredFeedbac
   for (int row = 0; row < PQntuples(rows); ++row) {
     StoredFeedback stored;
     stored.id = BigInt(rows, row, 0);
-    stored.receivedAt = Bytes(rows, row, 1);
-    stored.remoteAddress = Bytes(rows, row, 2);
+    stored.received_at = Bytes(rows, row, 1);
+    stored.remote_address = Bytes(rows, row, 2);
     stored.message = {Bytes(rows, row, 3), Bytes(rows, row, 4), Bytes(rows, row, 5), Bytes(rows, row, 6)};
     visit(stored);
   }

@@ -20,13 +20,11 @@ namespace awc::service {
 class PostgresFeedbackStore final : public FeedbackStore {
  public:
   // address: a libpq connection address ("postgresql://user@host/db?..."). Connects and brings the
-  // schema up to date; later calls use up to maxConnections connections at once.
-  PostgresFeedbackStore(const std::string& address, int maxConnections);
+  // schema up to date; later calls use up to max_connections connections at once.
+  PostgresFeedbackStore(const std::string& address, int max_connections);
   ~PostgresFeedbackStore() override;
-  PostgresFeedbackStore(const PostgresFeedbackStore&) = delete;
-  PostgresFeedbackStore& operator=(const PostgresFeedbackStore&) = delete;
 
-  std::int64_t Add(const FeedbackMessage& message, const std::string& remoteAddress) override;
+  std::int64_t Add(const FeedbackMessage& message, const std::string& remote_address) override;
   void ForEach(const std::function<void(const StoredFeedback&)>& visit) override;
   std::int64_t Count() override;
   bool Ping() override;
@@ -38,7 +36,7 @@ class PostgresFeedbackStore final : public FeedbackStore {
   void Migrate(pg_conn* connection);
 
   std::string address_;
-  int maxConnections_;
+  int max_connections_;
   std::mutex lock_;  // guards idle_ and open_; a connection is used by the one thread that leased it
   std::condition_variable returned_;
   std::vector<pg_conn*> idle_;

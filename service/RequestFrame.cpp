@@ -29,11 +29,11 @@ RequestFrame Refuse(RequestFrame frame, int status, std::string reason) {
 
 // What the header lines say about the body.
 struct BodyHeaders {
-  bool hasLength = false;
-  bool badLength = false;
+  bool has_length = false;
+  bool bad_length = false;
   std::size_t length = 0;
-  bool hasTransferEncoding = false;
-  bool expectsContinue = false;
+  bool has_transfer_encoding = false;
+  bool expects_continue = false;
 };
 
 void ReadHeaderLine(std::string_view line, BodyHeaders& body) {
@@ -46,13 +46,13 @@ void ReadHeaderLine(std::string_view line, BodyHeaders& body) {
     auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), length);
     const bool valid = !value.empty() && error == std::errc() && end == value.data() + value.size();
     // Two lengths that differ would let this loop and the parser behind disagree on the body.
-    if (!valid || (body.hasLength && body.length != length)) body.badLength = true;
-    body.hasLength = true;
+    if (!valid || (body.has_length && body.length != length)) body.bad_length = true;
+    body.has_length = true;
     body.length = length;
   } else if (EqualsIgnoringCase(name, "Transfer-Encoding")) {
-    body.hasTransferEncoding = true;
+    body.has_transfer_encoding = true;
   } else if (EqualsIgnoringCase(name, "Expect")) {
-    body.expectsContinue = EqualsIgnoringCase(value, "100-continue");
+    body.expects_continue = EqualsIgnoringCase(value, "100-continue");
   }
 }
 
@@ -65,18 +65,18 @@ bool MayCarryBody(std::string_view method) {
 RequestFrame FrameRequest(std::string_view bytes, const RequestLimits& limits) {
   RequestFrame frame;
   BodyHeaders body;
-  std::size_t lineStart = 0;
+  std::size_t line_start = 0;
   int lines = 0;
   while (true) {
-    const std::size_t lineEnd = bytes.find('\n', lineStart);
-    const std::size_t headSoFar = lineEnd == std::string_view::npos ? bytes.size() : lineEnd + 1;
-    if (headSoFar > limits.maxHeadBytes) {
-      return Refuse(frame, 431, "request head over " + std::to_string(limits.maxHeadBytes) + " bytes");
+    const std::size_t line_end = bytes.find('\n', line_start);
+    const std::size_t head_so_far = line_end == std::string_view::npos ? bytes.size() : line_end + 1;
+    if (head_so_far > limits.max_head_bytes) {
+      return Refuse(frame, 431, "request head over " + std::to_string(limits.max_head_bytes) + " bytes");
     }
-    if (lineEnd == std::string_view::npos) return frame;
-    std::string_view line = bytes.substr(lineStart, lineEnd - lineStart);
+    if (line_end == std::string_view::npos) return frame;
+    std::string_view line = bytes.substr(line_start, line_end - line_start);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lineStart = lineEnd + 1;
+    line_start = line_end + 1;
     if (lines == 0) {
       const std::size_t space = line.find(' ');
       frame.method = std::string(line.substr(0, space));
@@ -87,29 +87,30 @@ RequestFrame FrameRequest(std::string_view bytes, const RequestLimits& limits) {
     } else if (line.empty()) {
       break;
     } else {
-      if (lines > limits.maxHeaderLines) {
-        return Refuse(frame, 431, "more than " + std::to_string(limits.maxHeaderLines) + " header lines");
+      if (lines > limits.max_header_lines) {
+        return Refuse(frame, 431, "more than " + std::to_string(limits.max_header_lines) + " header lines");
       }
       ReadHeaderLine(line, body);
     }
     ++lines;
   }
-  frame.headComplete = true;
-  const std::size_t headBytes = lineStart;
-  if (body.hasTransferEncoding) return Refuse(frame, 411, "a Transfer-Encoding instead of a Content-Length");
-  if (body.badLength) return Refuse(frame, 400, "unreadable Content-Length");
-  if (!body.hasLength && MayCarryBody(frame.method)) return Refuse(frame, 411, "no Content-Length");
-  if (body.length > limits.maxBodyBytes) {
+  frame.head_complete = true;
+  const std::size_t head_bytes = line_start;
+  if (body.has_transfer_encoding)
+    return Refuse(frame, 411, "a Transfer-Encoding instead of a Content-Length");
+  if (body.bad_length) return Refuse(frame, 400, "unreadable Content-Length");
+  if (!body.has_length && MayCarryBody(frame.method)) return Refuse(frame, 411, "no Content-Length");
+  if (body.length > limits.max_body_bytes) {
     return Refuse(frame, 413,
                   "body of " + std::to_string(body.length) + " bytes over the limit of " +
-                      std::to_string(limits.maxBodyBytes));
+                      std::to_string(limits.max_body_bytes));
   }
-  if (bytes.size() - headBytes < body.length) {
-    frame.awaitsContinue = body.expectsContinue;
+  if (bytes.size() - head_bytes < body.length) {
+    frame.awaits_continue = body.expects_continue;
     return frame;
   }
   frame.state = RequestFrame::State::Complete;
-  frame.length = headBytes + body.length;
+  frame.length = head_bytes + body.length;
   return frame;
 }
 

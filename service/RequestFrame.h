@@ -10,9 +10,9 @@
 namespace awc::service {
 
 struct RequestLimits {
-  std::size_t maxHeadBytes = 16 * 1024;  // request line and header lines with their line ends
-  int maxHeaderLines = 100;
-  std::size_t maxBodyBytes = 64 * 1024;
+  std::size_t max_head_bytes = 16 * 1024;  // request line and header lines with their line ends
+  int max_header_lines = 100;
+  std::size_t max_body_bytes = 64 * 1024;
 };
 
 struct RequestFrame {
@@ -24,9 +24,9 @@ struct RequestFrame {
   // From the request line, once it is there; for the log.
   std::string method;
   std::string target;
-  bool headComplete = false;
+  bool head_complete = false;
   // The head asks for "100 Continue" before it sends a body that has not arrived yet.
-  bool awaitsContinue = false;
+  bool awaits_continue = false;
 };
 
 // Judges the start of bytes. A head ends at the first empty line (CRLF or LF line ends). The body

@@ -19,12 +19,12 @@ std::string UtcNow() {
   return text;
 }
 
-std::string Escaped(const std::string& text, bool escapeBlank) {
+std::string Escaped(const std::string& text, bool escape_blank) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
   out.reserve(text.size());
   for (unsigned char c : text) {
-    if (c < 0x20 || c >= 0x7f || c == '\\' || (escapeBlank && c == ' ')) {
+    if (c < 0x20 || c >= 0x7f || c == '\\' || (escape_blank && c == ' ')) {
       out += {'\\', 'x', kHex[c >> 4], kHex[c & 15]};
     } else {
       out += static_cast<char>(c);
@@ -40,10 +40,10 @@ std::string EscapeForLog(const std::string& text) { return Escaped(text, false);
 std::string EscapeLogField(const std::string& text) { return Escaped(text, true); }
 
 std::string FormatRequestLine(const RequestRecord& record) {
-  std::string line = UtcNow() + " " + EscapeLogField(record.remoteAddress) + " " +
+  std::string line = UtcNow() + " " + EscapeLogField(record.remote_address) + " " +
                      EscapeLogField(record.method) + " " + EscapeLogField(record.path) + " " +
-                     std::to_string(record.status) + " in=" + std::to_string(record.bodyBytes) +
-                     " out=" + std::to_string(record.replyBytes);
+                     std::to_string(record.status) + " in=" + std::to_string(record.body_bytes) +
+                     " out=" + std::to_string(record.reply_bytes);
   if (!record.note.empty()) line += " " + EscapeForLog(record.note);
   return line;
 }

@@ -15,13 +15,13 @@ std::string EscapeForLog(const std::string& text);
 std::string EscapeLogField(const std::string& text);
 
 struct RequestRecord {
-  std::string remoteAddress;
+  std::string remote_address;
   std::string method;
   std::string path;
   int status = 0;
-  std::size_t bodyBytes = 0;   // request body
-  std::size_t replyBytes = 0;  // response body
-  std::string note;            // what the handler did, e.g. "stored 12" or why it refused
+  std::size_t body_bytes = 0;   // request body
+  std::size_t reply_bytes = 0;  // response body
+  std::string note;             // what the handler did, e.g. "stored 12" or why it refused
 };
 
 // "<UTC time> <address> <method> <path> <status> in=<bytes> out=<bytes> [note]", all client texts

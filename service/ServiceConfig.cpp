@@ -41,28 +41,28 @@ const std::map<std::string, Setter>& Setters() {
          if (!v.empty() && !IsDottedVersion(v)) {
            throw ConfigError(k + ": expected digits and dots such as 1.102, got \"" + v + "\"");
          }
-         c.minVersion = v;
+         c.min_version = v;
        }},
       {"error-message",
-       [](ServiceConfig& c, const std::string&, const std::string& v) { c.errorMessage = v; }},
+       [](ServiceConfig& c, const std::string&, const std::string& v) { c.error_message = v; }},
       {"message", [](ServiceConfig& c, const std::string&, const std::string& v) { c.message = v; }},
       {"max-body",
        [](ServiceConfig& c, const std::string& k, const std::string& v) {
-         c.maxBodyBytes = static_cast<std::size_t>(ParseNumber(k, v, 1, 16 * 1024 * 1024));
+         c.max_body_bytes = static_cast<std::size_t>(ParseNumber(k, v, 1, 16 * 1024 * 1024));
        }},
       {"threads", [](ServiceConfig& c, const std::string& k,
                      const std::string& v) { c.threads = static_cast<int>(ParseNumber(k, v, 1, 1024)); }},
       {"max-connections",
        [](ServiceConfig& c, const std::string& k, const std::string& v) {
-         c.maxConnections = static_cast<int>(ParseNumber(k, v, 1, 65536));
+         c.max_connections = static_cast<int>(ParseNumber(k, v, 1, 65536));
        }},
       {"request-timeout",
        [](ServiceConfig& c, const std::string& k, const std::string& v) {
-         c.requestTimeoutMs = static_cast<int>(ParseNumber(k, v, 1, 3600)) * 1000;
+         c.request_timeout_ms = static_cast<int>(ParseNumber(k, v, 1, 3600)) * 1000;
        }},
       {"wait-seconds",
        [](ServiceConfig& c, const std::string& k, const std::string& v) {
-         c.waitSeconds = static_cast<int>(ParseNumber(k, v, 0, 3600));
+         c.wait_seconds = static_cast<int>(ParseNumber(k, v, 0, 3600));
        }},
   };
   return setters;
@@ -114,7 +114,7 @@ void ApplyConfigText(ServiceConfig& config, const std::string& text, const std::
 ServiceConfig ParseCommandLine(const std::vector<std::string>& args) {
   ServiceConfig config;
   std::vector<std::pair<std::string, std::string>> settings;
-  std::string configPath;
+  std::string config_path;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg == "--list") {
@@ -135,7 +135,7 @@ ServiceConfig ParseCommandLine(const std::vector<std::string>& args) {
         throw ConfigError("--" + key + " needs a value");
       }
       if (key == "config") {
-        configPath = value;
+        config_path = value;
       } else {
         if (!Setters().contains(key)) throw ConfigError("unknown option --" + key);
         settings.emplace_back(key, value);
@@ -144,7 +144,7 @@ ServiceConfig ParseCommandLine(const std::vector<std::string>& args) {
       throw ConfigError("unexpected argument \"" + arg + "\"");
     }
   }
-  if (!configPath.empty()) ApplyConfigFile(config, configPath);
+  if (!config_path.empty()) ApplyConfigFile(config, config_path);
   for (const auto& [key, value] : settings) Apply(config, key, value);
   return config;
 }

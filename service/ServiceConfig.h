@@ -22,18 +22,18 @@ struct ServiceConfig {
   int port = 0;         // the program's built-in service port unless set; 0 picks a free port
   std::string database = "feedback.sqlite";
   // Clients reporting an older version are refused; empty refuses none.
-  std::string minVersion;
-  std::string errorMessage =
+  std::string min_version;
+  std::string error_message =
       "This version of AirwaveConsole is no longer supported. Please install the latest version.";
   // Shown to every client that is not refused; empty shows nothing.
   std::string message;
-  std::size_t maxBodyBytes = 64 * 1024;
+  std::size_t max_body_bytes = 64 * 1024;
   int threads = 16;
   // Open connections at most; further clients are answered 503.
-  int maxConnections = 1024;
+  int max_connections = 1024;
   // How long a request may take to arrive whole, from its first byte; it is answered 408 after.
-  int requestTimeoutMs = 10000;
-  int waitSeconds = 10;  // how long --wait-ready waits
+  int request_timeout_ms = 10000;
+  int wait_seconds = 10;  // how long --wait-ready waits
 
   ServiceConfig();
 };

@@ -20,10 +20,10 @@ namespace {
 // thread that ran the handler, right after it, so a thread-local slot pairs them.
 struct RequestNote {
   std::string text;
-  std::size_t bodyBytes = 0;  // handlers that read the body themselves leave the request's empty
-  std::string clientAddress;  // the library knows it only once the request line has parsed
+  std::size_t body_bytes = 0;  // handlers that read the body themselves leave the request's empty
+  std::string client_address;  // the library knows it only once the request line has parsed
 };
-thread_local RequestNote requestNote;
+thread_local RequestNote request_note;
 
 void Answer(httplib::Response& res, int status, const std::string& text, const std::string& note) {
   res.status = status;
@@ -79,30 +79,30 @@ std::string PathOf(const std::string& target) { return target.substr(0, target.f
 class ServiceServer::Router : public httplib::Server {
  public:
   // Whether the connection must close after the answer.
-  bool Serve(httplib::Stream& stream, bool lastOnConnection) {
+  bool Serve(httplib::Stream& stream, bool last_on_connection) {
     bool closed = false;
-    const bool ok = process_request(stream, lastOnConnection, closed, nullptr);
-    return !ok || closed || lastOnConnection;
+    const bool ok = process_request(stream, last_on_connection, closed, nullptr);
+    return !ok || closed || last_on_connection;
   }
 };
 
 void NoteOnCurrentRequest(const std::string& text) {
   if (text.empty()) return;
-  if (!requestNote.text.empty()) requestNote.text += "; ";
-  requestNote.text += text;
+  if (!request_note.text.empty()) request_note.text += "; ";
+  request_note.text += text;
 }
 
 ServiceServer::ServiceServer(const ServiceConfig& config, FeedbackStore& store, RequestLog& log)
     : config_(config),
       store_(store),
       log_(log),
-      replies_(std::make_shared<const InitReplies>(config.minVersion, config.errorMessage, config.message,
+      replies_(std::make_shared<const InitReplies>(config.min_version, config.error_message, config.message,
                                                    awc::build::kKeyPhrase)),
       http_(std::make_unique<Router>()),
       connections_(
-          ConnectionLimits{{.maxBodyBytes = config.maxBodyBytes},
-                           config.maxConnections,
-                           std::chrono::milliseconds(config.requestTimeoutMs)},
+          ConnectionLimits{{.max_body_bytes = config.max_body_bytes},
+                           config.max_connections,
+                           std::chrono::milliseconds(config.request_timeout_ms)},
           LoopThreads(), config.threads, [this](const ClientRequest& request) { return Handle(request); },
           // Only init.php is known never to wait: it answers from memory. Everything else, the
           // database's scripts first, goes to the workers.
@@ -121,16 +121,16 @@ ServiceServer::BodyHandler ServiceServer::ReadingForm(FormHandler handle) {
   return [this, handle](const httplib::Request& req, httplib::Response& res,
                         const httplib::ContentReader& read) {
     std::string body;
-    bool tooLarge = false;
+    bool too_large = false;
     const bool whole = read([&](const char* data, std::size_t length) {
-      requestNote.bodyBytes += length;
-      tooLarge = tooLarge || body.size() + length > config_.maxBodyBytes;
-      if (!tooLarge) body.append(data, length);
-      return !tooLarge;
+      request_note.body_bytes += length;
+      too_large = too_large || body.size() + length > config_.max_body_bytes;
+      if (!too_large) body.append(data, length);
+      return !too_large;
     });
     // A body whose announced length is over the limit is refused by the server before any of it
     // reaches the callback above; it leaves 413 in the answer for that.
-    if (tooLarge || (!whole && res.status == 413)) return Answer(res, 413, "request body too large", "");
+    if (too_large || (!whole && res.status == 413)) return Answer(res, 413, "request body too large", "");
     handle(ParseFormFields(body), req, res);
   };
 }
@@ -167,12 +167,12 @@ void ServiceServer::Route() {
               }));
 
   // Worker thread.
-  auto postOnly = [](const httplib::Request&, httplib::Response& res) {
+  auto post_only = [](const httplib::Request&, httplib::Response& res) {
     res.set_header("Allow", "POST");
     Answer(res, 405, "use POST", "");
   };
-  http_->Get(init, postOnly);
-  http_->Get(comment, postOnly);
+  http_->Get(init, post_only);
+  http_->Get(comment, post_only);
 
   // Worker thread. For load balancers and service managers: this instance can serve feedback.
   http_->Get("/healthz", [this](const httplib::Request&, httplib::Response& res) {
@@ -180,58 +180,58 @@ void ServiceServer::Route() {
     Answer(res, 503, "database unavailable", "database does not answer");
   });
 
-  http_->set_payload_max_length(config_.maxBodyBytes);
+  http_->set_payload_max_length(config_.max_body_bytes);
   http_->set_keep_alive_max_count(100);
 
   // Worker thread, after the handler (or after the library's own refusal, which comes before the
   // request knows its client).
   http_->set_logger([this](const httplib::Request& req, const httplib::Response& res) {
-    RequestNote note = std::exchange(requestNote, {});
-    log_.Write({note.clientAddress, req.method.empty() ? "-" : req.method, req.path.empty() ? "-" : req.path,
-                res.status, std::max(note.bodyBytes, req.body.size()), res.body.size(),
+    RequestNote note = std::exchange(request_note, {});
+    log_.Write({note.client_address, req.method.empty() ? "-" : req.method, req.path.empty() ? "-" : req.path,
+                res.status, std::max(note.body_bytes, req.body.size()), res.body.size(),
                 std::move(note.text)});
   });
 }
 
 HandledRequest ServiceServer::Handle(const ClientRequest& request) {
-  requestNote = {};
-  requestNote.clientAddress = request.address;
+  request_note = {};
+  request_note.client_address = request.address;
   BufferedExchange exchange(request);
-  const bool close = http_->Serve(exchange, request.lastOnConnection);
+  const bool close = http_->Serve(exchange, request.last_on_connection);
   return {exchange.TakeAnswer(), close};
 }
 
 void ServiceServer::LogRefusal(const Refusal& refusal) {
   const RequestFrame& frame = *refusal.frame;
   log_.Write({refusal.address, frame.method.empty() ? "-" : frame.method,
-              frame.target.empty() ? "-" : frame.target, refusal.status, 0, refusal.answerBytes,
+              frame.target.empty() ? "-" : frame.target, refusal.status, 0, refusal.answer_bytes,
               frame.reason.empty() ? "" : frame.reason});
 }
 
 std::shared_ptr<const InitReplies> ServiceServer::Replies() const {
-  std::lock_guard guard(repliesLock_);
+  std::lock_guard guard(replies_lock_);
   return replies_;
 }
 
 std::vector<std::string> ServiceServer::Reload(const ServiceConfig& config) {
-  auto replies = std::make_shared<const InitReplies>(config.minVersion, config.errorMessage, config.message,
+  auto replies = std::make_shared<const InitReplies>(config.min_version, config.error_message, config.message,
                                                      awc::build::kKeyPhrase);
   {
-    std::lock_guard guard(repliesLock_);
+    std::lock_guard guard(replies_lock_);
     replies_ = std::move(replies);
   }
-  std::vector<std::string> needRestart;
-  auto compare = [&needRestart](bool differs, const char* name) {
-    if (differs) needRestart.push_back(name);
+  std::vector<std::string> need_restart;
+  auto compare = [&need_restart](bool differs, const char* name) {
+    if (differs) need_restart.push_back(name);
   };
   compare(config.address != config_.address, "address");
   compare(config.port != config_.port, "port");
   compare(config.database != config_.database, "database");
-  compare(config.maxBodyBytes != config_.maxBodyBytes, "max-body");
+  compare(config.max_body_bytes != config_.max_body_bytes, "max-body");
   compare(config.threads != config_.threads, "threads");
-  compare(config.maxConnections != config_.maxConnections, "max-connections");
-  compare(config.requestTimeoutMs != config_.requestTimeoutMs, "request-timeout");
-  return needRestart;
+  compare(config.max_connections != config_.max_connections, "max-connections");
+  compare(config.request_timeout_ms != config_.request_timeout_ms, "request-timeout");
+  return need_restart;
 }
 
 int ServiceServer::Bind() { return connections_.Bind(config_.address, config_.port); }

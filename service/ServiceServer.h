@@ -70,7 +70,7 @@ class ServiceServer {
   ServiceConfig config_;
   FeedbackStore& store_;
   RequestLog& log_;
-  mutable std::mutex repliesLock_;  // guards replies_, replaced by Reload while workers read it
+  mutable std::mutex replies_lock_;  // guards replies_, replaced by Reload while workers read it
   std::shared_ptr<const InitReplies> replies_;
   std::shared_ptr<const InitReplies> Replies() const;
   std::unique_ptr<Router> http_;

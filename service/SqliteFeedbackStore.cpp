@@ -69,11 +69,11 @@ SqliteFeedbackStore::~SqliteFeedbackStore() {
   sqlite3_close(db_);
 }
 
-std::int64_t SqliteFeedbackStore::Add(const FeedbackMessage& message, const std::string& remoteAddress) {
+std::int64_t SqliteFeedbackStore::Add(const FeedbackMessage& message, const std::string& remote_address) {
   std::lock_guard guard(lock_);
   sqlite3_reset(insert_);
   sqlite3_clear_bindings(insert_);
-  BindText(insert_, 1, remoteAddress);
+  BindText(insert_, 1, remote_address);
   BindText(insert_, 2, message.name);
   BindText(insert_, 3, message.email);
   BindText(insert_, 4, message.comment);
@@ -93,8 +93,8 @@ void SqliteFeedbackStore::ForEach(const std::function<void(const StoredFeedback&
   while ((result = sqlite3_step(raw)) == SQLITE_ROW) {
     StoredFeedback row;
     row.id = sqlite3_column_int64(raw, 0);
-    row.receivedAt = ColumnText(raw, 1);
-    row.remoteAddress = ColumnText(raw, 2);
+    row.received_at = ColumnText(raw, 1);
+    row.remote_address = ColumnText(raw, 2);
     row.message = {ColumnText(raw, 3), ColumnText(raw, 4), ColumnText(raw, 5), ColumnText(raw, 6)};
     visit(row);
   }

@@ -16,10 +16,8 @@ class SqliteFeedbackStore final : public FeedbackStore {
   // Opens the file, creating it and its table when missing.
   explicit SqliteFeedbackStore(const std::string& path);
   ~SqliteFeedbackStore() override;
-  SqliteFeedbackStore(const SqliteFeedbackStore&) = delete;
-  SqliteFeedbackStore& operator=(const SqliteFeedbackStore&) = delete;
 
-  std::int64_t Add(const FeedbackMessage& message, const std::string& remoteAddress) override;
+  std::int64_t Add(const FeedbackMessage& message, const std::string& remote_address) override;
   void ForEach(const std::function<void(const StoredFeedback&)>& visit) override;
   std::int64_t Count() override;
   bool Ping() override;

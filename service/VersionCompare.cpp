@@ -13,9 +13,9 @@ std::vector<std::string_view> Groups(std::string_view text) {
   while (true) {
     auto dot = text.find('.');
     std::string_view group = text.substr(0, dot);
-    auto firstNonZero = group.find_first_not_of('0');
-    groups.push_back(firstNonZero == std::string_view::npos ? std::string_view()
-                                                            : group.substr(firstNonZero));
+    auto first_non_zero = group.find_first_not_of('0');
+    groups.push_back(first_non_zero == std::string_view::npos ? std::string_view()
+                                                              : group.substr(first_non_zero));
     if (dot == std::string_view::npos) return groups;
     text.remove_prefix(dot + 1);
   }
@@ -29,18 +29,18 @@ int CompareGroups(std::string_view a, std::string_view b) {
 }  // namespace
 
 bool IsDottedVersion(const std::string& text) {
-  bool groupHasDigit = false;
+  bool group_has_digit = false;
   for (char c : text) {
     if (c == '.') {
-      if (!groupHasDigit) return false;
-      groupHasDigit = false;
+      if (!group_has_digit) return false;
+      group_has_digit = false;
     } else if (c >= '0' && c <= '9') {
-      groupHasDigit = true;
+      group_has_digit = true;
     } else {
       return false;
     }
   }
-  return groupHasDigit;
+  return group_has_digit;
 }
 
 bool IsOlderVersion(const std::string& version, const std::string& minimum) {

@@ -23,11 +23,11 @@ using namespace awc::service;
 // settings take effect; a configuration that no longer reads leaves everything as it was.
 void Reload(ServiceServer& server, RequestLog& log, const std::vector<std::string>& args) {
   try {
-    const std::vector<std::string> needRestart = server.Reload(ParseCommandLine(args));
+    const std::vector<std::string> need_restart = server.Reload(ParseCommandLine(args));
     std::string line = "reloaded the configuration on SIGHUP";
-    if (!needRestart.empty()) {
+    if (!need_restart.empty()) {
       line += "; unchanged until a restart:";
-      for (const std::string& name : needRestart) line += " " + name;
+      for (const std::string& name : need_restart) line += " " + name;
     }
     log.WriteText(line);
   } catch (const ConfigError& error) {
@@ -85,7 +85,7 @@ int WaitReady(const ServiceConfig& config) {
   std::string host = config.address == "0.0.0.0" ? "127.0.0.1" : config.address;
   httplib::Client client(host, config.port);
   client.set_connection_timeout(std::chrono::milliseconds(200));
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(config.waitSeconds);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(config.wait_seconds);
   while (true) {
     // Any HTTP answer means the service is up; this probe gets "405 use POST".
     if (client.Get(std::string(kScriptDirectory) + "init.php")) return 0;

@@ -19,6 +19,7 @@
 
 #include "BenchRatio.h"
 #include "awc_build_config.h"
+#include "data/TVPackUnit.h"
 #include "data/TVTransferUnit.h"
 
 namespace {
@@ -49,16 +50,7 @@ std::string CatalogText(std::size_t bytes) {
   return text;
 }
 
-Packed Pack(const std::string& text) {
-  std::string scrambled;
-  TVTransfer::XorWithKey(text, awc::build::kKeyPhrase, scrambled);
-  uLongf size = compressBound(scrambled.size());
-  Packed packed{std::string(size, '\0'), text.size()};
-  compress2(reinterpret_cast<Bytef*>(packed.bytes.data()), &size,
-            reinterpret_cast<const Bytef*>(scrambled.data()), scrambled.size(), Z_DEFAULT_COMPRESSION);
-  packed.bytes.resize(size);
-  return packed;
-}
+Packed Pack(const std::string& text) { return {TVPack::Pack(text, awc::build::kKeyPhrase), text.size()}; }
 
 // The scrambled, compressed catalog whose packed form is about `megabytes` MB: the text's length is
 // scaled by the compression ratio of a 1 MB sample.

@@ -1,5 +1,11 @@
-# Shared by the service benchmarks (sourced): starting services, wrk runs and their medians.
-# Expects service_exe, work, seconds, connections and wrk_threads to be set.
+# Shared by the service benchmarks (sourced): their arguments, starting services, wrk runs and
+# their medians. Every bench takes AWC_SERVICE [SECONDS] [ROUNDS], the defaults set by the caller in
+# default_seconds and default_rounds, and CONNECTIONS and WRK_THREADS from the environment.
+service_exe=$1
+seconds=${2:-$default_seconds}
+rounds=${3:-$default_rounds}
+connections=${CONNECTIONS:-16}
+wrk_threads=${WRK_THREADS:-4}
 pids=()
 
 free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
@@ -30,13 +36,16 @@ wrk.headers["Content-Type"] = "application/x-www-form-urlencoded"
 LUA
 }
 
-# Prints "<requests per second> <p99 in ms>" from wrk's report.
-measure() {
-  wrk -t"$wrk_threads" -c"$connections" -d"${seconds}s" --latency "$@" | awk '
+# The awk rules that read wrk's report: requests per second into rps, the p99 latency into p99 (ms).
+wrk_rules='
     /Requests\/sec:/ { rps = $2 }
     $1 == "99%" { v = $2; if (v ~ /us$/) { sub(/us$/, "", v); v /= 1000 } else if (v ~ /ms$/) { sub(/ms$/, "", v) }
-                  else if (v ~ /s$/) { sub(/s$/, "", v); v *= 1000 } p99 = v }
-    END { printf "%s %.3f\n", rps, p99 }'
+                  else if (v ~ /s$/) { sub(/s$/, "", v); v *= 1000 } p99 = v }'
+
+# Prints "<requests per second> <p99 in ms>" from wrk's report.
+measure() {
+  wrk -t"$wrk_threads" -c"$connections" -d"${seconds}s" --latency "$@" |
+    awk "$wrk_rules"' END { printf "%s %.3f\n", rps, p99 }'
 }
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }

@@ -6,11 +6,7 @@
 # ROUNDS rounds and the medians are compared.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-service_exe=$1
-seconds=${2:-3}
-rounds=${3:-3}
-connections=${CONNECTIONS:-16}
-wrk_threads=${WRK_THREADS:-4}
+default_seconds=3 default_rounds=3
 source "$here/bench_common.sh"
 
 work=$(mktemp -d /tmp/awc-bench-comment.XXXXXX)

@@ -8,13 +8,9 @@
 # contender is four service instances behind the same nginx as a proxy, on the same cores.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-service_exe=$1
-seconds=${2:-10}
-rounds=${3:-5}
-connections=${CONNECTIONS:-16}
+default_seconds=10 default_rounds=5
 server_cores=${SERVER_CORES:-0-3}
 wrk_cores=${WRK_CORES:-4-7}
-wrk_threads=${WRK_THREADS:-4}
 "$here/../peers/install.sh"
 source "$here/bench_common.sh"
 
@@ -110,11 +106,8 @@ measure_with_cpu() {
   taskset -c "$wrk_cores" wrk -t"$wrk_threads" -c"$connections" -d"${seconds}s" --latency -s "$work/post.lua" \
     "$url" >"$work/wrk.out"
   after=$(server_ticks "$server")
-  awk -v ticks=$((after - before)) -v hz="$clock_ticks" '
+  awk -v ticks=$((after - before)) -v hz="$clock_ticks" "$wrk_rules"'
     / requests in / { requests = $1 }
-    /Requests\/sec:/ { rps = $2 }
-    $1 == "99%" { v = $2; if (v ~ /us$/) { sub(/us$/, "", v); v /= 1000 } else if (v ~ /ms$/) { sub(/ms$/, "", v) }
-                  else if (v ~ /s$/) { sub(/s$/, "", v); v *= 1000 } p99 = v }
     /Non-2xx/ { print "wrk saw failed requests: " $0 > "/dev/stderr"; exit 1 }
     END { printf "%s %.3f %.2f\n", rps, p99, 1000 * 1000 * ticks / hz / requests }' "$work/wrk.out"
 }

@@ -1,7 +1,6 @@
 #include "tests/app/AppTestSupport.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <QApplication>
 #include <QTabWidget>
@@ -11,7 +10,7 @@
 
 #include "app/initUnit.h"
 #include "awc_build_config.h"
-#include "data/TVTransferUnit.h"
+#include "data/TVPackUnit.h"
 #include "platform/browser/PlatformBrowser.h"
 #include "platform/dialogs/PlatformDialogs.h"
 #include "platform/resources/PlatformResources.h"
@@ -50,16 +49,7 @@ std::string FixtureText(const std::string& file) {
 
 }  // namespace
 
-std::string Packed(const std::string& text) {
-  std::string scrambled;
-  TVTransfer::XorWithKey(text, awc::build::kKeyPhrase, scrambled);
-  uLongf size = compressBound(static_cast<uLong>(scrambled.size()));
-  std::string packed(size, '\0');
-  compress(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(scrambled.data()),
-           static_cast<uLong>(scrambled.size()));
-  packed.resize(size);
-  return packed;
-}
+std::string Packed(const std::string& text) { return TVPack::Pack(text, awc::build::kKeyPhrase); }
 
 void RegisterFixtureCatalogs() {
   platform::RegisterResource("RADIO_GETGENRES", FixtureText("radio_genres.txt"));

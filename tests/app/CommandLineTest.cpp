@@ -44,7 +44,7 @@ std::vector<std::string> RadioStationNames() {
   const auto read = awc::catalog::ReadResources(platform::LoadRCData, awc::build::kKeyPhrase);
   EXPECT_TRUE(read.faults.empty());
   std::vector<std::string> names;
-  for (const auto& station : read.catalog.radioStations) names.push_back(station.station);
+  for (const auto& station : read.catalog.radio_stations) names.push_back(station.station);
   return names;
 }
 

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <fstream>
 #include <iterator>
 
 #include "data/TVDataUnit.h"
+#include "data/TVPackUnit.h"
 #include "data/TVTransferUnit.h"
 #include "platform/resources/PlatformResources.h"
 
@@ -186,15 +186,8 @@ TEST(TVTransferTest, InflateWithALimitRefusesOutputPastIt) {
   };
   const Case cases[] = {{0, true}, {kLimit, true}, {kLimit + 1, false}, {128 * kLimit, false}};
   for (const Case& c : cases) {
-    const std::string original(c.inflatedBytes, '\0');
-    uLongf size = compressBound(original.size());
-    std::string packed(size, '\0');
-    ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(packed.data()), &size,
-                        reinterpret_cast<const Bytef*>(original.data()), original.size(), 9),
-              Z_OK);
-    packed.resize(size);
     TVTransfer transfer;
-    transfer.Buffer = packed;
+    transfer.Buffer = TVPack::Compress(std::string(c.inflatedBytes, '\0'));
     if (c.fits) {
       transfer.Inflate(kLimit);
       EXPECT_EQ(transfer.Buffer.size(), c.inflatedBytes);
@@ -207,14 +200,8 @@ TEST(TVTransferTest, InflateWithALimitRefusesOutputPastIt) {
 TEST(TVTransferTest, InflatesBeyondOnePiece) {
   std::string big;
   for (int i = 0; i < 300000; ++i) big += static_cast<char>('a' + i % 26);
-  uLongf size = compressBound(big.size());
-  std::string packed(size, '\0');
-  ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(packed.data()), &size,
-                      reinterpret_cast<const Bytef*>(big.data()), big.size(), 9),
-            Z_OK);
-  packed.resize(size);
   TVTransfer transfer;
-  transfer.Buffer = packed;
+  transfer.Buffer = TVPack::Compress(big);
   transfer.Inflate();
   EXPECT_EQ(transfer.Buffer, big);
 }

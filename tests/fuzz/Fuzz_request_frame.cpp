@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (frame.status < 400 || frame.status > 499 || frame.reason.empty()) __builtin_trap();
       break;
     case RequestFrame::State::Incomplete:
-      if (size > limits.maxHeadBytes + limits.maxBodyBytes + 1) __builtin_trap();
+      if (size > limits.max_head_bytes + limits.max_body_bytes + 1) __builtin_trap();
       break;
   }
   return 0;

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (std::string(error.what()).rfind("fuzz.conf:", 0) != 0) __builtin_trap();
     return 0;
   }
-  if (config.port < 0 || config.port > 65535 || config.threads < 1 || config.maxBodyBytes < 1)
+  if (config.port < 0 || config.port > 65535 || config.threads < 1 || config.max_body_bytes < 1)
     __builtin_trap();
   return 0;
 }

@@ -5,13 +5,14 @@
 #include <string>
 
 #include "awc_build_config.h"
+#include "data/TVPackUnit.h"
 #include "data/TVTransferUnit.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   TVTransfer transfer;
   transfer.Buffer.assign(reinterpret_cast<const char*>(data), size);
   const std::size_t before = transfer.Buffer.size();
-  if (transfer.UnwrapFrame("AirwaveConsole", "AirwaveConsole") && transfer.Buffer.size() >= before) {
+  if (transfer.UnwrapFrame(kFrameName, kFrameName) && transfer.Buffer.size() >= before) {
     __builtin_trap();  // unwrapping removes both markers
   }
   try {

@@ -78,8 +78,8 @@ TEST(ServiceConfigTest, DefaultsServeTheProgramsBuiltInAddress) {
   EXPECT_EQ(config.mode, ServiceMode::Serve);
   EXPECT_EQ(config.address, "127.0.0.1");
   EXPECT_EQ(config.port, awc::build::kServicePort);
-  EXPECT_EQ(config.maxBodyBytes, 64u * 1024u);
-  EXPECT_TRUE(config.minVersion.empty());
+  EXPECT_EQ(config.max_body_bytes, 64u * 1024u);
+  EXPECT_TRUE(config.min_version.empty());
   EXPECT_TRUE(config.message.empty());
 }
 
@@ -90,7 +90,7 @@ TEST(ServiceConfigTest, OptionsOverrideTheConfigFileWhereverTheyStand) {
   ServiceConfig config = ParseCommandLine({"--port", "9001", "--config", path, "--address=0.0.0.0"});
   EXPECT_EQ(config.port, 9001);
   EXPECT_EQ(config.address, "0.0.0.0");
-  EXPECT_EQ(config.minVersion, "1.102");
+  EXPECT_EQ(config.min_version, "1.102");
   EXPECT_EQ(config.message, "Hello = all");
   EXPECT_EQ(config.database, "/tmp/from-file.sqlite");
   EXPECT_EQ(ParseCommandLine({"--list", "--database", "x.db"}).mode, ServiceMode::ListFeedback);
@@ -198,7 +198,7 @@ TEST(OutputEscapingTest, ALogLineKeepsItsFieldsWhateverTheClientSent) {
 
 TEST(InitScriptTest, AnswersWhatTheConfigurationSays) {
   struct Case {
-    const char* minVersion;
+    const char* min_version;
     const char* message;
     const char* ver;
     const char* error;
@@ -216,18 +216,18 @@ TEST(InitScriptTest, AnswersWhatTheConfigurationSays) {
       {"1.102", "", "", "1", "", ""},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string("min ") + c.minVersion + ", ver " + c.ver);
+    SCOPED_TRACE(std::string("min ") + c.min_version + ", ver " + c.ver);
     ServiceConfig config;
-    config.minVersion = c.minVersion;
+    config.min_version = c.min_version;
     config.message = c.message;
-    config.errorMessage = "Please update; see ; & \r\n too";
+    config.error_message = "Please update; see ; & \r\n too";
     InProcessService service(config);
     auto reply = PostForm(service.Port(), kInit, "ver=" + testing::FormEncode(c.ver));
     ASSERT_EQ(reply.status, 200);
     auto map = ReadInitReply(reply.body);
     ASSERT_NE(map, nullptr);
     EXPECT_EQ(map->GetValue("error"), c.error);
-    EXPECT_EQ(map->GetValue("errormsg"), std::string(c.error) == "1" ? config.errorMessage : "");
+    EXPECT_EQ(map->GetValue("errormsg"), std::string(c.error) == "1" ? config.error_message : "");
     EXPECT_EQ(map->GetValue("message"), c.message_flag);
     EXPECT_EQ(map->GetValue("msg"), c.msg);
   }
@@ -268,8 +268,8 @@ TEST(CommentScriptTest, StoresEachMessageExactlyAsSent) {
     EXPECT_EQ(rows[i].message.email, messages[i].email);
     EXPECT_EQ(rows[i].message.comment, messages[i].comment);
     EXPECT_EQ(rows[i].message.ver, messages[i].ver);
-    EXPECT_EQ(rows[i].remoteAddress, "127.0.0.1");
-    EXPECT_EQ(rows[i].receivedAt.size(), 24u) << rows[i].receivedAt;  // 2026-12-20T23:09:26.715Z
+    EXPECT_EQ(rows[i].remote_address, "127.0.0.1");
+    EXPECT_EQ(rows[i].received_at.size(), 24u) << rows[i].received_at;  // 2026-12-20T23:09:26.715Z
   }
 }
 
@@ -314,7 +314,7 @@ TEST(CommentScriptTest, BadInputGets4xxAndStoresNothing) {
 TEST(CommentScriptTest, ReadsABodyOfTheLimitAndRefusesOneByteMoreAsTooLarge) {
   constexpr std::size_t kLimit = 4096;
   ServiceConfig config;
-  config.maxBodyBytes = kLimit;
+  config.max_body_bytes = kLimit;
   InProcessService service(config);
   const std::string message = CommentBody({"n", "e", "c", "1.102"});
   struct Case {
@@ -498,7 +498,7 @@ TEST(ConnectionTest, AnswersRequestsSentAheadAndThoseWaitingForContinue) {
 TEST(ConnectionTest, ClientsStuckInTheirHeadsHoldNoWorker) {
   ServiceConfig config;
   config.threads = 2;
-  config.requestTimeoutMs = 3000;
+  config.request_timeout_ms = 3000;
   InProcessService service(config);
   std::vector<std::unique_ptr<RawConnection>> slow;
   for (int i = 0; i < 32; ++i) {
@@ -521,7 +521,7 @@ TEST(ConnectionTest, ClientsStuckInTheirHeadsHoldNoWorker) {
 // whole request ends it.
 TEST(ConnectionTest, ARequestTricklingInPastItsDeadlineIsAnswered408) {
   ServiceConfig config;
-  config.requestTimeoutMs = 1000;
+  config.request_timeout_ms = 1000;
   InProcessService service(config);
   RawConnection connection(service.Port());
   const std::string head = HeadOf(kComment, "X-Padding: " + std::string(1000, 'p') + "\r\n");
@@ -537,7 +537,7 @@ TEST(ConnectionTest, ARequestTricklingInPastItsDeadlineIsAnswered408) {
 
 TEST(ConnectionTest, ClientsOverTheConnectionLimitAreAnswered503) {
   ServiceConfig config;
-  config.maxConnections = 4;
+  config.max_connections = 4;
   InProcessService service(config);
   // Several loops accept at once, so which of the five comes fifth is theirs to say: exactly one
   // is told 503 and let go, and the others are kept (silent until their idle time runs out).
@@ -772,7 +772,7 @@ TEST(RequestFrameTest, JudgesEachRequestByItsHeadAlone) {
   }
   const RequestFrame continued =
       FrameRequest("POST /x HTTP/1.1\r\nExpect: 100-continue\r\nContent-Length: 3\r\n\r\n", limits);
-  EXPECT_TRUE(continued.awaitsContinue);
+  EXPECT_TRUE(continued.awaits_continue);
   EXPECT_EQ(continued.method, "POST");
   EXPECT_EQ(continued.target, "/x");
 }

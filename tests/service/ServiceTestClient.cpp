@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "awc_build_config.h"
+#include "data/TVPackUnit.h"
 #include "data/TVSerializeUnit.h"
 #include "data/TVTransferUnit.h"
 
@@ -81,7 +82,7 @@ std::string FormEncode(const std::string& value) {
 std::unique_ptr<TVArr> ReadInitReply(const std::string& body) {
   TVTransfer transfer;
   transfer.Buffer = body;
-  if (!transfer.UnwrapFrame("AirwaveConsole", "AirwaveConsole")) return nullptr;
+  if (!transfer.UnwrapFrame(kFrameName, kFrameName)) return nullptr;
   transfer.Inflate();
   std::string text;
   transfer.Descramble(awc::build::kKeyPhrase, text);

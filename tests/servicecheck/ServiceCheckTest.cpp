@@ -2,7 +2,6 @@
 // what the user is shown, and whether the program goes on or ends.
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <zlib.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -15,9 +14,9 @@
 #include "app/initUnit.h"
 #include "awc_build_config.h"
 #include "core/TVArrUnit3.h"
+#include "data/TVPackUnit.h"
 #include "data/TVTransferUnit.h"
 #include "platform/dialogs/PlatformDialogs.h"
-#include "service/InitReply.h"
 #include "tests/service/InProcessService.h"
 #include "tests/support/HttpTestServer.h"
 
@@ -28,30 +27,12 @@ using Messages = std::vector<std::string>;
 const std::string kNoFramedReply = "Error connection to server, Pleser check your Internet Connection [1]";
 const std::string kNoReplyMap = "Error connection to server, Pleser check your Internet Connection [2] ";
 
-std::string Framed(const std::string& payload, const std::string& name = "AirwaveConsole") {
-  return name + ":Begin" + payload + name + ":End";
-}
-
-std::string Compressed(const std::string& data) {
-  uLongf size = compressBound(static_cast<uLong>(data.size()));
-  std::string out(size, '\0');
-  compress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
-           static_cast<uLong>(data.size()));
-  out.resize(size);
-  return out;
-}
-
-// The zlib stream of the scrambled text, as the service packs it.
-std::string Packed(const std::string& serialized) {
-  std::string scrambled;
-  TVTransfer::XorWithKey(serialized, awc::build::kKeyPhrase, scrambled);
-  return Compressed(scrambled);
-}
+std::string Packed(const std::string& serialized) { return TVPack::Pack(serialized, awc::build::kKeyPhrase); }
 
 std::string ReplyWith(std::initializer_list<std::pair<const char*, const char*>> entries) {
   TVArr3 table;
   for (const auto& [name, value] : entries) table.AddValue(name, value);
-  return awc::service::PackReply(table, awc::build::kKeyPhrase);
+  return TVPack::PackReply(table, awc::build::kKeyPhrase);
 }
 
 // Answers every POST to init.php with a fixed status and body, and counts the requests.
@@ -164,16 +145,16 @@ TEST_F(ServiceCheckTest, ObeysEachKindOfReply) {
       {"empty body", 200, "", {kNoFramedReply}, true},
       {"framed with another name",
        200,
-       Framed(Packed("a:1;k:5;error;s:1;0;"), "OtherConsole"),
+       TVPack::Frame(Packed("a:1;k:5;error;s:1;0;"), "OtherConsole"),
        {kNoFramedReply},
        true},
       {"line end after the end marker", 200, ReplyWith({{"error", "0"}}) + "\r\n", {kNoFramedReply}, true},
-      {"framed nothing", 200, Framed(""), {kNoReplyMap}, true},
-      {"a:0;", 200, Framed(Packed("a:0;")), {kNoReplyMap}, true},
-      {"a string first", 200, Framed(Packed("s:2;hi;")), {kNoReplyMap}, true},
-      {"not a zlib stream", 200, Framed("plain text, never compressed"), {kNoReplyMap}, true},
-      {"wrong checksum", 200, Framed(damagedChecksum), {kNoReplyMap}, true},
-      {"a:1; alone", 200, Framed(Packed("a:1;")), {}, false},
+      {"framed nothing", 200, TVPack::Frame(""), {kNoReplyMap}, true},
+      {"a:0;", 200, TVPack::Frame(Packed("a:0;")), {kNoReplyMap}, true},
+      {"a string first", 200, TVPack::Frame(Packed("s:2;hi;")), {kNoReplyMap}, true},
+      {"not a zlib stream", 200, TVPack::Frame("plain text, never compressed"), {kNoReplyMap}, true},
+      {"wrong checksum", 200, TVPack::Frame(damagedChecksum), {kNoReplyMap}, true},
+      {"a:1; alone", 200, TVPack::Frame(Packed("a:1;")), {}, false},
       {"error",
        200,
        ReplyWith({{"error", "1"}, {"errormsg", "Please update"}}),
@@ -193,12 +174,12 @@ TEST_F(ServiceCheckTest, ObeysEachKindOfReply) {
       {"other keys only", 200, ReplyWith({{"note", "x"}}), {}, false},
       {"reply body over the limit",
        200,
-       Framed(Packed("a:1;k:5;error;s:1;0;") + std::string(kMaxReplyBytes, 'x')),
+       TVPack::Frame(Packed("a:1;k:5;error;s:1;0;") + std::string(kMaxReplyBytes, 'x')),
        {kNoFramedReply},
        true},
       {"payload inflating past the limit",
        200,
-       Framed(Packed("a:1;k:5;error;s:1;0;" + std::string(kMaxInflatedReplyBytes, ' '))),
+       TVPack::Frame(Packed("a:1;k:5;error;s:1;0;" + std::string(kMaxInflatedReplyBytes, ' '))),
        {kNoReplyMap},
        true},
   };
@@ -280,8 +261,8 @@ TEST_F(ServiceCheckTest, MakesNoRequestWhenNotServerBuild) {
 
 TEST_F(ServiceCheckTest, FollowsTheRealService) {
   awc::service::ServiceConfig refusing;
-  refusing.minVersion = "1.200";
-  refusing.errorMessage = "This version is too old.";
+  refusing.min_version = "1.200";
+  refusing.error_message = "This version is too old.";
   {
     awc::service::testing::InProcessService service(refusing);
     Outcome outcome = RunCheck(service.ScriptPath());
@@ -289,7 +270,7 @@ TEST_F(ServiceCheckTest, FollowsTheRealService) {
     EXPECT_TRUE(outcome.ended);
   }
   awc::service::ServiceConfig greeting;
-  greeting.minVersion = "1.102";
+  greeting.min_version = "1.102";
   greeting.message = "Welcome back";
   {
     awc::service::testing::InProcessService service(greeting);

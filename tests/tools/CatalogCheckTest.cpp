@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "awc_build_config.h"
+#include "data/TVPackUnit.h"
 #include "tests/tools/TempDir.h"
 #include "tools/awc-catalog/CatalogCheck.h"
 #include "tools/awc-catalog/CatalogGenerator.h"
-#include "tools/awc-catalog/CatalogPacking.h"
 #include "tools/awc-catalog/CatalogResources.h"
 #include "tools/awc-catalog/CatalogSources.h"
 
@@ -117,7 +117,7 @@ TEST(CatalogCheck, FindsEveryKindOfFaultInBrokenResources) {
     WriteFile(dir.path() / name, ReadFile(source + name));
   }
   for (const char* name : {"RADIO_GETALLSTATIONS", "TV_GETGENRES", "TV_GETALLSTATIONS"}) {
-    WriteFile(dir.path() / name, awc::catalog::Pack(ReadFile(source + name), awc::build::kKeyPhrase));
+    WriteFile(dir.path() / name, TVPack::Pack(ReadFile(source + name), awc::build::kKeyPhrase));
   }
   auto read =
       awc::catalog::ReadResources(awc::catalog::LoadFromDirectory(dir.path()), awc::build::kKeyPhrase);
@@ -180,10 +180,10 @@ TEST(CatalogCheck, ReadsSourcesFromAnyOpener) {
         return std::make_unique<std::istringstream>(found->second);
       });
   EXPECT_EQ(Formatted(read.faults), std::vector<std::string>{"tv.tsv:0: cannot read the file"});
-  ASSERT_EQ(read.catalog.radioStations.size(), 1u);
-  EXPECT_EQ(read.catalog.radioStations[0].station, "One FM");
-  ASSERT_EQ(read.catalog.radioGenres.size(), 1u);
-  EXPECT_EQ(read.catalog.radioGenres[0].genres.size(), 2u);
-  ASSERT_EQ(read.catalog.tvGenres.size(), 1u);
-  EXPECT_EQ(read.catalog.tvGenres[0].name, "News");
+  ASSERT_EQ(read.catalog.radio_stations.size(), 1u);
+  EXPECT_EQ(read.catalog.radio_stations[0].station, "One FM");
+  ASSERT_EQ(read.catalog.radio_genres.size(), 1u);
+  EXPECT_EQ(read.catalog.radio_genres[0].genres.size(), 2u);
+  ASSERT_EQ(read.catalog.tv_genres.size(), 1u);
+  EXPECT_EQ(read.catalog.tv_genres[0].name, "News");
 }

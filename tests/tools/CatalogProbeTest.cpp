@@ -152,8 +152,8 @@ class CatalogProbe : public testing::Test {
 
   awc::catalog::ProbeOptions Options() const {
     awc::catalog::ProbeOptions options;
-    options.connectTimeoutMs = 1000;
-    options.timeoutMs = 1000;
+    options.connect_timeout_ms = 1000;
+    options.timeout_ms = 1000;
     return options;
   }
 
@@ -178,8 +178,8 @@ TEST_F(CatalogProbe, JudgesEachAddressByItsAnswer) {
     ProbeVerdict verdict;
     long status;
     ContentKind looks;
-    std::string icyName;
-    std::string icyBitrate;
+    std::string icy_name;
+    std::string icy_bitrate;
     std::string reason;
   };
   const std::string silentUrl = "http://127.0.0.1:" + std::to_string(silent.port()) + "/stream";
@@ -218,8 +218,8 @@ TEST_F(CatalogProbe, JudgesEachAddressByItsAnswer) {
     EXPECT_EQ(r.verdict, c.verdict) << r.reason;
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.looks, c.looks);
-    EXPECT_EQ(r.icyName, c.icyName);
-    EXPECT_EQ(r.icyBitrate, c.icyBitrate);
+    EXPECT_EQ(r.icy_name, c.icy_name);
+    EXPECT_EQ(r.icy_bitrate, c.icy_bitrate);
     if (c.reason.empty()) {
       EXPECT_EQ(r.reason, "");
     } else {
@@ -237,8 +237,8 @@ TEST_F(CatalogProbe, JudgesEachAddressByItsAnswer) {
 TEST_F(CatalogProbe, KeepsToThePerHostLimit) {
   std::vector<awc::catalog::ProbeTarget> targets(6, {AddressKind::Trailer, "slow", Url("/slow.mp4"), {}});
   auto options = Options();
-  options.timeoutMs = 5000;
-  options.maxPerHost = 2;
+  options.timeout_ms = 5000;
+  options.max_per_host = 2;
   const auto results = awc::catalog::ProbeAddresses(targets, options);
   EXPECT_TRUE(std::all_of(results.begin(), results.end(),
                           [](const auto& r) { return r.verdict == ProbeVerdict::Live; }));

@@ -5,12 +5,12 @@
 
 #include "awc_build_config.h"
 #include "data/TVDataUnit.h"
+#include "data/TVPackUnit.h"
 #include "data/TVTransferUnit.h"
 #include "platform/resources/BuiltinResources.h"
 #include "platform/resources/PlatformResources.h"
 #include "tests/tools/TempDir.h"
 #include "tools/awc-catalog/CatalogDump.h"
-#include "tools/awc-catalog/CatalogPacking.h"
 #include "tools/awc-catalog/CatalogResources.h"
 #include "tools/awc-catalog/CatalogTool.h"
 
@@ -46,7 +46,7 @@ class CatalogTool : public testing::Test {
 TEST_F(CatalogTool, PackedTextUnpacksThroughTheProgramsSteps) {
   const ToolRun packed = Tool({"pack"}, kNested);
   ASSERT_EQ(packed.code, 0) << packed.err;
-  EXPECT_TRUE(awc::catalog::LooksPacked(packed.out));
+  EXPECT_TRUE(TVPack::LooksPacked(packed.out));
 
   TVTransfer transfer;
   transfer.Buffer = packed.out;
@@ -80,7 +80,7 @@ TEST_F(CatalogTool, BadInputFailsWithAClearError) {
       {{"dump"}, "x\x9c\x01\x02 damaged", "the input is no valid packed catalog: Decompression error"},
       {{"pack"}, "", "nothing to pack: the input is empty"},
       {{"pack"}, std::string("0\r\na\0b", 7), "the input holds a zero byte"},
-      {{"pack"}, awc::catalog::Pack("0\r\na", awc::build::kKeyPhrase), "the input is packed already"},
+      {{"pack"}, TVPack::Pack("0\r\na", awc::build::kKeyPhrase), "the input is packed already"},
       {{"dump", "/nonexistent/catalog"}, "", "cannot read /nonexistent/catalog"},
       {{"dump", "--builtin", "NO_SUCH_NAME"}, "", "Resource NO_SUCH_NAME not found"},
       {{"dump", "--builtin"}, "", "dump --builtin needs one resource NAME"},
@@ -115,11 +115,11 @@ TEST_F(CatalogTool, ListsAndDumpsTheBuiltinResources) {
   EXPECT_EQ(genres.out.substr(0, 35), "[Pop/Rock]\n  0 = Oldies\n  1 = 80s\n ");
 
   const std::string generated = ReadFile(std::filesystem::path(AWC_GENERATED_CATALOGS) / "TV_GETALLSTATIONS");
-  const auto table = TVDataMng().ReadText(awc::catalog::Unpack(generated, awc::build::kKeyPhrase));
+  const auto table = TVDataMng().ReadText(TVPack::Unpack(generated, awc::build::kKeyPhrase));
   EXPECT_EQ(Tool({"dump", "--builtin", "tv_getallstations"}).out, awc::catalog::DumpTree(*table));
 
   EXPECT_EQ(Tool({"unpack", "--builtin", "TV_GETALLSTATIONS"}).out,
-            awc::catalog::Unpack(generated, awc::build::kKeyPhrase));
+            TVPack::Unpack(generated, awc::build::kKeyPhrase));
   EXPECT_EQ(Tool({"unpack", "--builtin", "RADIO_GETGENRES"}).out, platform::LoadRCData("RADIO_GETGENRES"));
 }
 

@@ -5,10 +5,10 @@ namespace {
 
 class Writer {
  public:
-  explicit Writer(BeginLines* beginLines) : beginLines_(beginLines) {}
+  explicit Writer(BeginLines* begin_lines) : begin_lines_(begin_lines) {}
 
   void Contents(const TVArr3& table) {
-    if (beginLines_) (*beginLines_)[&table] = line_;
+    if (begin_lines_) (*begin_lines_)[&table] = line_;
     for (int i = 0; i < table.ValueCount(); ++i) {
       Line(table.ValueNameAt(i));
       Line(table.ValueAt(i));
@@ -29,15 +29,15 @@ class Writer {
     ++line_;
   }
 
-  BeginLines* beginLines_;
+  BeginLines* begin_lines_;
   std::string text_;
   int line_ = 0;
 };
 
 }  // namespace
 
-std::string WriteBlockText(const TVArr3& root, BeginLines* beginLines) {
-  Writer writer(beginLines);
+std::string WriteBlockText(const TVArr3& root, BeginLines* begin_lines) {
+  Writer writer(begin_lines);
   writer.Contents(root);
   return writer.Take();
 }

@@ -15,6 +15,6 @@ using BeginLines = std::map<const TVArr3*, int>;
 // The root's pairs, then its groups; a group is its begin line, its pairs (name line, value line),
 // its subgroups written alike, and an end line. Lines are separated by CR LF; the last line has
 // no line end.
-std::string WriteBlockText(const TVArr3& root, BeginLines* beginLines = nullptr);
+std::string WriteBlockText(const TVArr3& root, BeginLines* begin_lines = nullptr);
 
 }  // namespace awc::catalog

@@ -34,8 +34,8 @@ class Checker {
   // ignore letter case, so duplicates are found ignoring it too; the empty value is Required's.
   void Unique(const std::string& kind, const std::string& value, const Where& where) {
     if (value.empty()) return;
-    auto [it, isNew] = seen_[kind].try_emplace(LowerAscii(value), where);
-    if (!isNew) {
+    auto [it, is_new] = seen_[kind].try_emplace(LowerAscii(value), where);
+    if (!is_new) {
       Add(where, "duplicate " + kind + " " + Quoted(value) + " (first at " + it->second.file + ":" +
                      std::to_string(it->second.line) + ")");
     }
@@ -58,7 +58,7 @@ using GenreTree = std::map<std::string, std::set<std::string>>;
 // Captions are looked up by name in the id groups, so they must be unique across the tree.
 GenreTree CheckGenreTree(const Catalog& catalog, Checker& check) {
   GenreTree tree;
-  for (const auto& category : catalog.radioGenres) {
+  for (const auto& category : catalog.radio_genres) {
     check.Required(category.where, "category", category.name);
     check.Unique("genre tree caption", category.name, category.where);
     auto& genres = tree[category.name];
@@ -97,7 +97,7 @@ void CheckStationFiling(const RadioStation& station, const GenreTree& tree, Chec
     return;
   }
   std::set<std::string> filed;
-  for (const auto& genre : station.treeGenres) {
+  for (const auto& genre : station.tree_genres) {
     if (!filed.insert(genre).second)
       check.Add(station.where, "genre " + Quoted(genre) + " stands twice in tree_genres");
     if (category == tree.end() || !category->second.count(genre)) {
@@ -112,25 +112,25 @@ void CheckIdGroups(const Catalog& catalog, const GenreTree& tree, Checker& check
     captions.insert(LowerAscii(category));
     for (const auto& genre : genres) captions.insert(LowerAscii(genre));
   }
-  for (const auto& station : catalog.radioStations) ids.insert(station.id);
-  for (const auto& group : catalog.radioIds) {
+  for (const auto& station : catalog.radio_stations) ids.insert(station.id);
+  for (const auto& group : catalog.radio_ids) {
     check.Unique("id group", group.caption, group.where);
     if (!captions.count(LowerAscii(group.caption))) {
       check.Add(group.where, "id group " + Quoted(group.caption) + " names no caption of the genre tree");
     }
-    std::set<std::string> inGroup;
+    std::set<std::string> in_group;
     for (const auto& id : group.ids) {
       if (!ids.count(id.name)) check.Add(id.where, "id " + Quoted(id.name) + " names no station record");
       // The sources derive the groups and file a station once per caption.
-      if (!catalog.fromSources && !inGroup.insert(id.name).second) {
+      if (!catalog.from_sources && !in_group.insert(id.name).second) {
         check.Add(id.where, "id " + Quoted(id.name) + " stands twice in group " + Quoted(group.caption));
       }
       grouped.insert(id.name);
     }
   }
   // The sources file every station through its category, which CheckStationFiling checks.
-  if (catalog.fromSources) return;
-  for (const auto& station : catalog.radioStations) {
+  if (catalog.from_sources) return;
+  for (const auto& station : catalog.radio_stations) {
     if (!station.id.empty() && !grouped.count(station.id)) {
       check.Add(station.where, "station " + Quoted(station.station) + " stands in no id group");
     }
@@ -139,9 +139,9 @@ void CheckIdGroups(const Catalog& catalog, const GenreTree& tree, Checker& check
 
 void CheckRadio(const Catalog& catalog, Checker& check) {
   const GenreTree tree = CheckGenreTree(catalog, check);
-  for (const auto& station : catalog.radioStations) {
+  for (const auto& station : catalog.radio_stations) {
     CheckStationRecord(station, check);
-    if (catalog.fromSources) CheckStationFiling(station, tree, check);
+    if (catalog.from_sources) CheckStationFiling(station, tree, check);
   }
   CheckIdGroups(catalog, tree, check);
 }
@@ -158,8 +158,8 @@ std::set<std::string> CheckMenu(const std::vector<NamedEntry>& menu, const std::
 }
 
 void CheckTv(const Catalog& catalog, Checker& check) {
-  const auto genres = CheckMenu(catalog.tvGenres, "TV genre", check);
-  for (const auto& channel : catalog.tvChannels) {
+  const auto genres = CheckMenu(catalog.tv_genres, "TV genre", check);
+  for (const auto& channel : catalog.tv_channels) {
     check.Required(channel.where, "station", channel.station);
     check.Required(channel.where, "descr", channel.descr);
     check.Required(channel.where, "genre", channel.genre);
@@ -180,7 +180,7 @@ bool IsReleaseDate(const std::string& date) {
 }
 
 void CheckTrailers(const Catalog& catalog, Checker& check) {
-  const auto genres = CheckMenu(catalog.trailerGenres, "trailer genre", check);
+  const auto genres = CheckMenu(catalog.trailer_genres, "trailer genre", check);
   for (const auto& trailer : catalog.trailers) {
     check.Required(trailer.where, "genre", trailer.genre);
     check.Required(trailer.where, "title", trailer.title);

@@ -32,9 +32,9 @@ bool Report(Faults& faults, std::ostream& err) {
   return faults.empty();
 }
 
-std::optional<std::vector<GeneratedResource>> GenerateFromSources(const std::filesystem::path& sourceDir,
+std::optional<std::vector<GeneratedResource>> GenerateFromSources(const std::filesystem::path& source_dir,
                                                                   const std::string& key, std::ostream& err) {
-  SourceRead sources = ReadSources(sourceDir);
+  SourceRead sources = ReadSources(source_dir);
   for (auto& fault : CheckCatalog(sources.catalog)) sources.faults.push_back(std::move(fault));
   if (!Report(sources.faults, err)) return std::nullopt;
   return GenerateResources(sources.catalog, key);
@@ -49,34 +49,33 @@ bool CheckBuilt(const ResourceLoader& load, const std::string& key, std::ostream
 
 }  // namespace
 
-bool GenerateResourceFiles(const std::filesystem::path& sourceDir, const std::filesystem::path& outDir,
+bool GenerateResourceFiles(const std::filesystem::path& source_dir, const std::filesystem::path& out_dir,
                            const std::string& key, std::ostream& err) {
-  const auto resources = GenerateFromSources(sourceDir, key, err);
+  const auto resources = GenerateFromSources(source_dir, key, err);
   if (!resources) return false;
 
-  std::filesystem::create_directories(outDir);
+  std::filesystem::create_directories(out_dir);
   for (const auto& resource : *resources) {
-    if (!WriteIfChanged(outDir / resource.name, resource.bytes)) {
-      err << (outDir / resource.name).string() << ": cannot write the file\n";
+    if (!WriteIfChanged(out_dir / resource.name, resource.bytes)) {
+      err << (out_dir / resource.name).string() << ": cannot write the file\n";
       return false;
     }
   }
 
-  return CheckBuilt(LoadFromDirectory(outDir), key, err);
+  return CheckBuilt(LoadFromDirectory(out_dir), key, err);
 }
 
-std::optional<std::vector<GeneratedResource>> GenerateCheckedResources(const std::filesystem::path& sourceDir,
-                                                                       const std::string& key,
-                                                                       std::ostream& err) {
-  auto resources = GenerateFromSources(sourceDir, key, err);
+std::optional<std::vector<GeneratedResource>> GenerateCheckedResources(
+    const std::filesystem::path& source_dir, const std::string& key, std::ostream& err) {
+  auto resources = GenerateFromSources(source_dir, key, err);
   if (!resources) return std::nullopt;
-  const ResourceLoader fromMemory = [&](const std::string& name) -> std::string {
+  const ResourceLoader from_memory = [&](const std::string& name) -> std::string {
     for (const auto& resource : *resources) {
       if (resource.name == name) return resource.bytes;
     }
     throw std::runtime_error("Resource " + name + " not found");
   };
-  if (!CheckBuilt(fromMemory, key, err)) return std::nullopt;
+  if (!CheckBuilt(from_memory, key, err)) return std::nullopt;
   return resources;
 }
 

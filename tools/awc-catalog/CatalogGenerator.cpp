@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "core/TVArrUnit3.h"
+#include "data/TVPackUnit.h"
 #include "tools/awc-catalog/BlockTextWriter.h"
-#include "tools/awc-catalog/CatalogPacking.h"
 #include "tools/awc-catalog/CatalogResources.h"
 
 namespace awc::catalog {
@@ -23,29 +23,23 @@ std::vector<std::string> Names(const std::vector<NamedEntry>& entries) {
   return names;
 }
 
-TVArr3Ptr RadioGenres(const Catalog& catalog) {
+// A group a caption (the radio genre tree, the station ids of each genre), holding the names of
+// its entries as positional pairs.
+template <typename Group>
+TVArr3Ptr CaptionedGroups(const std::vector<Group>& groups, std::string Group::*caption,
+                          std::vector<NamedEntry> Group::*entries) {
   auto root = NewTable();
-  for (const auto& category : catalog.radioGenres) {
-    auto group = NewTable();
-    AddPositionalValues(*group, Names(category.genres));
-    root->AddGroup(category.name, group);
-  }
-  return root;
-}
-
-TVArr3Ptr RadioStationIds(const Catalog& catalog) {
-  auto root = NewTable();
-  for (const auto& ids : catalog.radioIds) {
-    auto group = NewTable();
-    AddPositionalValues(*group, Names(ids.ids));
-    root->AddGroup(ids.caption, group);
+  for (const Group& group : groups) {
+    auto table = NewTable();
+    AddPositionalValues(*table, Names(group.*entries));
+    root->AddGroup(group.*caption, table);
   }
   return root;
 }
 
 TVArr3Ptr RadioStations(const Catalog& catalog) {
   auto root = NewTable();
-  for (const auto& station : catalog.radioStations) {
+  for (const auto& station : catalog.radio_stations) {
     auto record = NewTable();
     record->AddValue("station", station.station);
     record->AddValue("genres", station.genres);
@@ -64,7 +58,7 @@ TVArr3Ptr Menu(const std::vector<NamedEntry>& genres) {
 
 TVArr3Ptr TvStations(const Catalog& catalog) {
   auto root = NewTable();
-  for (const auto& channel : catalog.tvChannels) {
+  for (const auto& channel : catalog.tv_channels) {
     auto record = NewTable();
     record->AddValue("station", channel.station);
     record->AddValue("descr", channel.descr);
@@ -103,13 +97,18 @@ std::string TrailerFileLabel(const std::string& res, const std::string& credit) 
 }
 
 std::vector<GeneratedResource> GenerateResources(const Catalog& catalog, const std::string& key) {
-  const TVArr3Ptr tables[] = {RadioGenres(catalog),   RadioStationIds(catalog), RadioStations(catalog),
-                              Menu(catalog.tvGenres), TvStations(catalog),      Menu(catalog.trailerGenres),
-                              Trailers(catalog)};
+  const TVArr3Ptr tables[] = {
+      CaptionedGroups(catalog.radio_genres, &RadioCategory::name, &RadioCategory::genres),
+      CaptionedGroups(catalog.radio_ids, &IdGroup::caption, &IdGroup::ids),
+      RadioStations(catalog),
+      Menu(catalog.tv_genres),
+      TvStations(catalog),
+      Menu(catalog.trailer_genres),
+      Trailers(catalog)};
   std::vector<GeneratedResource> resources;
   for (std::size_t i = 0; i < kCatalogResources.size(); ++i) {
     GeneratedResource resource{kCatalogResources[i], WriteBlockText(*tables[i]), {}};
-    resource.bytes = IsPackedResource(resource.name) ? Pack(resource.text, key) : resource.text;
+    resource.bytes = IsPackedResource(resource.name) ? TVPack::Pack(resource.text, key) : resource.text;
     resources.push_back(std::move(resource));
   }
   return resources;

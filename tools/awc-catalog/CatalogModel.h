@@ -44,7 +44,7 @@ struct RadioStation {
   // Where the sources file the station in the genre tree; empty when read from the resources,
   // which file it through the id groups instead.
   std::string category;
-  std::vector<std::string> treeGenres;
+  std::vector<std::string> tree_genres;
   Where where;
 };
 
@@ -81,13 +81,13 @@ struct Trailer {
 
 struct Catalog {
   // True when read from catalogs/, whose id groups are derived from the stations' tree genres.
-  bool fromSources = false;
-  std::vector<RadioCategory> radioGenres;
-  std::vector<RadioStation> radioStations;
-  std::vector<IdGroup> radioIds;
-  std::vector<NamedEntry> tvGenres;
-  std::vector<TvChannel> tvChannels;
-  std::vector<NamedEntry> trailerGenres;
+  bool from_sources = false;
+  std::vector<RadioCategory> radio_genres;
+  std::vector<RadioStation> radio_stations;
+  std::vector<IdGroup> radio_ids;
+  std::vector<NamedEntry> tv_genres;
+  std::vector<TvChannel> tv_channels;
+  std::vector<NamedEntry> trailer_genres;
   std::vector<Trailer> trailers;
 };
 

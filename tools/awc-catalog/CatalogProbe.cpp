@@ -28,8 +28,8 @@ std::string Trim(const std::string& text) {
 // curl_multi_perform.
 struct Probe {
   ProbeResult* result = nullptr;
-  std::string hostKey;
-  std::size_t sampleBytes = 0;
+  std::string host_key;
+  std::size_t sample_bytes = 0;
   std::string body;
   bool sampled = false;
   char error[CURL_ERROR_SIZE] = {};
@@ -41,9 +41,9 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   auto& probe = *static_cast<Probe*>(user);
   const std::string line(data, size * count);
   if (line.rfind("HTTP/", 0) == 0 || line.rfind("ICY ", 0) == 0) {
-    probe.result->contentType.clear();
-    probe.result->icyName.clear();
-    probe.result->icyBitrate.clear();
+    probe.result->content_type.clear();
+    probe.result->icy_name.clear();
+    probe.result->icy_bitrate.clear();
     probe.body.clear();
     return size * count;
   }
@@ -51,23 +51,23 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   if (colon == std::string::npos) return size * count;
   const std::string name = LowerAscii(Trim(line.substr(0, colon)));
   const std::string value = Trim(line.substr(colon + 1));
-  if (name == "content-type") probe.result->contentType = value;
-  if (name == "icy-name") probe.result->icyName = value;
-  if (name == "icy-br") probe.result->icyBitrate = value;
+  if (name == "content-type") probe.result->content_type = value;
+  if (name == "icy-name") probe.result->icy_name = value;
+  if (name == "icy-br") probe.result->icy_bitrate = value;
   return size * count;
 }
 
-// Keeps the first sampleBytes of the body, then hangs up by refusing the rest.
+// Keeps the first sample_bytes of the body, then hangs up by refusing the rest.
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
   auto& probe = *static_cast<Probe*>(user);
-  const size_t room = probe.sampleBytes - std::min(probe.sampleBytes, probe.body.size());
+  const size_t room = probe.sample_bytes - std::min(probe.sample_bytes, probe.body.size());
   probe.body.append(data, std::min(room, size * count));
-  probe.sampled = probe.body.size() >= probe.sampleBytes;
+  probe.sampled = probe.body.size() >= probe.sample_bytes;
   return probe.sampled ? 0 : size * count;
 }
 
-bool PlaysAs(AddressKind kind, ContentKind looks, const std::string& contentType) {
-  const std::string type = LowerAscii(contentType);
+bool PlaysAs(AddressKind kind, ContentKind looks, const std::string& content_type) {
+  const std::string type = LowerAscii(content_type);
   switch (kind) {
     case AddressKind::Radio:
       return looks == ContentKind::Audio || looks == ContentKind::Playlist || looks == ContentKind::Hls ||
@@ -108,7 +108,7 @@ void Judge(Probe& probe, CURLcode code) {
              !(code == CURLE_OPERATION_TIMEDOUT && !probe.body.empty())) {
     result.verdict = ProbeVerdict::Doubtful;
     result.reason = error;
-  } else if (!PlaysAs(result.target.kind, result.looks, result.contentType)) {
+  } else if (!PlaysAs(result.target.kind, result.looks, result.content_type)) {
     result.verdict = ProbeVerdict::Doubtful;
     result.reason = std::string("answers with ") + ContentKindName(result.looks) + " instead of " +
                     ExpectedContent(result.target.kind);
@@ -134,8 +134,8 @@ class ProbeRunner {
       }
       auto probe = std::make_unique<Probe>();
       probe->result = &result;
-      probe->hostKey = url->host + ":" + std::to_string(url->port);
-      probe->sampleBytes = options_.sampleBytes;
+      probe->host_key = url->host + ":" + std::to_string(url->port);
+      probe->sample_bytes = options_.sample_bytes;
       waiting_.push_back(std::move(probe));
     }
     while (!waiting_.empty() || !running_.empty()) {
@@ -149,14 +149,15 @@ class ProbeRunner {
 
  private:
   void StartWhatFits() {
-    for (auto it = waiting_.begin(); it != waiting_.end() && running_.size() < Limit(options_.maxParallel);) {
+    for (auto it = waiting_.begin();
+         it != waiting_.end() && running_.size() < Limit(options_.max_parallel);) {
       auto& probe = *it;
-      if (perHost_[probe->hostKey] >= Limit(options_.maxPerHost)) {
+      if (per_host_[probe->host_key] >= Limit(options_.max_per_host)) {
         ++it;
         continue;
       }
       Start(*probe);
-      ++perHost_[probe->hostKey];
+      ++per_host_[probe->host_key];
       running_.push_back(std::move(probe));
       it = waiting_.erase(it);
     }
@@ -173,8 +174,8 @@ class ProbeRunner {
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options_.connectTimeoutMs));
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(options_.timeoutMs));
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options_.connect_timeout_ms));
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(options_.timeout_ms));
     curl_easy_setopt(easy, CURLOPT_USERAGENT, "awc-catalog probe");
     curl_easy_setopt(easy, CURLOPT_HTTP200ALIASES, aliases_.get());
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, OnHeader);
@@ -197,7 +198,7 @@ class ProbeRunner {
       const CURLcode code = message->data.result;
       curl_multi_remove_handle(multi_.get(), probe.easy.get());
       Judge(probe, code);
-      --perHost_[probe.hostKey];
+      --per_host_[probe.host_key];
       running_.erase(it);
     }
   }
@@ -208,17 +209,17 @@ class ProbeRunner {
   std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> aliases_{nullptr, curl_slist_free_all};
   std::deque<std::unique_ptr<Probe>> waiting_;
   std::vector<std::unique_ptr<Probe>> running_;
-  std::map<std::string, std::size_t> perHost_;
+  std::map<std::string, std::size_t> per_host_;
 };
 
 }  // namespace
 
 std::vector<ProbeTarget> ProbeTargets(const Catalog& catalog) {
   std::vector<ProbeTarget> targets;
-  for (const auto& station : catalog.radioStations) {
+  for (const auto& station : catalog.radio_stations) {
     targets.push_back({AddressKind::Radio, station.station, station.url, station.where});
   }
-  for (const auto& channel : catalog.tvChannels) {
+  for (const auto& channel : catalog.tv_channels) {
     targets.push_back({AddressKind::Tv, channel.station, channel.url, channel.where});
   }
   for (const auto& trailer : catalog.trailers) {
@@ -273,7 +274,7 @@ std::string FormatProbeReport(const std::vector<ProbeResult>& results) {
   for (const auto& r : results) {
     ++counts[static_cast<int>(r.verdict)];
     report += std::string(ProbeVerdictName(r.verdict)) + "\t" + AddressKindName(r.target.kind) + "\t" +
-              std::to_string(r.status) + "\t" + r.contentType + "\t" + r.icyName + "\t" + r.icyBitrate +
+              std::to_string(r.status) + "\t" + r.content_type + "\t" + r.icy_name + "\t" + r.icy_bitrate +
               "\t" + ContentKindName(r.looks) + "\t" + r.target.name + "\t" + r.target.url + "\t" + r.reason +
               "\n";
   }

@@ -19,13 +19,13 @@ struct ProbeTarget {
 };
 
 struct ProbeOptions {
-  int connectTimeoutMs = 5000;
+  int connect_timeout_ms = 5000;
   // Bound of one probe from connecting to the last byte read.
-  int timeoutMs = 10000;
-  int maxParallel = 16;
-  int maxPerHost = 2;
+  int timeout_ms = 10000;
+  int max_parallel = 16;
+  int max_per_host = 2;
   // How many bytes of the answer are read and judged before the probe hangs up.
-  std::size_t sampleBytes = 4096;
+  std::size_t sample_bytes = 4096;
 };
 
 enum class ProbeVerdict { Live, Dead, Doubtful };
@@ -34,9 +34,9 @@ struct ProbeResult {
   ProbeTarget target;
   ProbeVerdict verdict = ProbeVerdict::Dead;
   long status = 0;  // HTTP status of the final answer; 0 when none came
-  std::string contentType;
-  std::string icyName;
-  std::string icyBitrate;
+  std::string content_type;
+  std::string icy_name;
+  std::string icy_bitrate;
   ContentKind looks = ContentKind::Empty;
   // Why the probe is dead or doubtful; empty for a live one.
   std::string reason;
@@ -45,7 +45,7 @@ struct ProbeResult {
 // Every stream and file address of the catalog: radio stations, TV channels, trailer files.
 std::vector<ProbeTarget> ProbeTargets(const Catalog& catalog);
 
-// Probes all targets concurrently, at most maxParallel at once and maxPerHost per host; the
+// Probes all targets concurrently, at most max_parallel at once and max_per_host per host; the
 // results come in the order of targets. Live: a 2xx answer whose first bytes are what its kind
 // plays (radio: audio or a playlist; TV: a playlist or video; trailer: video). Dead: no answer,
 // a time-out before any byte, or a status outside 2xx. Doubtful: anything else.

@@ -6,8 +6,8 @@
 #include <optional>
 
 #include "data/TVDataUnit.h"
+#include "data/TVPackUnit.h"
 #include "tools/awc-catalog/BlockTextWriter.h"
-#include "tools/awc-catalog/CatalogPacking.h"
 
 namespace awc::catalog {
 namespace {
@@ -16,11 +16,11 @@ namespace {
 struct LoadedResource {
   std::string name;
   TVArr3Ptr root;
-  BeginLines beginLines;
+  BeginLines begin_lines;
 
   Where GroupWhere(const TVArr3& group) const {
-    const auto it = beginLines.find(&group);
-    return {name, it == beginLines.end() ? 0 : it->second};
+    const auto it = begin_lines.find(&group);
+    return {name, it == begin_lines.end() ? 0 : it->second};
   }
   // The line of the pair's name; its value is on the next line.
   Where NameWhere(const TVArr3& table, int index) const {
@@ -54,7 +54,7 @@ std::optional<LoadedResource> Load(const std::string& name, const ResourceLoader
     return std::nullopt;
   }
   LoadedResource resource{name, TVDataMng().ReadText(text), {}};
-  const std::string written = WriteBlockText(*resource.root, &resource.beginLines);
+  const std::string written = WriteBlockText(*resource.root, &resource.begin_lines);
   if (written != text) {
     const auto mismatch = std::mismatch(text.begin(), text.end(), written.begin(), written.end());
     faults.push_back({{name, LineAtOffset(text, static_cast<std::size_t>(mismatch.first - text.begin()))},
@@ -92,24 +92,21 @@ std::vector<NamedEntry> ReadValues(const LoadedResource& resource, const TVArr3&
   return values;
 }
 
+// Each group of the resource as a Group of its caption, its place and its positional values (the
+// radio genre tree, the station ids of each genre).
+template <typename Group>
+void ReadCaptionedGroups(const LoadedResource& resource, std::vector<Group>& groups, Faults& faults) {
+  const TVArr3& root = *resource.root;
+  for (int i = 0; i < root.GroupCount(); ++i) {
+    const TVArr3& group = *root.GroupAt(i);
+    groups.push_back({root.GroupNameAt(i), resource.GroupWhere(group), ReadValues(resource, group, faults)});
+  }
+}
+
 void ReadRadio(const LoadedResource* genres, const LoadedResource* ids, const LoadedResource* stations,
                Catalog& catalog, Faults& faults) {
-  if (genres) {
-    const TVArr3& root = *genres->root;
-    for (int i = 0; i < root.GroupCount(); ++i) {
-      const TVArr3& group = *root.GroupAt(i);
-      catalog.radioGenres.push_back(
-          {root.GroupNameAt(i), genres->GroupWhere(group), ReadValues(*genres, group, faults)});
-    }
-  }
-  if (ids) {
-    const TVArr3& root = *ids->root;
-    for (int i = 0; i < root.GroupCount(); ++i) {
-      const TVArr3& group = *root.GroupAt(i);
-      catalog.radioIds.push_back(
-          {root.GroupNameAt(i), ids->GroupWhere(group), ReadValues(*ids, group, faults)});
-    }
-  }
+  if (genres) ReadCaptionedGroups(*genres, catalog.radio_genres, faults);
+  if (ids) ReadCaptionedGroups(*ids, catalog.radio_ids, faults);
   if (stations) {
     const TVArr3& root = *stations->root;
     for (int i = 0; i < root.GroupCount(); ++i) {
@@ -120,35 +117,35 @@ void ReadRadio(const LoadedResource* genres, const LoadedResource* ids, const Lo
         faults.push_back({where, "station record \"" + name + "\" is not named \"id_\" and its id"});
         continue;
       }
-      catalog.radioStations.push_back({name.substr(3),
-                                       record.GetValue("station"),
-                                       record.GetValue("genres"),
-                                       record.GetValue("bitrate"),
-                                       record.GetValue("url"),
-                                       {},
-                                       {},
-                                       where});
+      catalog.radio_stations.push_back({name.substr(3),
+                                        record.GetValue("station"),
+                                        record.GetValue("genres"),
+                                        record.GetValue("bitrate"),
+                                        record.GetValue("url"),
+                                        {},
+                                        {},
+                                        where});
     }
   }
 }
 
 void ReadTv(const LoadedResource* genres, const LoadedResource* stations, Catalog& catalog, Faults& faults) {
-  if (genres) catalog.tvGenres = ReadValues(*genres, *genres->root, faults);
+  if (genres) catalog.tv_genres = ReadValues(*genres, *genres->root, faults);
   if (stations) {
     const TVArr3& root = *stations->root;
     CheckPositionalGroups(*stations, root, faults);
     for (int i = 0; i < root.GroupCount(); ++i) {
       const TVArr3& record = *root.GroupAt(i);
-      catalog.tvChannels.push_back({record.GetValue("station"), record.GetValue("descr"),
-                                    record.GetValue("genre"), record.GetValue("url"),
-                                    stations->GroupWhere(record)});
+      catalog.tv_channels.push_back({record.GetValue("station"), record.GetValue("descr"),
+                                     record.GetValue("genre"), record.GetValue("url"),
+                                     stations->GroupWhere(record)});
     }
   }
 }
 
 void ReadTrailers(const LoadedResource* menu, const LoadedResource* trailers, Catalog& catalog,
                   Faults& faults) {
-  if (menu) catalog.trailerGenres = ReadValues(*menu, *menu->root, faults);
+  if (menu) catalog.trailer_genres = ReadValues(*menu, *menu->root, faults);
   if (!trailers) return;
   const TVArr3& root = *trailers->root;
   CheckPositionalGroups(*trailers, root, faults);
@@ -181,7 +178,7 @@ bool IsPackedResource(const std::string& name) { return name != kRadioGenres && 
 
 std::string ResourceText(const std::string& name, const ResourceLoader& load, const std::string& key) {
   std::string bytes = load(name);
-  return IsPackedResource(name) ? Unpack(bytes, key) : bytes;
+  return IsPackedResource(name) ? TVPack::Unpack(bytes, key) : bytes;
 }
 
 ResourceRead ReadResources(const ResourceLoader& load, const std::string& key) {

@@ -105,7 +105,7 @@ void ReadRadioGenres(const SourceOpener& open, Catalog& catalog, Faults& faults)
     const Where where{kRadioGenresFile, row.line};
     RadioCategory category{row.fields[0], where, {}};
     for (auto& genre : SplitList(row.fields[1])) category.genres.push_back({genre, where});
-    catalog.radioGenres.push_back(std::move(category));
+    catalog.radio_genres.push_back(std::move(category));
   }
 }
 
@@ -114,7 +114,7 @@ void ReadRadioStations(const SourceOpener& open, Catalog& catalog, Faults& fault
                                          "url", "category", "tree_genres", "source"};
   for (auto& row : ReadTsv(open, kRadioFile, columns, faults)) {
     auto& f = row.fields;
-    catalog.radioStations.push_back(
+    catalog.radio_stations.push_back(
         {f[0], f[1], f[2], f[3], f[4], f[5], SplitList(f[6]), {kRadioFile, row.line}});
   }
 }
@@ -122,45 +122,45 @@ void ReadRadioStations(const SourceOpener& open, Catalog& catalog, Faults& fault
 // Files every station under its category and under each of its tree genres, in the tree's order;
 // captions without stations get no group.
 void GroupStationIds(Catalog& catalog) {
-  for (const auto& category : catalog.radioGenres) {
-    auto addGroup = [&](const NamedEntry& caption, auto&& holds) {
+  for (const auto& category : catalog.radio_genres) {
+    auto add_group = [&](const NamedEntry& caption, auto&& holds) {
       IdGroup group{caption.name, caption.where, {}};
-      for (const auto& station : catalog.radioStations) {
+      for (const auto& station : catalog.radio_stations) {
         if (station.category == category.name && holds(station)) {
           group.ids.push_back({station.id, station.where});
         }
       }
-      if (!group.ids.empty()) catalog.radioIds.push_back(std::move(group));
+      if (!group.ids.empty()) catalog.radio_ids.push_back(std::move(group));
     };
-    addGroup({category.name, category.where}, [](const RadioStation&) { return true; });
+    add_group({category.name, category.where}, [](const RadioStation&) { return true; });
     for (const auto& genre : category.genres) {
-      addGroup(genre, [&](const RadioStation& station) {
-        return std::find(station.treeGenres.begin(), station.treeGenres.end(), genre.name) !=
-               station.treeGenres.end();
+      add_group(genre, [&](const RadioStation& station) {
+        return std::find(station.tree_genres.begin(), station.tree_genres.end(), genre.name) !=
+               station.tree_genres.end();
       });
     }
   }
 }
 
 void ReadTv(const SourceOpener& open, Catalog& catalog, Faults& faults) {
-  catalog.tvGenres = ReadMenu(open, kTvGenresFile, faults);
+  catalog.tv_genres = ReadMenu(open, kTvGenresFile, faults);
   for (auto& row : ReadTsv(open, kTvFile, {"station", "descr", "genre", "url", "source"}, faults)) {
     auto& f = row.fields;
-    catalog.tvChannels.push_back({f[0], f[1], f[2], f[3], {kTvFile, row.line}});
+    catalog.tv_channels.push_back({f[0], f[1], f[2], f[3], {kTvFile, row.line}});
   }
 }
 
 // One trailer per title, its files in row order; the title's first row gives its genre, date
 // and credit, which later rows must repeat.
 void ReadTrailers(const SourceOpener& open, Catalog& catalog, Faults& faults) {
-  catalog.trailerGenres = ReadMenu(open, kTrailerGenresFile, faults);
+  catalog.trailer_genres = ReadMenu(open, kTrailerGenresFile, faults);
   const std::vector<std::string> columns{"genre", "title", "rdate", "res", "url", "credit", "source"};
-  std::map<std::string, std::size_t> byTitle;
+  std::map<std::string, std::size_t> by_title;
   for (auto& row : ReadTsv(open, kTrailersFile, columns, faults)) {
     auto& f = row.fields;
     const Where where{kTrailersFile, row.line};
-    auto [it, isNew] = byTitle.try_emplace(f[1], catalog.trailers.size());
-    if (isNew) catalog.trailers.push_back({f[0], f[1], f[2], f[5], where, {}});
+    auto [it, is_new] = by_title.try_emplace(f[1], catalog.trailers.size());
+    if (is_new) catalog.trailers.push_back({f[0], f[1], f[2], f[5], where, {}});
     Trailer& trailer = catalog.trailers[it->second];
     const std::pair<const char*, const std::string*> repeated[] = {
         {"genre", &trailer.genre}, {"rdate", &trailer.rdate}, {"credit", &trailer.credit}};
@@ -179,7 +179,7 @@ void ReadTrailers(const SourceOpener& open, Catalog& catalog, Faults& faults) {
 
 SourceRead ReadSources(const SourceOpener& open) {
   SourceRead read;
-  read.catalog.fromSources = true;
+  read.catalog.from_sources = true;
   ReadRadioGenres(open, read.catalog, read.faults);
   ReadRadioStations(open, read.catalog, read.faults);
   GroupStationIds(read.catalog);

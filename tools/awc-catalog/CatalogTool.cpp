@@ -9,10 +9,10 @@
 #include "awc_build_config.h"
 #include "core/TVArrUnit3.h"
 #include "data/TVDataUnit.h"
+#include "data/TVPackUnit.h"
 #include "platform/resources/PlatformResources.h"
 #include "tools/awc-catalog/CatalogCheck.h"
 #include "tools/awc-catalog/CatalogDump.h"
-#include "tools/awc-catalog/CatalogPacking.h"
 #include "tools/awc-catalog/CatalogProbe.h"
 #include "tools/awc-catalog/CatalogResources.h"
 #include "tools/awc-catalog/CatalogSources.h"
@@ -59,7 +59,7 @@ std::string ReadInput(const std::vector<std::string>& args, std::istream& in) {
 
 std::string UnpackOrThrow(const std::string& bytes) {
   try {
-    return Unpack(bytes, kKey);
+    return TVPack::Unpack(bytes, kKey);
   } catch (const std::exception& error) {
     throw UsageError(std::string("the input is no valid packed catalog: ") + error.what());
   }
@@ -68,10 +68,10 @@ std::string UnpackOrThrow(const std::string& bytes) {
 int RunPack(const std::vector<std::string>& args, std::istream& in, std::ostream& out) {
   const std::string text = ReadInput(args, in);
   if (text.empty()) throw UsageError("nothing to pack: the input is empty");
-  if (LooksPacked(text)) throw UsageError("the input is packed already");
+  if (TVPack::LooksPacked(text)) throw UsageError("the input is packed already");
   if (text.find('\0') != std::string::npos)
     throw UsageError("the input holds a zero byte, which block text cannot");
-  out << Pack(text, kKey);
+  out << TVPack::Pack(text, kKey);
   return 0;
 }
 
@@ -91,11 +91,11 @@ std::string BuiltinBytes(const std::vector<std::string>& args) {
 int RunUnpack(const std::vector<std::string>& args, std::istream& in, std::ostream& out) {
   if (NamesBuiltin(args)) {
     const std::string bytes = BuiltinBytes(args);
-    out << (LooksPacked(bytes) ? UnpackOrThrow(bytes) : bytes);
+    out << (TVPack::LooksPacked(bytes) ? UnpackOrThrow(bytes) : bytes);
     return 0;
   }
   const std::string bytes = ReadInput(args, in);
-  if (!LooksPacked(bytes))
+  if (!TVPack::LooksPacked(bytes))
     throw UsageError("the input is no packed catalog (it does not begin with a zlib header)");
   out << UnpackOrThrow(bytes);
   return 0;
@@ -103,7 +103,7 @@ int RunUnpack(const std::vector<std::string>& args, std::istream& in, std::ostre
 
 int RunDump(const std::vector<std::string>& args, std::istream& in, std::ostream& out) {
   const std::string bytes = NamesBuiltin(args) ? BuiltinBytes(args) : ReadInput(args, in);
-  const std::string text = LooksPacked(bytes) ? UnpackOrThrow(bytes) : bytes;
+  const std::string text = TVPack::LooksPacked(bytes) ? UnpackOrThrow(bytes) : bytes;
   out << DumpTree(*TVDataMng().ReadText(text));
   return 0;
 }
@@ -112,7 +112,8 @@ int RunList(const std::vector<std::string>& args, std::ostream& out) {
   if (args.size() != 2 || args[1] != "--builtin") throw UsageError("list takes --builtin");
   for (const auto& name : platform::ResourceNames()) {
     const std::string bytes = platform::LoadRCData(name);
-    out << name << "\t" << (LooksPacked(bytes) ? "packed" : "plain") << "\t" << bytes.size() << " bytes\n";
+    out << name << "\t" << (TVPack::LooksPacked(bytes) ? "packed" : "plain") << "\t" << bytes.size()
+        << " bytes\n";
   }
   return 0;
 }
@@ -155,8 +156,8 @@ int RunCheck(const std::vector<std::string>& args, std::ostream& out) {
   const Catalog& c = read.catalog;
   std::size_t files = 0;
   for (const auto& trailer : c.trailers) files += trailer.files.size();
-  out << c.radioStations.size() << " radio stations in " << c.radioIds.size() << " id groups, "
-      << c.tvChannels.size() << " TV channels, " << c.trailers.size() << " trailers with " << files
+  out << c.radio_stations.size() << " radio stations in " << c.radio_ids.size() << " id groups, "
+      << c.tv_channels.size() << " TV channels, " << c.trailers.size() << " trailers with " << files
       << " files: " << read.faults.size() << (read.faults.size() == 1 ? " fault\n" : " faults\n");
   return read.faults.empty() ? 0 : 1;
 }
@@ -183,13 +184,13 @@ int RunProbe(const std::vector<std::string>& args, std::ostream& out, std::ostre
     if (option == "--only" && (value == "radio" || value == "tv" || value == "trailer")) {
       only = value;
     } else if (option == "--timeout") {
-      options.timeoutMs = ToCount(option, value);
+      options.timeout_ms = ToCount(option, value);
     } else if (option == "--connect-timeout") {
-      options.connectTimeoutMs = ToCount(option, value);
+      options.connect_timeout_ms = ToCount(option, value);
     } else if (option == "--jobs") {
-      options.maxParallel = ToCount(option, value);
+      options.max_parallel = ToCount(option, value);
     } else if (option == "--per-host") {
-      options.maxPerHost = ToCount(option, value);
+      options.max_per_host = ToCount(option, value);
     } else {
       throw UsageError("unknown probe option " + option + " " + value);
     }
@@ -201,9 +202,9 @@ int RunProbe(const std::vector<std::string>& args, std::ostream& out, std::ostre
   }
   const auto results = ProbeAddresses(targets, options);
   out << FormatProbeReport(results);
-  const bool allLive = std::all_of(results.begin(), results.end(),
-                                   [](const ProbeResult& r) { return r.verdict == ProbeVerdict::Live; });
-  return allLive ? 0 : 1;
+  const bool all_live = std::all_of(results.begin(), results.end(),
+                                    [](const ProbeResult& r) { return r.verdict == ProbeVerdict::Live; });
+  return all_live ? 0 : 1;
 }
 
 }  // namespace

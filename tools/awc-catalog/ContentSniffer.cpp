@@ -32,11 +32,11 @@ bool IsAudioFrameHeader(std::string_view b) {
   const auto b2 = static_cast<unsigned char>(b[2]);
   if (b0 != 0xFF || (b1 & 0xE0) != 0xE0) return false;
   if ((b1 & 0xF6) == 0xF0) return ((b2 >> 2) & 0x0F) < 13;  // ADTS: sampling index 0..12
-  const bool reservedVersion = ((b1 >> 3) & 0x03) == 1;
-  const bool reservedLayer = ((b1 >> 1) & 0x03) == 0;
-  const bool badBitrate = (b2 >> 4) == 0x0F;
-  const bool reservedRate = ((b2 >> 2) & 0x03) == 3;
-  return !reservedVersion && !reservedLayer && !badBitrate && !reservedRate;
+  const bool reserved_version = ((b1 >> 3) & 0x03) == 1;
+  const bool reserved_layer = ((b1 >> 1) & 0x03) == 0;
+  const bool bad_bitrate = (b2 >> 4) == 0x0F;
+  const bool reserved_rate = ((b2 >> 2) & 0x03) == 3;
+  return !reserved_version && !reserved_layer && !bad_bitrate && !reserved_rate;
 }
 
 // A stream may be joined between frames; a frame header within the first kilobyte will do.

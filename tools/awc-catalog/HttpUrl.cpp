@@ -50,23 +50,24 @@ bool IsIpv6Literal(const std::string& host) {
 }  // namespace
 
 std::optional<HttpUrl> ParseHttpUrl(const std::string& text) {
-  const auto schemeEnd = text.find("://");
-  if (schemeEnd == std::string::npos) return std::nullopt;
+  const auto scheme_end = text.find("://");
+  if (scheme_end == std::string::npos) return std::nullopt;
   HttpUrl url;
-  url.scheme = LowerAscii(text.substr(0, schemeEnd));
+  url.scheme = LowerAscii(text.substr(0, scheme_end));
   if (url.scheme != "http" && url.scheme != "https") return std::nullopt;
 
-  const auto authorityStart = schemeEnd + 3;
-  const auto authorityEnd = std::min(text.find_first_of("/?#", authorityStart), text.size());
-  std::string authority = text.substr(authorityStart, authorityEnd - authorityStart);
-  const auto portColon = authority.rfind(':');
-  const bool hasPort = portColon != std::string::npos && authority.find(']', portColon) == std::string::npos;
-  std::string host = hasPort ? authority.substr(0, portColon) : authority;
+  const auto authority_start = scheme_end + 3;
+  const auto authority_end = std::min(text.find_first_of("/?#", authority_start), text.size());
+  std::string authority = text.substr(authority_start, authority_end - authority_start);
+  const auto port_colon = authority.rfind(':');
+  const bool has_port =
+      port_colon != std::string::npos && authority.find(']', port_colon) == std::string::npos;
+  std::string host = has_port ? authority.substr(0, port_colon) : authority;
   if (!IsHostName(host) && !IsIpv6Literal(host)) return std::nullopt;
   url.host = LowerAscii(host);
   url.port = url.scheme == "https" ? 443 : 80;
-  if (hasPort) {
-    const std::string port = authority.substr(portColon + 1);
+  if (has_port) {
+    const std::string port = authority.substr(port_colon + 1);
     if (port.empty() || port.size() > 5 ||
         !std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; })) {
       return std::nullopt;
@@ -75,14 +76,14 @@ std::optional<HttpUrl> ParseHttpUrl(const std::string& text) {
     if (url.port < 1 || url.port > 65535) return std::nullopt;
   }
 
-  const std::string tail = text.substr(authorityEnd);
+  const std::string tail = text.substr(authority_end);
   const auto hash = tail.find('#');
   if (!IsWellFormedTail(tail.substr(0, hash)) ||
       (hash != std::string::npos && !IsWellFormedTail(tail.substr(hash + 1)))) {
     return std::nullopt;
   }
-  const auto pathEnd = std::min(tail.find_first_of("?#"), tail.size());
-  url.path = pathEnd == 0 ? "/" : tail.substr(0, pathEnd);
+  const auto path_end = std::min(tail.find_first_of("?#"), tail.size());
+  url.path = path_end == 0 ? "/" : tail.substr(0, path_end);
   return url;
 }
 
