@@ -221,28 +221,28 @@ platform::LRESULT TForm1::WndProc(unsigned msg, platform::WPARAM wParam, platfor
   };
   RunHandler([&] {
     switch (wParam) {
-      case 0:
+      case kAudioConnecting:
         ControlStatusCaption("connecting...");
         ControlSongCaption("");
         ControlStationCaption("");
         break;
-      case 1:
+      case kAudioFailed:
         ControlStatusCaption("temporary unavailable");
         NowPlaying->Ended(TNowPlaying::Source::Radio);
         break;
-      case 2:
+      case kAudioBuffering:
         ControlStatusCaption("buffering... " + std::to_string(static_cast<std::int32_t>(lParam)) + "%");
         break;
-      case 3:
+      case kAudioStationName:
         ControlStatusCaption(text());
         break;
-      case 4:
-      case 5:
-      case 8:
+      case kAudioBitrate:
+      case kAudioStationInfo:
+      case kAudioDownloadStatus:
         ControlStationCaption(text());
         break;
-      case 6:
-      case 7:
+      case kAudioSongInfo:
+      case kAudioTitle:
         ControlSongCaption(text());
         break;
       default:

@@ -40,21 +40,22 @@ struct TVAudio::Shared {
 
   // Worker thread: one station from connecting to playing, on behalf of generation.
   void StreamWorker(const std::string& url, std::uint64_t generation);
-  // Sends the title in meta as code 7 on behalf of generation; a null meta sends nothing.
+  // Sends the title in meta as kAudioTitle on behalf of generation; a null meta sends nothing.
   void ParseMeta(const char* meta, std::uint64_t generation);
   // The buffer's fill level in percent as the start reports it; empty when the library cannot
   // tell (a failed call, or a download that ended with nothing left).
   static std::optional<DWORD> FillPercent(HSTREAM stream);
-  // Sends code 3 for each "icy-name:" line and, when with_bitrate, code 4 for each "icy-br:" one.
+  // Sends kAudioStationName for each "icy-name:" line and, when with_bitrate, kAudioBitrate for
+  // each "icy-br:" one.
   void SendHeaderValues(HSTREAM stream, std::uint64_t generation, bool with_bitrate);
   // Library callback thread: the stall sync's news for generation's stream.
   void OnStall(HSTREAM stream, std::uint64_t generation, bool stalled);
-  // Library callback thread: the stream has ended; code 1, after any fill level report.
+  // Library callback thread: the stream has ended; kAudioFailed, after any fill level report.
   void OnEnd(std::uint64_t generation);
   // Worker thread: "buffering... N%" while the stalled stream refills, then its name again.
   void Rebuffer(HSTREAM stream, std::uint64_t generation);
-  // Any thread. Sends code to the window through RelayWindow, blocking until it is handled.
-  void Notify(std::uint64_t generation, unsigned code, platform::LPARAM lparam);
+  // Any thread. Sends the notice to the window through RelayWindow, blocking until it is handled.
+  void Notify(std::uint64_t generation, AudioNotice code, platform::LPARAM lparam);
   bool IsCurrent(std::uint64_t generation);
   // The worker's last step: it no longer runs, unless it was abandoned and another one does.
   void WorkerEnded(std::uint64_t generation);
@@ -114,7 +115,7 @@ struct TVAudioCallbacks {
         }
       }
     }
-    if (owner) owner->Notify(generation, 8, reinterpret_cast<platform::LPARAM>(buffer));
+    if (owner) owner->Notify(generation, kAudioDownloadStatus, reinterpret_cast<platform::LPARAM>(buffer));
   }
 
   // Titles of a stream that is no longer an engine's are dropped.
@@ -197,7 +198,7 @@ HSTREAM TVAudio::Shared::Abandon() {
   return Stream;
 }
 
-void TVAudio::Shared::Notify(std::uint64_t generation, unsigned code, platform::LPARAM lparam) {
+void TVAudio::Shared::Notify(std::uint64_t generation, AudioNotice code, platform::LPARAM lparam) {
   Notice notice{generation, lparam};
   platform::SendMessageA(RelayWindow, WM_AUDIO_NOTIFY, code, reinterpret_cast<platform::LPARAM>(&notice));
 }
@@ -220,7 +221,7 @@ void TVAudio::Shared::WorkerEnded(std::uint64_t generation) {
 }
 
 void TVAudio::Shared::StreamWorker(const std::string& url, std::uint64_t generation) {
-  Notify(generation, 0, 0);
+  Notify(generation, kAudioConnecting, 0);
   {
     std::lock_guard lock(StateLock);
     if (generation == Generation) Connecting = generation;
@@ -239,7 +240,7 @@ void TVAudio::Shared::StreamWorker(const std::string& url, std::uint64_t generat
     return;
   }
   if (stream == 0) {
-    Notify(generation, 1, 0);
+    Notify(generation, kAudioFailed, 0);
     WorkerEnded(generation);
     return;
   }
@@ -250,7 +251,7 @@ void TVAudio::Shared::StreamWorker(const std::string& url, std::uint64_t generat
     if (!IsCurrent(generation)) return;  // Stop has freed the stream
     const std::optional<DWORD> percent = FillPercent(stream);
     if (!percent) break;
-    Notify(generation, 2, static_cast<platform::LPARAM>(*percent));
+    Notify(generation, kAudioBuffering, static_cast<platform::LPARAM>(*percent));
     if (*percent >= kStartPercent) break;
   }
 
@@ -276,10 +277,10 @@ void TVAudio::Shared::SendHeaderValues(HSTREAM stream, std::uint64_t generation,
   if (!line) return;
   for (; *line; line += std::strlen(line) + 1) {
     if (std::strncmp(line, "icy-name:", 9) == 0) {
-      Notify(generation, 3, reinterpret_cast<platform::LPARAM>(line + 9));
+      Notify(generation, kAudioStationName, reinterpret_cast<platform::LPARAM>(line + 9));
     } else if (with_bitrate && std::strncmp(line, "icy-br:", 7) == 0) {
       const std::string bitrate = std::string("bitrate: ") + (line + 7);
-      Notify(generation, 4, reinterpret_cast<platform::LPARAM>(bitrate.c_str()));
+      Notify(generation, kAudioBitrate, reinterpret_cast<platform::LPARAM>(bitrate.c_str()));
     }
   }
 }
@@ -305,7 +306,7 @@ void TVAudio::Shared::OnEnd(std::uint64_t generation) {
       return;
     }
   }
-  Notify(generation, 1, 0);
+  Notify(generation, kAudioFailed, 0);
 }
 
 void TVAudio::Shared::Rebuffer(HSTREAM stream, std::uint64_t generation) {
@@ -313,7 +314,7 @@ void TVAudio::Shared::Rebuffer(HSTREAM stream, std::uint64_t generation) {
   while (generation == Generation && Stalled) {
     lock.unlock();
     const std::optional<DWORD> percent = FillPercent(stream);
-    if (percent) Notify(generation, 2, static_cast<platform::LPARAM>(*percent));
+    if (percent) Notify(generation, kAudioBuffering, static_cast<platform::LPARAM>(*percent));
     lock.lock();
     StallChanged.wait_for(lock, kRebufferReportInterval, [&] { return generation != Generation || !Stalled; });
   }
@@ -324,11 +325,11 @@ void TVAudio::Shared::Rebuffer(HSTREAM stream, std::uint64_t generation) {
   lock.unlock();
   if (!current) return;
   if (ended) {
-    Notify(generation, 1, 0);
+    Notify(generation, kAudioFailed, 0);
     return;
   }
   if (const std::optional<DWORD> percent = FillPercent(stream)) {
-    Notify(generation, 2, static_cast<platform::LPARAM>(*percent));
+    Notify(generation, kAudioBuffering, static_cast<platform::LPARAM>(*percent));
   }
   SendHeaderValues(stream, generation, false);
 }
@@ -337,5 +338,5 @@ void TVAudio::Shared::ParseMeta(const char* meta, std::uint64_t generation) {
   if (!meta) return;
   const std::optional<std::string> title = StreamTitleOf(meta);
   if (!title) return;
-  Notify(generation, 7, reinterpret_cast<platform::LPARAM>(title->c_str()));
+  Notify(generation, kAudioTitle, reinterpret_cast<platform::LPARAM>(title->c_str()));
 }

@@ -8,8 +8,21 @@
 
 #include "platform/messages/PlatformMessages.h"
 
-// wParam 0..8: connecting, failed, buffering %, icy-name, bitrate, (5), (6), title, status text.
 inline constexpr unsigned WM_AUDIO_NOTIFY = platform::WM_USER + 101;
+
+// WM_AUDIO_NOTIFY's wParam: what the notice reports. A text in lParam is a zero-terminated byte
+// string that lives only while the notice is handled.
+enum AudioNotice : unsigned {
+  kAudioConnecting = 0,      // the worker starts, before it connects; lParam 0
+  kAudioFailed = 1,          // the connection failed, or the stream ended for good; lParam 0
+  kAudioBuffering = 2,       // lParam: the buffer's fill level in percent
+  kAudioStationName = 3,     // lParam: the text after "icy-name:"
+  kAudioBitrate = 4,         // lParam: "bitrate: " and the text after "icy-br:"
+  kAudioStationInfo = 5,     // never sent by this engine; shown like kAudioBitrate
+  kAudioSongInfo = 6,        // never sent by this engine; shown like kAudioTitle
+  kAudioTitle = 7,           // lParam: the stream title, possibly empty
+  kAudioDownloadStatus = 8,  // lParam: a status text the library handed the download callback
+};
 
 class TVAudio {
  public:
