@@ -3,7 +3,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
-#include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -28,9 +27,6 @@ struct TVAudio::Shared {
   // The engine's own window: notices pass through it on the main thread, where those of an
   // abandoned worker are dropped, even when they were already waiting when Stop ran.
   platform::HWND RelayWindow = nullptr;
-  // The generation whose worker waits in BASS_StreamCreateURL, whose status texts the library
-  // hands to DownloadProc meanwhile.
-  std::optional<std::uint64_t> Connecting;
   // The stream has run dry and refills (stall sync); a rebuffering worker reports the fill level
   // until it plays again or ends.
   bool Stalled = false;
@@ -57,6 +53,9 @@ struct TVAudio::Shared {
   // Any thread. Sends the notice to the window through RelayWindow, blocking until it is handled.
   void Notify(std::uint64_t generation, AudioNotice code, platform::LPARAM lparam);
   bool IsCurrent(std::uint64_t generation);
+  // The current generation while channel is the stream of the current or last worker; empty for
+  // any other stream.
+  std::optional<std::uint64_t> GenerationOf(DWORD channel);
   // The worker's last step: it no longer runs, unless it was abandoned and another one does.
   void WorkerEnded(std::uint64_t generation);
   // Main thread. Passes a notice on to WindowHandle unless its worker has been abandoned.
@@ -73,75 +72,63 @@ struct Notice {
   platform::LPARAM lparam;
 };
 
+// The download callback's user value: the worker that waits in BASS_StreamCreateURL, on whose
+// stack it lives, since the library hands over status texts only before that call returns.
+struct Connection {
+  TVAudio::Shared* engine;
+  std::uint64_t generation;
+};
+
 constexpr DWORD kNoPosition = 0xFFFFFFFF;
 constexpr DWORD kStartPercent = 76;
 // While a stream refills after a stall, the fill level is reported this often (at the start the
 // passes follow one another at the window's pace; a refill can take seconds).
 constexpr auto kRebufferReportInterval = std::chrono::milliseconds(100);
 
-// Every engine's shared part, for the library's threads to find the one a stream belongs to.
-std::mutex engines_mutex;  // guards engines
-std::vector<TVAudio::Shared*>& Engines() {
-  static auto* engines = new std::vector<TVAudio::Shared*>;
-  return *engines;
-}
-
 }  // namespace
 
-// The engine and generation a stream belongs to; null when it is no longer an engine's.
-std::pair<TVAudio::Shared*, std::uint64_t> OwnerOf(DWORD channel) {
-  std::lock_guard engines_lock(engines_mutex);
-  for (TVAudio::Shared* state : Engines()) {
-    std::lock_guard lock(state->StateLock);
-    if (channel != 0 && channel == state->Stream) return {state, state->Generation};
-  }
-  return {nullptr, 0};
-}
-
-// All of them run on the audio library's callback thread, which may wait for the window.
+// All of them run on the audio library's callback thread, which may wait for the window. The
+// syncs' user value is the engine's shared part, which is never freed, as a sync of a stream just
+// freed may still be running.
 struct TVAudioCallbacks {
-  // Status texts come while the worker that asked for them waits in BASS_StreamCreateURL.
-  static void DownloadProc(const void* buffer, DWORD length, DWORD /*user*/) {
+  // Status texts of an abandoned worker are dropped.
+  static void DownloadProc(const void* buffer, DWORD length, void* user) {
     if (!buffer || length != 0) return;
-    TVAudio::Shared* owner = nullptr;
-    std::uint64_t generation = 0;
-    {
-      std::lock_guard engines_lock(engines_mutex);
-      for (TVAudio::Shared* state : Engines()) {
-        std::lock_guard lock(state->StateLock);
-        if (!owner && state->Connecting == state->Generation) {
-          owner = state;
-          generation = state->Generation;
-        }
-      }
+    const auto* connection = static_cast<const Connection*>(user);
+    if (!connection->engine->IsCurrent(connection->generation)) return;
+    connection->engine->Notify(connection->generation, kAudioDownloadStatus,
+                               reinterpret_cast<platform::LPARAM>(buffer));
+  }
+
+  // Titles of a stream that is no longer the engine's are dropped.
+  static void MetaSyncProc(HSYNC /*sync*/, DWORD channel, std::uintptr_t data, void* user) {
+    auto* engine = static_cast<TVAudio::Shared*>(user);
+    if (const auto generation = engine->GenerationOf(channel)) {
+      engine->ParseMeta(reinterpret_cast<const char*>(data), *generation);
     }
-    if (owner) owner->Notify(generation, kAudioDownloadStatus, reinterpret_cast<platform::LPARAM>(buffer));
   }
 
-  // Titles of a stream that is no longer an engine's are dropped.
-  static void MetaSyncProc(HSYNC /*sync*/, DWORD channel, std::uintptr_t data, DWORD /*user*/) {
-    auto [owner, generation] = OwnerOf(channel);
-    if (owner) owner->ParseMeta(reinterpret_cast<const char*>(data), generation);
-  }
-
-  static void StallSyncProc(HSYNC /*sync*/, DWORD channel, std::uintptr_t data, DWORD /*user*/) {
-    auto [owner, generation] = OwnerOf(channel);
-    if (owner) owner->OnStall(channel, generation, data == 0);
+  static void StallSyncProc(HSYNC /*sync*/, DWORD channel, std::uintptr_t data, void* user) {
+    auto* engine = static_cast<TVAudio::Shared*>(user);
+    if (const auto generation = engine->GenerationOf(channel))
+      engine->OnStall(channel, *generation, data == 0);
   }
 
   // The library gave up reconnecting and the buffer has played out: nothing plays any more.
-  static void EndSyncProc(HSYNC /*sync*/, DWORD channel, std::uintptr_t /*data*/, DWORD /*user*/) {
-    auto [owner, generation] = OwnerOf(channel);
-    if (owner) owner->OnEnd(generation);
+  static void EndSyncProc(HSYNC /*sync*/, DWORD channel, std::uintptr_t /*data*/, void* user) {
+    auto* engine = static_cast<TVAudio::Shared*>(user);
+    if (const auto generation = engine->GenerationOf(channel)) engine->OnEnd(*generation);
   }
 };
 
-TVAudio::TVAudio() : State(new Shared) {
-  std::lock_guard lock(engines_mutex);
-  Engines().push_back(State);
-}
+TVAudio::TVAudio() : State(new Shared) {}
 
-TVAudio::~TVAudio() { BASS_StreamFree(State->Abandon()); }
+TVAudio::~TVAudio() {
+  BASS_StreamFree(State->Abandon());
+  // Main thread, like every other operation, so the list needs no lock.
+  static auto* retired = new std::vector<Shared*>;
+  retired->push_back(State);
+}
 
 void TVAudio::Init() {
   {
@@ -215,6 +202,12 @@ bool TVAudio::Shared::IsCurrent(std::uint64_t generation) {
   return generation == Generation;
 }
 
+std::optional<std::uint64_t> TVAudio::Shared::GenerationOf(DWORD channel) {
+  std::lock_guard lock(StateLock);
+  if (channel == 0 || channel != Stream) return std::nullopt;
+  return Generation;
+}
+
 void TVAudio::Shared::WorkerEnded(std::uint64_t generation) {
   std::lock_guard lock(StateLock);
   if (generation == Generation) ThreadHandle = {};
@@ -222,16 +215,12 @@ void TVAudio::Shared::WorkerEnded(std::uint64_t generation) {
 
 void TVAudio::Shared::StreamWorker(const std::string& url, std::uint64_t generation) {
   Notify(generation, kAudioConnecting, 0);
-  {
-    std::lock_guard lock(StateLock);
-    if (generation == Generation) Connecting = generation;
-  }
+  Connection connection{this, generation};
   const HSTREAM stream =
-      BASS_StreamCreateURL(url.c_str(), 0, BASS_STREAM_STATUS, &TVAudioCallbacks::DownloadProc, 0);
+      BASS_StreamCreateURL(url.c_str(), 0, BASS_STREAM_STATUS, &TVAudioCallbacks::DownloadProc, &connection);
   bool abandoned = false;
   {
     std::lock_guard lock(StateLock);
-    if (Connecting == generation) Connecting.reset();
     abandoned = generation != Generation;
     if (!abandoned) Stream = stream;
   }
@@ -257,9 +246,9 @@ void TVAudio::Shared::StreamWorker(const std::string& url, std::uint64_t generat
 
   SendHeaderValues(stream, generation, true);
   ParseMeta(BASS_ChannelGetTags(stream, BASS_TAG_META), generation);
-  BASS_ChannelSetSync(stream, BASS_SYNC_META, 0, &TVAudioCallbacks::MetaSyncProc, 0);
-  BASS_ChannelSetSync(stream, BASS_SYNC_STALL, 0, &TVAudioCallbacks::StallSyncProc, 0);
-  BASS_ChannelSetSync(stream, BASS_SYNC_END, 0, &TVAudioCallbacks::EndSyncProc, 0);
+  BASS_ChannelSetSync(stream, BASS_SYNC_META, 0, &TVAudioCallbacks::MetaSyncProc, this);
+  BASS_ChannelSetSync(stream, BASS_SYNC_STALL, 0, &TVAudioCallbacks::StallSyncProc, this);
+  BASS_ChannelSetSync(stream, BASS_SYNC_END, 0, &TVAudioCallbacks::EndSyncProc, this);
   if (IsCurrent(generation)) BASS_ChannelPlay(stream, 0);
   WorkerEnded(generation);
 }

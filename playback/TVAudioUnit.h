@@ -46,9 +46,9 @@ class TVAudio {
   TVAudio& operator=(const TVAudio&) = delete;
 
   // What the worker and the library's threads share with the engine: Generation, ThreadHandle,
-  // Stream and the windows. Opaque here. It is never freed, so that a thread still running when
-  // the engine is destroyed (at the program's end, by its window) finds it intact, and finds
-  // itself abandoned.
+  // Stream and the windows. Opaque here. It is never freed (a destroyed engine's is kept in a
+  // list, reachable), so that a thread still running when the engine is destroyed (at the
+  // program's end, by its window) finds it intact, and finds itself abandoned.
   struct Shared;
 
  private:
