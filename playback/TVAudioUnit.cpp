@@ -17,22 +17,22 @@ TVAudio* GlobalAudio = nullptr;
 
 struct TVAudio::Shared {
   // Guards every field below, shared by the main thread, the worker and the library's threads.
-  std::mutex StateLock;
+  std::mutex state_lock;
   // Advanced by every Stop; a worker acts only while the generation it was started with is
   // current, which is how Stop abandons it without waiting.
-  std::uint64_t Generation = 0;
+  std::uint64_t current_generation = 0;
   std::thread::id ThreadHandle;  // the running worker; empty when none runs
   HSTREAM Stream = 0;            // the stream most recently created by a current worker
   platform::HWND WindowHandle = nullptr;
   // The engine's own window: notices pass through it on the main thread, where those of an
   // abandoned worker are dropped, even when they were already waiting when Stop ran.
-  platform::HWND RelayWindow = nullptr;
+  platform::HWND relay_window = nullptr;
   // The stream has run dry and refills (stall sync); a rebuffering worker reports the fill level
   // until it plays again or ends.
-  bool Stalled = false;
-  bool Rebuffering = false;
-  bool Ended = false;  // the end sync came while rebuffering: the rebuffering worker reports it
-  std::condition_variable StallChanged;  // with StateLock: Stalled, or the generation, changed
+  bool stalled = false;
+  bool rebuffering = false;
+  bool end_pending = false;  // the end sync came while rebuffering: the rebuffering worker reports it
+  std::condition_variable stall_changed;  // with state_lock: stalled, or the generation, changed
 
   // Worker thread: one station from connecting to playing, on behalf of generation.
   void StreamWorker(const std::string& url, std::uint64_t generation);
@@ -45,12 +45,12 @@ struct TVAudio::Shared {
   // each "icy-br:" one.
   void SendHeaderValues(HSTREAM stream, std::uint64_t generation, bool with_bitrate);
   // Library callback thread: the stall sync's news for generation's stream.
-  void OnStall(HSTREAM stream, std::uint64_t generation, bool stalled);
+  void OnStall(HSTREAM stream, std::uint64_t generation, bool ran_dry);
   // Library callback thread: the stream has ended; kAudioFailed, after any fill level report.
   void OnEnd(std::uint64_t generation);
   // Worker thread: "buffering... N%" while the stalled stream refills, then its name again.
   void Rebuffer(HSTREAM stream, std::uint64_t generation);
-  // Any thread. Sends the notice to the window through RelayWindow, blocking until it is handled.
+  // Any thread. Sends the notice to the window through relay_window, blocking until it is handled.
   void Notify(std::uint64_t generation, AudioNotice code, platform::LPARAM lparam);
   bool IsCurrent(std::uint64_t generation);
   // The current generation while channel is the stream of the current or last worker; empty for
@@ -121,21 +121,21 @@ struct TVAudioCallbacks {
   }
 };
 
-TVAudio::TVAudio() : State(new Shared) {}
+TVAudio::TVAudio() : state_(new Shared) {}
 
 TVAudio::~TVAudio() {
-  BASS_StreamFree(State->Abandon());
+  BASS_StreamFree(state_->Abandon());
   // Main thread, like every other operation, so the list needs no lock.
   static auto* retired = new std::vector<Shared*>;
-  retired->push_back(State);
+  retired->push_back(state_);
 }
 
 void TVAudio::Init() {
   {
-    std::lock_guard lock(State->StateLock);
-    State->Stream = 0;
-    State->ThreadHandle = {};
-    State->WindowHandle = WindowHandle;
+    std::lock_guard lock(state_->state_lock);
+    state_->Stream = 0;
+    state_->ThreadHandle = {};
+    state_->WindowHandle = WindowHandle;
   }
   if ((BASS_GetVersion() >> 16) != BASSVERSION) {
     platform::ShowMessage("An incorrect version of BASS.DLL was loaded",
@@ -147,9 +147,9 @@ void TVAudio::Init() {
     platform::TerminateProgram(0);
   }
   BASS_SetConfig(BASS_CONFIG_NET_PREBUF, 0);
-  if (!State->RelayWindow) {
-    State->RelayWindow = platform::CreateMessageWindow(
-        [state = State](unsigned msg, platform::WPARAM code, platform::LPARAM notice) {
+  if (!state_->relay_window) {
+    state_->relay_window = platform::CreateMessageWindow(
+        [state = state_](unsigned msg, platform::WPARAM code, platform::LPARAM notice) {
           return state->RelayNotice(msg, code, notice);
         });
   }
@@ -163,31 +163,31 @@ void TVAudio::ShowError(const std::string& text) {
 void TVAudio::Play(const std::string& url) {
   std::string copy = url;
   Stop();
-  std::lock_guard lock(State->StateLock);
-  const std::uint64_t generation = State->Generation;
+  std::lock_guard lock(state_->state_lock);
+  const std::uint64_t generation = state_->current_generation;
   std::thread worker(
-      [state = State, copy = std::move(copy), generation] { state->StreamWorker(copy, generation); });
-  State->ThreadHandle = worker.get_id();
+      [state = state_, copy = std::move(copy), generation] { state->StreamWorker(copy, generation); });
+  state_->ThreadHandle = worker.get_id();
   worker.detach();
 }
 
-void TVAudio::Stop() { BASS_StreamFree(State->Abandon()); }
+void TVAudio::Stop() { BASS_StreamFree(state_->Abandon()); }
 
 void TVAudio::SetVolume(int level) { BASS_SetVolume(static_cast<DWORD>(level)); }
 
 HSTREAM TVAudio::Shared::Abandon() {
-  std::lock_guard lock(StateLock);
-  ++Generation;
+  std::lock_guard lock(state_lock);
+  ++current_generation;
   ThreadHandle = {};
-  Stalled = false;
-  Ended = false;
-  StallChanged.notify_all();
+  stalled = false;
+  end_pending = false;
+  stall_changed.notify_all();
   return Stream;
 }
 
 void TVAudio::Shared::Notify(std::uint64_t generation, AudioNotice code, platform::LPARAM lparam) {
   Notice notice{generation, lparam};
-  platform::SendMessageA(RelayWindow, WM_AUDIO_NOTIFY, code, reinterpret_cast<platform::LPARAM>(&notice));
+  platform::SendMessageA(relay_window, WM_AUDIO_NOTIFY, code, reinterpret_cast<platform::LPARAM>(&notice));
 }
 
 platform::LRESULT TVAudio::Shared::RelayNotice(unsigned msg, platform::WPARAM code, platform::LPARAM notice) {
@@ -198,19 +198,19 @@ platform::LRESULT TVAudio::Shared::RelayNotice(unsigned msg, platform::WPARAM co
 }
 
 bool TVAudio::Shared::IsCurrent(std::uint64_t generation) {
-  std::lock_guard lock(StateLock);
-  return generation == Generation;
+  std::lock_guard lock(state_lock);
+  return generation == current_generation;
 }
 
 std::optional<std::uint64_t> TVAudio::Shared::GenerationOf(DWORD channel) {
-  std::lock_guard lock(StateLock);
+  std::lock_guard lock(state_lock);
   if (channel == 0 || channel != Stream) return std::nullopt;
-  return Generation;
+  return current_generation;
 }
 
 void TVAudio::Shared::WorkerEnded(std::uint64_t generation) {
-  std::lock_guard lock(StateLock);
-  if (generation == Generation) ThreadHandle = {};
+  std::lock_guard lock(state_lock);
+  if (generation == current_generation) ThreadHandle = {};
 }
 
 void TVAudio::Shared::StreamWorker(const std::string& url, std::uint64_t generation) {
@@ -220,8 +220,8 @@ void TVAudio::Shared::StreamWorker(const std::string& url, std::uint64_t generat
       BASS_StreamCreateURL(url.c_str(), 0, BASS_STREAM_STATUS, &TVAudioCallbacks::DownloadProc, &connection);
   bool abandoned = false;
   {
-    std::lock_guard lock(StateLock);
-    abandoned = generation != Generation;
+    std::lock_guard lock(state_lock);
+    abandoned = generation != current_generation;
     if (!abandoned) Stream = stream;
   }
   if (abandoned) {
@@ -274,24 +274,24 @@ void TVAudio::Shared::SendHeaderValues(HSTREAM stream, std::uint64_t generation,
   }
 }
 
-void TVAudio::Shared::OnStall(HSTREAM stream, std::uint64_t generation, bool stalled) {
-  std::lock_guard lock(StateLock);
-  if (generation != Generation) return;
-  Stalled = stalled;
-  StallChanged.notify_all();
-  if (!stalled || Rebuffering) return;
-  Rebuffering = true;
+void TVAudio::Shared::OnStall(HSTREAM stream, std::uint64_t generation, bool ran_dry) {
+  std::lock_guard lock(state_lock);
+  if (generation != current_generation) return;
+  stalled = ran_dry;
+  stall_changed.notify_all();
+  if (!ran_dry || rebuffering) return;
+  rebuffering = true;
   std::thread([this, stream, generation] { Rebuffer(stream, generation); }).detach();
 }
 
 void TVAudio::Shared::OnEnd(std::uint64_t generation) {
   {
-    std::lock_guard lock(StateLock);
-    if (generation != Generation) return;
-    if (Rebuffering) {
-      Ended = true;
-      Stalled = false;
-      StallChanged.notify_all();
+    std::lock_guard lock(state_lock);
+    if (generation != current_generation) return;
+    if (rebuffering) {
+      end_pending = true;
+      stalled = false;
+      stall_changed.notify_all();
       return;
     }
   }
@@ -299,18 +299,19 @@ void TVAudio::Shared::OnEnd(std::uint64_t generation) {
 }
 
 void TVAudio::Shared::Rebuffer(HSTREAM stream, std::uint64_t generation) {
-  std::unique_lock lock(StateLock);
-  while (generation == Generation && Stalled) {
+  std::unique_lock lock(state_lock);
+  while (generation == current_generation && stalled) {
     lock.unlock();
     const std::optional<DWORD> percent = FillPercent(stream);
     if (percent) Notify(generation, kAudioBuffering, static_cast<platform::LPARAM>(*percent));
     lock.lock();
-    StallChanged.wait_for(lock, kRebufferReportInterval, [&] { return generation != Generation || !Stalled; });
+    stall_changed.wait_for(lock, kRebufferReportInterval,
+                           [&] { return generation != current_generation || !stalled; });
   }
-  Rebuffering = false;
-  const bool current = generation == Generation;
+  rebuffering = false;
+  const bool current = generation == current_generation;
   // An abandoned worker leaves what the next station's may need.
-  const bool ended = current && std::exchange(Ended, false);
+  const bool ended = current && std::exchange(end_pending, false);
   lock.unlock();
   if (!current) return;
   if (ended) {

@@ -45,14 +45,14 @@ class TVAudio {
   TVAudio(const TVAudio&) = delete;
   TVAudio& operator=(const TVAudio&) = delete;
 
-  // What the worker and the library's threads share with the engine: Generation, ThreadHandle,
+  // What the worker and the library's threads share with the engine: its generation, ThreadHandle,
   // Stream and the windows. Opaque here. It is never freed (a destroyed engine's is kept in a
   // list, reachable), so that a thread still running when the engine is destroyed (at the
   // program's end, by its window) finds it intact, and finds itself abandoned.
   struct Shared;
 
  private:
-  Shared* State;
+  Shared* state_;
 };
 
 // The program-wide engine, set by its creator right after Init.

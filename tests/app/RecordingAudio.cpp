@@ -9,7 +9,7 @@ apptest::AudioCalls& apptest::RecordedAudio() {
   return calls;
 }
 
-TVAudio::TVAudio() : State(nullptr) {}
+TVAudio::TVAudio() : state_(nullptr) {}
 TVAudio::~TVAudio() = default;
 
 void TVAudio::Init() { ++apptest::RecordedAudio().inits; }
