@@ -54,7 +54,9 @@ void WriteLogEntry(TLogForm& log, const TVArr3& record) {
 }  // namespace
 
 void TForm1::AudioInit() {
-  Audio = std::make_unique<TVAudio>();
+  if (!Audio) {
+    Audio = std::make_unique<TVAudio>();
+  }
   Audio->WindowHandle = MessageWindow;
   Audio->Init();
   GlobalAudio = Audio.get();

@@ -13,7 +13,7 @@
 #include "platform/dialogs/PlatformDialogs.h"
 #include "playback/StreamTitle.h"
 
-TVAudio* GlobalAudio = nullptr;
+RadioEngine* GlobalAudio = nullptr;
 
 struct TVAudio::Shared {
   // Guards every field below, shared by the main thread, the worker and the library's threads.

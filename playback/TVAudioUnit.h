@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/messages/PlatformMessages.h"
+#include "playback/RadioEngine.h"
 
 inline constexpr unsigned WM_AUDIO_NOTIFY = platform::WM_USER + 101;
 
@@ -24,24 +25,22 @@ enum AudioNotice : unsigned {
   kAudioDownloadStatus = 8,  // lParam: a status text the library handed the download callback
 };
 
-class TVAudio {
+class TVAudio final : public RadioEngine {
  public:
-  platform::HWND WindowHandle = nullptr;
-
   // Tests the library version, opens the default output device, switches pre-buffering off;
   // ends the program on failure.
-  void Init();
+  void Init() override;
   // Stops what plays and starts a worker for url; returns at once.
-  void Play(const std::string& url);
+  void Play(const std::string& url) override;
   // Frees the stream and abandons a running worker; returns at once.
-  void Stop();
+  void Stop() override;
   // 0 (silent) .. 100 (full).
-  void SetVolume(int level);
+  void SetVolume(int level) override;
   void ShowError(const std::string& text);
 
   TVAudio();
   // Abandons the worker and frees the stream, as Stop does; waits for neither.
-  ~TVAudio();
+  ~TVAudio() override;
   TVAudio(const TVAudio&) = delete;
   TVAudio& operator=(const TVAudio&) = delete;
 
@@ -56,4 +55,4 @@ class TVAudio {
 };
 
 // The program-wide engine, set by its creator right after Init.
-extern TVAudio* GlobalAudio;
+extern RadioEngine* GlobalAudio;
