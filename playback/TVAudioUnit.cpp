@@ -85,41 +85,39 @@ constexpr DWORD kStartPercent = 76;
 // passes follow one another at the window's pace; a refill can take seconds).
 constexpr auto kRebufferReportInterval = std::chrono::milliseconds(100);
 
-}  // namespace
-
-// All of them run on the audio library's callback thread, which may wait for the window. The
+// The library's callbacks all run on its callback thread, which may wait for the window. The
 // syncs' user value is the engine's shared part, which is never freed, as a sync of a stream just
 // freed may still be running.
-struct TVAudioCallbacks {
-  // Status texts of an abandoned worker are dropped.
-  static void DownloadProc(const void* buffer, DWORD length, void* user) {
-    if (!buffer || length != 0) return;
-    const auto* connection = static_cast<const Connection*>(user);
-    if (!connection->engine->IsCurrent(connection->generation)) return;
-    connection->engine->Notify(connection->generation, kAudioDownloadStatus,
-                               reinterpret_cast<platform::LPARAM>(buffer));
-  }
 
-  // Titles of a stream that is no longer the engine's are dropped.
-  static void MetaSyncProc(HSYNC /*sync*/, DWORD channel, std::uintptr_t data, void* user) {
-    auto* engine = static_cast<TVAudio::Shared*>(user);
-    if (const auto generation = engine->GenerationOf(channel)) {
-      engine->ParseMeta(reinterpret_cast<const char*>(data), *generation);
-    }
-  }
+// Status texts of an abandoned worker are dropped.
+void DownloadProc(const void* buffer, DWORD length, void* user) {
+  if (!buffer || length != 0) return;
+  const auto* connection = static_cast<const Connection*>(user);
+  if (!connection->engine->IsCurrent(connection->generation)) return;
+  connection->engine->Notify(connection->generation, kAudioDownloadStatus,
+                             reinterpret_cast<platform::LPARAM>(buffer));
+}
 
-  static void StallSyncProc(HSYNC /*sync*/, DWORD channel, std::uintptr_t data, void* user) {
-    auto* engine = static_cast<TVAudio::Shared*>(user);
-    if (const auto generation = engine->GenerationOf(channel))
-      engine->OnStall(channel, *generation, data == 0);
+// Titles of a stream that is no longer the engine's are dropped.
+void MetaSyncProc(HSYNC /*sync*/, DWORD channel, std::uintptr_t data, void* user) {
+  auto* engine = static_cast<TVAudio::Shared*>(user);
+  if (const auto generation = engine->GenerationOf(channel)) {
+    engine->ParseMeta(reinterpret_cast<const char*>(data), *generation);
   }
+}
 
-  // The library gave up reconnecting and the buffer has played out: nothing plays any more.
-  static void EndSyncProc(HSYNC /*sync*/, DWORD channel, std::uintptr_t /*data*/, void* user) {
-    auto* engine = static_cast<TVAudio::Shared*>(user);
-    if (const auto generation = engine->GenerationOf(channel)) engine->OnEnd(*generation);
-  }
-};
+void StallSyncProc(HSYNC /*sync*/, DWORD channel, std::uintptr_t data, void* user) {
+  auto* engine = static_cast<TVAudio::Shared*>(user);
+  if (const auto generation = engine->GenerationOf(channel)) engine->OnStall(channel, *generation, data == 0);
+}
+
+// The library gave up reconnecting and the buffer has played out: nothing plays any more.
+void EndSyncProc(HSYNC /*sync*/, DWORD channel, std::uintptr_t /*data*/, void* user) {
+  auto* engine = static_cast<TVAudio::Shared*>(user);
+  if (const auto generation = engine->GenerationOf(channel)) engine->OnEnd(*generation);
+}
+
+}  // namespace
 
 TVAudio::TVAudio() : state_(new Shared) {}
 
@@ -216,8 +214,7 @@ void TVAudio::Shared::WorkerEnded(std::uint64_t generation) {
 void TVAudio::Shared::StreamWorker(const std::string& url, std::uint64_t generation) {
   Notify(generation, kAudioConnecting, 0);
   Connection connection{this, generation};
-  const HSTREAM stream =
-      BASS_StreamCreateURL(url.c_str(), 0, BASS_STREAM_STATUS, &TVAudioCallbacks::DownloadProc, &connection);
+  const HSTREAM stream = BASS_StreamCreateURL(url.c_str(), 0, BASS_STREAM_STATUS, &DownloadProc, &connection);
   bool abandoned = false;
   {
     std::lock_guard lock(state_lock);
@@ -246,9 +243,9 @@ void TVAudio::Shared::StreamWorker(const std::string& url, std::uint64_t generat
 
   SendHeaderValues(stream, generation, true);
   ParseMeta(BASS_ChannelGetTags(stream, BASS_TAG_META), generation);
-  BASS_ChannelSetSync(stream, BASS_SYNC_META, 0, &TVAudioCallbacks::MetaSyncProc, this);
-  BASS_ChannelSetSync(stream, BASS_SYNC_STALL, 0, &TVAudioCallbacks::StallSyncProc, this);
-  BASS_ChannelSetSync(stream, BASS_SYNC_END, 0, &TVAudioCallbacks::EndSyncProc, this);
+  BASS_ChannelSetSync(stream, BASS_SYNC_META, 0, &MetaSyncProc, this);
+  BASS_ChannelSetSync(stream, BASS_SYNC_STALL, 0, &StallSyncProc, this);
+  BASS_ChannelSetSync(stream, BASS_SYNC_END, 0, &EndSyncProc, this);
   if (IsCurrent(generation)) BASS_ChannelPlay(stream, 0);
   WorkerEnded(generation);
 }
