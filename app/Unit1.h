@@ -29,7 +29,7 @@ class TImageButton;
 class TLogForm;
 class TNowPlaying;
 class TRollUpPanel;
-class TVAudio;
+class RadioEngine;
 class TVMediaPlayer;
 class TWebBrowser;
 class TWindowsMediaPlayer;
@@ -98,7 +98,8 @@ class TForm1 : public QWidget {
   bool Activated = false;
   bool RadioReady = false;
   TVArr3Ptr GenreStations;
-  std::unique_ptr<TVAudio> Audio;
+  // TVAudio, made by AudioInit unless the creator gave the window an engine before Init.
+  std::unique_ptr<RadioEngine> Audio;
   TVArr3Ptr RadioStations;
   TVArr3Ptr RadioStationIds;
   bool TVLoaded = false;

@@ -54,7 +54,9 @@ void WriteLogEntry(TLogForm& log, const TVArr3& record) {
 }  // namespace
 
 void TForm1::AudioInit() {
-  Audio = std::make_unique<TVAudio>();
+  if (!Audio) {
+    Audio = std::make_unique<TVAudio>();
+  }
   Audio->WindowHandle = MessageWindow;
   Audio->Init();
   GlobalAudio = Audio.get();
@@ -221,28 +223,28 @@ platform::LRESULT TForm1::WndProc(unsigned msg, platform::WPARAM wParam, platfor
   };
   RunHandler([&] {
     switch (wParam) {
-      case 0:
+      case kAudioConnecting:
         ControlStatusCaption("connecting...");
         ControlSongCaption("");
         ControlStationCaption("");
         break;
-      case 1:
+      case kAudioFailed:
         ControlStatusCaption("temporary unavailable");
         NowPlaying->Ended(TNowPlaying::Source::Radio);
         break;
-      case 2:
+      case kAudioBuffering:
         ControlStatusCaption("buffering... " + std::to_string(static_cast<std::int32_t>(lParam)) + "%");
         break;
-      case 3:
+      case kAudioStationName:
         ControlStatusCaption(text());
         break;
-      case 4:
-      case 5:
-      case 8:
+      case kAudioBitrate:
+      case kAudioStationInfo:
+      case kAudioDownloadStatus:
         ControlStationCaption(text());
         break;
-      case 6:
-      case 7:
+      case kAudioSongInfo:
+      case kAudioTitle:
         ControlSongCaption(text());
         break;
       default:

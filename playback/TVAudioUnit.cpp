@@ -3,7 +3,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
-#include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -14,48 +13,49 @@
 #include "platform/dialogs/PlatformDialogs.h"
 #include "playback/StreamTitle.h"
 
-TVAudio* GlobalAudio = nullptr;
+RadioEngine* GlobalAudio = nullptr;
 
 struct TVAudio::Shared {
   // Guards every field below, shared by the main thread, the worker and the library's threads.
-  std::mutex StateLock;
+  std::mutex state_lock;
   // Advanced by every Stop; a worker acts only while the generation it was started with is
   // current, which is how Stop abandons it without waiting.
-  std::uint64_t Generation = 0;
+  std::uint64_t current_generation = 0;
   std::thread::id ThreadHandle;  // the running worker; empty when none runs
   HSTREAM Stream = 0;            // the stream most recently created by a current worker
   platform::HWND WindowHandle = nullptr;
   // The engine's own window: notices pass through it on the main thread, where those of an
   // abandoned worker are dropped, even when they were already waiting when Stop ran.
-  platform::HWND RelayWindow = nullptr;
-  // The generation whose worker waits in BASS_StreamCreateURL, whose status texts the library
-  // hands to DownloadProc meanwhile.
-  std::optional<std::uint64_t> Connecting;
+  platform::HWND relay_window = nullptr;
   // The stream has run dry and refills (stall sync); a rebuffering worker reports the fill level
   // until it plays again or ends.
-  bool Stalled = false;
-  bool Rebuffering = false;
-  bool Ended = false;  // the end sync came while rebuffering: the rebuffering worker reports it
-  std::condition_variable StallChanged;  // with StateLock: Stalled, or the generation, changed
+  bool stalled = false;
+  bool rebuffering = false;
+  bool end_pending = false;  // the end sync came while rebuffering: the rebuffering worker reports it
+  std::condition_variable stall_changed;  // with state_lock: stalled, or the generation, changed
 
   // Worker thread: one station from connecting to playing, on behalf of generation.
   void StreamWorker(const std::string& url, std::uint64_t generation);
-  // Sends the title in meta as code 7 on behalf of generation; a null meta sends nothing.
+  // Sends the title in meta as kAudioTitle on behalf of generation; a null meta sends nothing.
   void ParseMeta(const char* meta, std::uint64_t generation);
   // The buffer's fill level in percent as the start reports it; empty when the library cannot
   // tell (a failed call, or a download that ended with nothing left).
   static std::optional<DWORD> FillPercent(HSTREAM stream);
-  // Sends code 3 for each "icy-name:" line and, when with_bitrate, code 4 for each "icy-br:" one.
+  // Sends kAudioStationName for each "icy-name:" line and, when with_bitrate, kAudioBitrate for
+  // each "icy-br:" one.
   void SendHeaderValues(HSTREAM stream, std::uint64_t generation, bool with_bitrate);
   // Library callback thread: the stall sync's news for generation's stream.
-  void OnStall(HSTREAM stream, std::uint64_t generation, bool stalled);
-  // Library callback thread: the stream has ended; code 1, after any fill level report.
+  void OnStall(HSTREAM stream, std::uint64_t generation, bool ran_dry);
+  // Library callback thread: the stream has ended; kAudioFailed, after any fill level report.
   void OnEnd(std::uint64_t generation);
   // Worker thread: "buffering... N%" while the stalled stream refills, then its name again.
   void Rebuffer(HSTREAM stream, std::uint64_t generation);
-  // Any thread. Sends code to the window through RelayWindow, blocking until it is handled.
-  void Notify(std::uint64_t generation, unsigned code, platform::LPARAM lparam);
+  // Any thread. Sends the notice to the window through relay_window, blocking until it is handled.
+  void Notify(std::uint64_t generation, AudioNotice code, platform::LPARAM lparam);
   bool IsCurrent(std::uint64_t generation);
+  // The current generation while channel is the stream of the current or last worker; empty for
+  // any other stream.
+  std::optional<std::uint64_t> GenerationOf(DWORD channel);
   // The worker's last step: it no longer runs, unless it was abandoned and another one does.
   void WorkerEnded(std::uint64_t generation);
   // Main thread. Passes a notice on to WindowHandle unless its worker has been abandoned.
@@ -72,82 +72,68 @@ struct Notice {
   platform::LPARAM lparam;
 };
 
+// The download callback's user value: the worker that waits in BASS_StreamCreateURL, on whose
+// stack it lives, since the library hands over status texts only before that call returns.
+struct Connection {
+  TVAudio::Shared* engine;
+  std::uint64_t generation;
+};
+
 constexpr DWORD kNoPosition = 0xFFFFFFFF;
 constexpr DWORD kStartPercent = 76;
 // While a stream refills after a stall, the fill level is reported this often (at the start the
 // passes follow one another at the window's pace; a refill can take seconds).
 constexpr auto kRebufferReportInterval = std::chrono::milliseconds(100);
 
-// Every engine's shared part, for the library's threads to find the one a stream belongs to.
-std::mutex engines_mutex;  // guards engines
-std::vector<TVAudio::Shared*>& Engines() {
-  static auto* engines = new std::vector<TVAudio::Shared*>;
-  return *engines;
+// The library's callbacks all run on its callback thread, which may wait for the window. The
+// syncs' user value is the engine's shared part, which is never freed, as a sync of a stream just
+// freed may still be running.
+
+// Status texts of an abandoned worker are dropped.
+void DownloadProc(const void* buffer, DWORD length, void* user) {
+  if (!buffer || length != 0) return;
+  const auto* connection = static_cast<const Connection*>(user);
+  if (!connection->engine->IsCurrent(connection->generation)) return;
+  connection->engine->Notify(connection->generation, kAudioDownloadStatus,
+                             reinterpret_cast<platform::LPARAM>(buffer));
+}
+
+// Titles of a stream that is no longer the engine's are dropped.
+void MetaSyncProc(HSYNC /*sync*/, DWORD channel, std::uintptr_t data, void* user) {
+  auto* engine = static_cast<TVAudio::Shared*>(user);
+  if (const auto generation = engine->GenerationOf(channel)) {
+    engine->ParseMeta(reinterpret_cast<const char*>(data), *generation);
+  }
+}
+
+void StallSyncProc(HSYNC /*sync*/, DWORD channel, std::uintptr_t data, void* user) {
+  auto* engine = static_cast<TVAudio::Shared*>(user);
+  if (const auto generation = engine->GenerationOf(channel)) engine->OnStall(channel, *generation, data == 0);
+}
+
+// The library gave up reconnecting and the buffer has played out: nothing plays any more.
+void EndSyncProc(HSYNC /*sync*/, DWORD channel, std::uintptr_t /*data*/, void* user) {
+  auto* engine = static_cast<TVAudio::Shared*>(user);
+  if (const auto generation = engine->GenerationOf(channel)) engine->OnEnd(*generation);
 }
 
 }  // namespace
 
-// The engine and generation a stream belongs to; null when it is no longer an engine's.
-std::pair<TVAudio::Shared*, std::uint64_t> OwnerOf(DWORD channel) {
-  std::lock_guard engines_lock(engines_mutex);
-  for (TVAudio::Shared* state : Engines()) {
-    std::lock_guard lock(state->StateLock);
-    if (channel != 0 && channel == state->Stream) return {state, state->Generation};
-  }
-  return {nullptr, 0};
+TVAudio::TVAudio() : state_(new Shared) {}
+
+TVAudio::~TVAudio() {
+  BASS_StreamFree(state_->Abandon());
+  // Main thread, like every other operation, so the list needs no lock.
+  static auto* retired = new std::vector<Shared*>;
+  retired->push_back(state_);
 }
-
-// All of them run on the audio library's callback thread, which may wait for the window.
-struct TVAudioCallbacks {
-  // Status texts come while the worker that asked for them waits in BASS_StreamCreateURL.
-  static void DownloadProc(const void* buffer, DWORD length, DWORD /*user*/) {
-    if (!buffer || length != 0) return;
-    TVAudio::Shared* owner = nullptr;
-    std::uint64_t generation = 0;
-    {
-      std::lock_guard engines_lock(engines_mutex);
-      for (TVAudio::Shared* state : Engines()) {
-        std::lock_guard lock(state->StateLock);
-        if (!owner && state->Connecting == state->Generation) {
-          owner = state;
-          generation = state->Generation;
-        }
-      }
-    }
-    if (owner) owner->Notify(generation, 8, reinterpret_cast<platform::LPARAM>(buffer));
-  }
-
-  // Titles of a stream that is no longer an engine's are dropped.
-  static void MetaSyncProc(HSYNC /*sync*/, DWORD channel, std::uintptr_t data, DWORD /*user*/) {
-    auto [owner, generation] = OwnerOf(channel);
-    if (owner) owner->ParseMeta(reinterpret_cast<const char*>(data), generation);
-  }
-
-  static void StallSyncProc(HSYNC /*sync*/, DWORD channel, std::uintptr_t data, DWORD /*user*/) {
-    auto [owner, generation] = OwnerOf(channel);
-    if (owner) owner->OnStall(channel, generation, data == 0);
-  }
-
-  // The library gave up reconnecting and the buffer has played out: nothing plays any more.
-  static void EndSyncProc(HSYNC /*sync*/, DWORD channel, std::uintptr_t /*data*/, DWORD /*user*/) {
-    auto [owner, generation] = OwnerOf(channel);
-    if (owner) owner->OnEnd(generation);
-  }
-};
-
-TVAudio::TVAudio() : State(new Shared) {
-  std::lock_guard lock(engines_mutex);
-  Engines().push_back(State);
-}
-
-TVAudio::~TVAudio() { BASS_StreamFree(State->Abandon()); }
 
 void TVAudio::Init() {
   {
-    std::lock_guard lock(State->StateLock);
-    State->Stream = 0;
-    State->ThreadHandle = {};
-    State->WindowHandle = WindowHandle;
+    std::lock_guard lock(state_->state_lock);
+    state_->Stream = 0;
+    state_->ThreadHandle = {};
+    state_->WindowHandle = WindowHandle;
   }
   if ((BASS_GetVersion() >> 16) != BASSVERSION) {
     platform::ShowMessage("An incorrect version of BASS.DLL was loaded",
@@ -159,9 +145,9 @@ void TVAudio::Init() {
     platform::TerminateProgram(0);
   }
   BASS_SetConfig(BASS_CONFIG_NET_PREBUF, 0);
-  if (!State->RelayWindow) {
-    State->RelayWindow = platform::CreateMessageWindow(
-        [state = State](unsigned msg, platform::WPARAM code, platform::LPARAM notice) {
+  if (!state_->relay_window) {
+    state_->relay_window = platform::CreateMessageWindow(
+        [state = state_](unsigned msg, platform::WPARAM code, platform::LPARAM notice) {
           return state->RelayNotice(msg, code, notice);
         });
   }
@@ -175,31 +161,31 @@ void TVAudio::ShowError(const std::string& text) {
 void TVAudio::Play(const std::string& url) {
   std::string copy = url;
   Stop();
-  std::lock_guard lock(State->StateLock);
-  const std::uint64_t generation = State->Generation;
+  std::lock_guard lock(state_->state_lock);
+  const std::uint64_t generation = state_->current_generation;
   std::thread worker(
-      [state = State, copy = std::move(copy), generation] { state->StreamWorker(copy, generation); });
-  State->ThreadHandle = worker.get_id();
+      [state = state_, copy = std::move(copy), generation] { state->StreamWorker(copy, generation); });
+  state_->ThreadHandle = worker.get_id();
   worker.detach();
 }
 
-void TVAudio::Stop() { BASS_StreamFree(State->Abandon()); }
+void TVAudio::Stop() { BASS_StreamFree(state_->Abandon()); }
 
 void TVAudio::SetVolume(int level) { BASS_SetVolume(static_cast<DWORD>(level)); }
 
 HSTREAM TVAudio::Shared::Abandon() {
-  std::lock_guard lock(StateLock);
-  ++Generation;
+  std::lock_guard lock(state_lock);
+  ++current_generation;
   ThreadHandle = {};
-  Stalled = false;
-  Ended = false;
-  StallChanged.notify_all();
+  stalled = false;
+  end_pending = false;
+  stall_changed.notify_all();
   return Stream;
 }
 
-void TVAudio::Shared::Notify(std::uint64_t generation, unsigned code, platform::LPARAM lparam) {
+void TVAudio::Shared::Notify(std::uint64_t generation, AudioNotice code, platform::LPARAM lparam) {
   Notice notice{generation, lparam};
-  platform::SendMessageA(RelayWindow, WM_AUDIO_NOTIFY, code, reinterpret_cast<platform::LPARAM>(&notice));
+  platform::SendMessageA(relay_window, WM_AUDIO_NOTIFY, code, reinterpret_cast<platform::LPARAM>(&notice));
 }
 
 platform::LRESULT TVAudio::Shared::RelayNotice(unsigned msg, platform::WPARAM code, platform::LPARAM notice) {
@@ -210,28 +196,29 @@ platform::LRESULT TVAudio::Shared::RelayNotice(unsigned msg, platform::WPARAM co
 }
 
 bool TVAudio::Shared::IsCurrent(std::uint64_t generation) {
-  std::lock_guard lock(StateLock);
-  return generation == Generation;
+  std::lock_guard lock(state_lock);
+  return generation == current_generation;
+}
+
+std::optional<std::uint64_t> TVAudio::Shared::GenerationOf(DWORD channel) {
+  std::lock_guard lock(state_lock);
+  if (channel == 0 || channel != Stream) return std::nullopt;
+  return current_generation;
 }
 
 void TVAudio::Shared::WorkerEnded(std::uint64_t generation) {
-  std::lock_guard lock(StateLock);
-  if (generation == Generation) ThreadHandle = {};
+  std::lock_guard lock(state_lock);
+  if (generation == current_generation) ThreadHandle = {};
 }
 
 void TVAudio::Shared::StreamWorker(const std::string& url, std::uint64_t generation) {
-  Notify(generation, 0, 0);
-  {
-    std::lock_guard lock(StateLock);
-    if (generation == Generation) Connecting = generation;
-  }
-  const HSTREAM stream =
-      BASS_StreamCreateURL(url.c_str(), 0, BASS_STREAM_STATUS, &TVAudioCallbacks::DownloadProc, 0);
+  Notify(generation, kAudioConnecting, 0);
+  Connection connection{this, generation};
+  const HSTREAM stream = BASS_StreamCreateURL(url.c_str(), 0, BASS_STREAM_STATUS, &DownloadProc, &connection);
   bool abandoned = false;
   {
-    std::lock_guard lock(StateLock);
-    if (Connecting == generation) Connecting.reset();
-    abandoned = generation != Generation;
+    std::lock_guard lock(state_lock);
+    abandoned = generation != current_generation;
     if (!abandoned) Stream = stream;
   }
   if (abandoned) {
@@ -239,7 +226,7 @@ void TVAudio::Shared::StreamWorker(const std::string& url, std::uint64_t generat
     return;
   }
   if (stream == 0) {
-    Notify(generation, 1, 0);
+    Notify(generation, kAudioFailed, 0);
     WorkerEnded(generation);
     return;
   }
@@ -250,15 +237,15 @@ void TVAudio::Shared::StreamWorker(const std::string& url, std::uint64_t generat
     if (!IsCurrent(generation)) return;  // Stop has freed the stream
     const std::optional<DWORD> percent = FillPercent(stream);
     if (!percent) break;
-    Notify(generation, 2, static_cast<platform::LPARAM>(*percent));
+    Notify(generation, kAudioBuffering, static_cast<platform::LPARAM>(*percent));
     if (*percent >= kStartPercent) break;
   }
 
   SendHeaderValues(stream, generation, true);
   ParseMeta(BASS_ChannelGetTags(stream, BASS_TAG_META), generation);
-  BASS_ChannelSetSync(stream, BASS_SYNC_META, 0, &TVAudioCallbacks::MetaSyncProc, 0);
-  BASS_ChannelSetSync(stream, BASS_SYNC_STALL, 0, &TVAudioCallbacks::StallSyncProc, 0);
-  BASS_ChannelSetSync(stream, BASS_SYNC_END, 0, &TVAudioCallbacks::EndSyncProc, 0);
+  BASS_ChannelSetSync(stream, BASS_SYNC_META, 0, &MetaSyncProc, this);
+  BASS_ChannelSetSync(stream, BASS_SYNC_STALL, 0, &StallSyncProc, this);
+  BASS_ChannelSetSync(stream, BASS_SYNC_END, 0, &EndSyncProc, this);
   if (IsCurrent(generation)) BASS_ChannelPlay(stream, 0);
   WorkerEnded(generation);
 }
@@ -276,59 +263,60 @@ void TVAudio::Shared::SendHeaderValues(HSTREAM stream, std::uint64_t generation,
   if (!line) return;
   for (; *line; line += std::strlen(line) + 1) {
     if (std::strncmp(line, "icy-name:", 9) == 0) {
-      Notify(generation, 3, reinterpret_cast<platform::LPARAM>(line + 9));
+      Notify(generation, kAudioStationName, reinterpret_cast<platform::LPARAM>(line + 9));
     } else if (with_bitrate && std::strncmp(line, "icy-br:", 7) == 0) {
       const std::string bitrate = std::string("bitrate: ") + (line + 7);
-      Notify(generation, 4, reinterpret_cast<platform::LPARAM>(bitrate.c_str()));
+      Notify(generation, kAudioBitrate, reinterpret_cast<platform::LPARAM>(bitrate.c_str()));
     }
   }
 }
 
-void TVAudio::Shared::OnStall(HSTREAM stream, std::uint64_t generation, bool stalled) {
-  std::lock_guard lock(StateLock);
-  if (generation != Generation) return;
-  Stalled = stalled;
-  StallChanged.notify_all();
-  if (!stalled || Rebuffering) return;
-  Rebuffering = true;
+void TVAudio::Shared::OnStall(HSTREAM stream, std::uint64_t generation, bool ran_dry) {
+  std::lock_guard lock(state_lock);
+  if (generation != current_generation) return;
+  stalled = ran_dry;
+  stall_changed.notify_all();
+  if (!ran_dry || rebuffering) return;
+  rebuffering = true;
   std::thread([this, stream, generation] { Rebuffer(stream, generation); }).detach();
 }
 
 void TVAudio::Shared::OnEnd(std::uint64_t generation) {
   {
-    std::lock_guard lock(StateLock);
-    if (generation != Generation) return;
-    if (Rebuffering) {
-      Ended = true;
-      Stalled = false;
-      StallChanged.notify_all();
+    std::lock_guard lock(state_lock);
+    if (generation != current_generation) return;
+    if (rebuffering) {
+      end_pending = true;
+      stalled = false;
+      stall_changed.notify_all();
       return;
     }
   }
-  Notify(generation, 1, 0);
+  Notify(generation, kAudioFailed, 0);
 }
 
 void TVAudio::Shared::Rebuffer(HSTREAM stream, std::uint64_t generation) {
-  std::unique_lock lock(StateLock);
-  while (generation == Generation && Stalled) {
+  std::unique_lock lock(state_lock);
+  while (generation == current_generation && stalled) {
     lock.unlock();
     const std::optional<DWORD> percent = FillPercent(stream);
-    if (percent) Notify(generation, 2, static_cast<platform::LPARAM>(*percent));
+    if (percent) Notify(generation, kAudioBuffering, static_cast<platform::LPARAM>(*percent));
     lock.lock();
-    StallChanged.wait_for(lock, kRebufferReportInterval, [&] { return generation != Generation || !Stalled; });
+    stall_changed.wait_for(lock, kRebufferReportInterval,
+                           [&] { return generation != current_generation || !stalled; });
   }
-  Rebuffering = false;
-  const bool current = generation == Generation;
+  rebuffering = false;
+  const bool current = generation == current_generation;
   // An abandoned worker leaves what the next station's may need.
-  const bool ended = current && std::exchange(Ended, false);
+  const bool ended = current && std::exchange(end_pending, false);
   lock.unlock();
   if (!current) return;
   if (ended) {
-    Notify(generation, 1, 0);
+    Notify(generation, kAudioFailed, 0);
     return;
   }
   if (const std::optional<DWORD> percent = FillPercent(stream)) {
-    Notify(generation, 2, static_cast<platform::LPARAM>(*percent));
+    Notify(generation, kAudioBuffering, static_cast<platform::LPARAM>(*percent));
   }
   SendHeaderValues(stream, generation, false);
 }
@@ -337,5 +325,5 @@ void TVAudio::Shared::ParseMeta(const char* meta, std::uint64_t generation) {
   if (!meta) return;
   const std::optional<std::string> title = StreamTitleOf(meta);
   if (!title) return;
-  Notify(generation, 7, reinterpret_cast<platform::LPARAM>(title->c_str()));
+  Notify(generation, kAudioTitle, reinterpret_cast<platform::LPARAM>(title->c_str()));
 }

@@ -7,40 +7,52 @@
 #include <string>
 
 #include "platform/messages/PlatformMessages.h"
+#include "playback/RadioEngine.h"
 
-// wParam 0..8: connecting, failed, buffering %, icy-name, bitrate, (5), (6), title, status text.
 inline constexpr unsigned WM_AUDIO_NOTIFY = platform::WM_USER + 101;
 
-class TVAudio {
- public:
-  platform::HWND WindowHandle = nullptr;
+// WM_AUDIO_NOTIFY's wParam: what the notice reports. A text in lParam is a zero-terminated byte
+// string that lives only while the notice is handled.
+enum AudioNotice : unsigned {
+  kAudioConnecting = 0,      // the worker starts, before it connects; lParam 0
+  kAudioFailed = 1,          // the connection failed, or the stream ended for good; lParam 0
+  kAudioBuffering = 2,       // lParam: the buffer's fill level in percent
+  kAudioStationName = 3,     // lParam: the text after "icy-name:"
+  kAudioBitrate = 4,         // lParam: "bitrate: " and the text after "icy-br:"
+  kAudioStationInfo = 5,     // never sent by this engine; shown like kAudioBitrate
+  kAudioSongInfo = 6,        // never sent by this engine; shown like kAudioTitle
+  kAudioTitle = 7,           // lParam: the stream title, possibly empty
+  kAudioDownloadStatus = 8,  // lParam: a status text the library handed the download callback
+};
 
+class TVAudio final : public RadioEngine {
+ public:
   // Tests the library version, opens the default output device, switches pre-buffering off;
   // ends the program on failure.
-  void Init();
+  void Init() override;
   // Stops what plays and starts a worker for url; returns at once.
-  void Play(const std::string& url);
+  void Play(const std::string& url) override;
   // Frees the stream and abandons a running worker; returns at once.
-  void Stop();
+  void Stop() override;
   // 0 (silent) .. 100 (full).
-  void SetVolume(int level);
+  void SetVolume(int level) override;
   void ShowError(const std::string& text);
 
   TVAudio();
   // Abandons the worker and frees the stream, as Stop does; waits for neither.
-  ~TVAudio();
+  ~TVAudio() override;
   TVAudio(const TVAudio&) = delete;
   TVAudio& operator=(const TVAudio&) = delete;
 
-  // What the worker and the library's threads share with the engine: Generation, ThreadHandle,
-  // Stream and the windows. Opaque here. It is never freed, so that a thread still running when
-  // the engine is destroyed (at the program's end, by its window) finds it intact, and finds
-  // itself abandoned.
+  // What the worker and the library's threads share with the engine: its generation, ThreadHandle,
+  // Stream and the windows. Opaque here. It is never freed (a destroyed engine's is kept in a
+  // list, reachable), so that a thread still running when the engine is destroyed (at the
+  // program's end, by its window) finds it intact, and finds itself abandoned.
   struct Shared;
 
  private:
-  Shared* State;
+  Shared* state_;
 };
 
 // The program-wide engine, set by its creator right after Init.
-extern TVAudio* GlobalAudio;
+extern RadioEngine* GlobalAudio;

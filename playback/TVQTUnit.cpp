@@ -81,7 +81,7 @@ void TVQT::Init() {
   auto* timer = new QTimer(Browser->window());
   timer->setInterval(kPollIntervalMs);
   // Runs on the main thread, from the event loop.
-  QObject::connect(timer, &QTimer::timeout, Browser, [this, alive = std::weak_ptr<bool>(Alive.token), timer] {
+  QObject::connect(timer, &QTimer::timeout, Browser, [this, alive = std::weak_ptr<bool>(alive_.token), timer] {
     if (alive.expired()) {
       timer->deleteLater();
       return;

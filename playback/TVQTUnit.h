@@ -37,5 +37,5 @@ class TVQT {
     Liveness(const Liveness&) : Liveness() {}
     Liveness& operator=(const Liveness&) { return *this; }
   };
-  Liveness Alive;
+  Liveness alive_;
 };

@@ -17,6 +17,7 @@
 #include "platform/dialogs/PlatformDialogs.h"
 #include "platform/resources/BuiltinResources.h"
 #include "playback/MediaPlayerOldVersionDialogFormUnit.h"
+#include "tests/app/RecordingAudio.h"
 #include "tests/service/InProcessService.h"
 
 namespace {
@@ -25,6 +26,7 @@ namespace {
 // one, since the audio library opens its device only once per process.
 struct Windows {
   Windows() {
+    form.Audio = std::make_unique<apptest::RecordingAudio>();
     form.LinkSkins(skins);
     form.LeaveFeedbackForm = &feedback;
     form.MediaPlayerOldVersionDialogForm = &oldVersionDialog;

@@ -22,7 +22,8 @@ long MillisecondsSinceLaunch() {
 // Main thread: the codes that carry text print it, code 2 its percentage.
 platform::LRESULT PrintNotice(unsigned msg, platform::WPARAM code, platform::LPARAM lparam) {
   if (msg != WM_AUDIO_NOTIFY) return 0;
-  const bool has_text = code == 3 || code == 4 || code == 7 || code == 8;
+  const bool has_text = code == kAudioStationName || code == kAudioBitrate || code == kAudioTitle ||
+                        code == kAudioDownloadStatus;
   if (has_text) {
     std::printf("%6ld ms  code %u  %s\n", MillisecondsSinceLaunch(), static_cast<unsigned>(code),
                 reinterpret_cast<const char*>(lparam));

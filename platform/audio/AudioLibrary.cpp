@@ -129,7 +129,7 @@ BOOL BASS_SetConfig(DWORD option, DWORD value) {
   }
 }
 
-HSTREAM BASS_StreamCreateURL(const char* url, DWORD /*offset*/, DWORD flags, DOWNLOADPROC* proc, DWORD user) {
+HSTREAM BASS_StreamCreateURL(const char* url, DWORD /*offset*/, DWORD flags, DOWNLOADPROC* proc, void* user) {
   Library& library = TheLibrary();
   {
     std::lock_guard lock(library.mutex);
@@ -185,7 +185,7 @@ const char* BASS_ChannelGetTags(DWORD handle, DWORD tags) {
   return text;
 }
 
-HSYNC BASS_ChannelSetSync(DWORD handle, DWORD type, QWORD /*param*/, SYNCPROC* proc, DWORD user) {
+HSYNC BASS_ChannelSetSync(DWORD handle, DWORD type, QWORD /*param*/, SYNCPROC* proc, void* user) {
   auto stream = FindStream(handle);
   if (!stream) return Fail(BASS_ERROR_HANDLE);
   if (type != BASS_SYNC_META && type != BASS_SYNC_STALL && type != BASS_SYNC_END) return Fail(BASS_ERROR_ILLTYPE);

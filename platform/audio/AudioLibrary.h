@@ -58,10 +58,14 @@ inline constexpr int BASS_ERROR_CODEC = 44;     // the decoder module could not 
 // Called with each header line of the server's first answer as a status text (buffer non-null,
 // length 0), before BASS_StreamCreateURL returns. Stream data and the end of the download are not
 // handed over.
-using DOWNLOADPROC = void(const void* buffer, DWORD length, DWORD user);
+//
+// user is the value given with the callback, handed back unchanged; it is pointer-sized (as sync
+// data is), so that it can hold the address of the caller's own state on any platform.
+using DOWNLOADPROC = void(const void* buffer, DWORD length, void* user);
 // For BASS_SYNC_META, data points to the new text, valid while the callback runs (pointer-sized,
-// so that it can hold an address on any platform). Callbacks of a freed stream are dropped.
-using SYNCPROC = void(HSYNC handle, DWORD channel, std::uintptr_t data, DWORD user);
+// so that it can hold an address on any platform). Callbacks of a freed stream are dropped, but
+// one that has already started may still be running when BASS_StreamFree returns.
+using SYNCPROC = void(HSYNC handle, DWORD channel, std::uintptr_t data, void* user);
 
 // Every call may be made from any thread. Errors are kept per thread for BASS_ErrorGetCode.
 DWORD BASS_GetVersion();
@@ -73,11 +77,11 @@ BOOL BASS_SetConfig(DWORD option, DWORD value);
 // recognized, or the connection failed. Returns 0 on failure. Once created, a stream whose
 // connection ends or stalls reconnects by itself (see BASS_CONFIG_NET_RECONNECT); when it gives
 // up, it plays out its buffer and ends.
-HSTREAM BASS_StreamCreateURL(const char* url, DWORD offset, DWORD flags, DOWNLOADPROC* proc, DWORD user);
+HSTREAM BASS_StreamCreateURL(const char* url, DWORD offset, DWORD flags, DOWNLOADPROC* proc, void* user);
 // A 32-bit byte position, or 0xFFFFFFFF for a handle that is not live.
 DWORD BASS_StreamGetFilePosition(HSTREAM handle, DWORD mode);
 const char* BASS_ChannelGetTags(DWORD handle, DWORD tags);
-HSYNC BASS_ChannelSetSync(DWORD handle, DWORD type, QWORD param, SYNCPROC* proc, DWORD user);
+HSYNC BASS_ChannelSetSync(DWORD handle, DWORD type, QWORD param, SYNCPROC* proc, void* user);
 BOOL BASS_ChannelPlay(DWORD handle, BOOL restart);
 // Silences the stream at once and frees it; never waits for the network.
 BOOL BASS_StreamFree(HSTREAM handle);

@@ -278,7 +278,7 @@ DWORD UrlStream::FilePosition(DWORD mode) {
   }
 }
 
-HSYNC UrlStream::AddSync(DWORD type, SYNCPROC* proc, DWORD user) {
+HSYNC UrlStream::AddSync(DWORD type, SYNCPROC* proc, void* user) {
   std::lock_guard lock(mutex_);
   HSYNC sync = next_sync_++;
   syncs_.push_back({sync, type, proc, user});

@@ -77,7 +77,7 @@ class UrlStream : public std::enable_shared_from_this<UrlStream> {
   DWORD FilePosition(DWORD mode);
   // BASS_SYNC_META, BASS_SYNC_STALL or BASS_SYNC_END; the procs run on the library's callback
   // thread (CallbackQueue), never on the network or decoder thread.
-  HSYNC AddSync(DWORD type, SYNCPROC* proc, DWORD user);
+  HSYNC AddSync(DWORD type, SYNCPROC* proc, void* user);
   // Starts decoding onto output after the pre-buffer share (percent of the buffer) is held.
   bool Play(AudioOutput& output, DWORD prebuffer_percent);
   // Silent at once; the threads end on their own, a reconnect in progress included.
@@ -88,7 +88,7 @@ class UrlStream : public std::enable_shared_from_this<UrlStream> {
     HSYNC handle;
     DWORD type;
     SYNCPROC* proc;
-    DWORD user;
+    void* user;
   };
   static constexpr std::size_t kKeptTexts = 16;
 

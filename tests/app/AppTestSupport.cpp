@@ -101,6 +101,7 @@ ProgramWindows::ProgramWindows() {
     throw std::runtime_error("the program ended with " + std::to_string(exitCode) +
                              " after: " + (Messages.empty() ? std::string("no message") : Messages.back()));
   });
+  Form.Audio = std::make_unique<RecordingAudio>();
   Form.LinkSkins(Skins);
   Form.LeaveFeedbackForm = &Feedback;
   Form.MediaPlayerOldVersionDialogForm = &OldVersionDialog;

@@ -1,10 +1,14 @@
 // The window suites' radio engine: it records what the window asks of it instead of streaming,
 // since the audio library opens its output device once per process and the suites make one main
-// window per test. Its notifications are sent by the tests themselves, from threads of their own.
+// window per test. ProgramWindows gives one to each main window before Init, in TVAudio's place
+// behind the window's RadioEngine. Its notifications are sent by the tests themselves, from
+// threads of their own.
 #pragma once
 
 #include <string>
 #include <vector>
+
+#include "playback/RadioEngine.h"
 
 namespace apptest {
 
@@ -17,5 +21,13 @@ struct AudioCalls {
 
 // Main thread. Cleared by every ProgramWindows.
 AudioCalls& RecordedAudio();
+
+class RecordingAudio final : public RadioEngine {
+ public:
+  void Init() override { ++RecordedAudio().inits; }
+  void Play(const std::string& url) override { RecordedAudio().played.push_back(url); }
+  void Stop() override { ++RecordedAudio().stops; }
+  void SetVolume(int level) override { RecordedAudio().volumes.push_back(level); }
+};
 
 }  // namespace apptest

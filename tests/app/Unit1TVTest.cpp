@@ -76,7 +76,7 @@ TEST_F(TVTabTest, PlayWithoutAChannelAsksForOne) {
 
 TEST_F(TVTabTest, AChannelThatCannotBeReachedStopsAllPlaybackAndShowsTheReason) {
   ASSERT_TRUE(form_.MediaPlayer->Supported) << form_.WindowsMediaPlayer1->versionInfo().toStdString();
-  platform::SendMessageA(form_.MessageWindow, WM_AUDIO_NOTIFY, 7,
+  platform::SendMessageA(form_.MessageWindow, WM_AUDIO_NOTIFY, kAudioTitle,
                          reinterpret_cast<platform::LPARAM>("Radio Song"));
   ChooseGenre("Music");
   form_.TVsSkinListView->topLevelItem(1)->setSelected(true);

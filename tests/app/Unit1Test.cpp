@@ -138,7 +138,7 @@ TEST_F(MainWindowTest, AGenreWithoutStationsEmptiesTheList) {
 }
 
 TEST_F(MainWindowTest, PlayWithoutASelectionAsksForOneAndLeavesTheSongEmpty) {
-  ASSERT_EQ(platform::SendMessageA(form_.MessageWindow, WM_AUDIO_NOTIFY, 7,
+  ASSERT_EQ(platform::SendMessageA(form_.MessageWindow, WM_AUDIO_NOTIFY, kAudioTitle,
                                    reinterpret_cast<platform::LPARAM>("Old Song")),
             0);
   ChooseGenre("Pop/Rock");
@@ -158,16 +158,16 @@ TEST_F(MainWindowTest, PlayStopsEverythingThenLogsTheStationAndHandsItsAddressTo
   EXPECT_EQ(apptest::RecordedAudio().played, std::vector<std::string>{"http://127.0.0.1:1/rock"});
 
   // Playing again while a station plays shows "Stopped" again before the engine reports.
-  platform::SendMessageA(form_.MessageWindow, WM_AUDIO_NOTIFY, 3,
+  platform::SendMessageA(form_.MessageWindow, WM_AUDIO_NOTIFY, kAudioStationName,
                          reinterpret_cast<platform::LPARAM>("Rock Antenna"));
   form_.PlayButtonClick();
-  platform::SendMessageA(form_.MessageWindow, WM_AUDIO_NOTIFY, 0, 0);
+  platform::SendMessageA(form_.MessageWindow, WM_AUDIO_NOTIFY, kAudioConnecting, 0);
   EXPECT_EQ(windows_.StatusHistory(), QStringList({"Stopped", "Rock Antenna", "Stopped", "connecting..."}));
   EXPECT_EQ(apptest::RecordedAudio().played.size(), 2);
 }
 
 TEST_F(MainWindowTest, StopShowsStoppedAndEmptiesTheSongBeforeTrailersWereEverShown) {
-  platform::SendMessageA(form_.MessageWindow, WM_AUDIO_NOTIFY, 7,
+  platform::SendMessageA(form_.MessageWindow, WM_AUDIO_NOTIFY, kAudioTitle,
                          reinterpret_cast<platform::LPARAM>("A Song"));
   ASSERT_EQ(windows_.SongText(), "A Song");
   form_.StopButtonClick();
@@ -234,9 +234,9 @@ class NotificationTest : public MainWindowTest, public ::testing::WithParamInter
 TEST_P(NotificationTest, ShowsTheCodesText) {
   const Notification& note = GetParam();
   // What the rows showed before: a station name and a song.
-  platform::SendMessageA(form_.MessageWindow, WM_AUDIO_NOTIFY, 3,
+  platform::SendMessageA(form_.MessageWindow, WM_AUDIO_NOTIFY, kAudioStationName,
                          reinterpret_cast<platform::LPARAM>("Before"));
-  platform::SendMessageA(form_.MessageWindow, WM_AUDIO_NOTIFY, 7,
+  platform::SendMessageA(form_.MessageWindow, WM_AUDIO_NOTIFY, kAudioTitle,
                          reinterpret_cast<platform::LPARAM>("Earlier Song"));
   // The worker owns what it touches, so that a worker left waiting touches nothing that is gone.
   auto sent = std::make_shared<std::atomic<bool>>(false);
@@ -265,17 +265,17 @@ TEST_P(NotificationTest, ShowsTheCodesText) {
 
 INSTANTIATE_TEST_SUITE_P(
     EveryCode, NotificationTest,
-    ::testing::Values(Notification{0, nullptr, 0, "connecting...", ""},
-                      Notification{1, nullptr, 0, "temporary unavailable", "Earlier Song"},
-                      Notification{2, nullptr, 76, "buffering... 76%", "Earlier Song"},
-                      Notification{2, nullptr, -5, "buffering... -5%", "Earlier Song"},
-                      Notification{3, "Jazz FM", 0, "Jazz FM", "Earlier Song"},
-                      Notification{3, "Before", 0, "Before", "Earlier Song"},
-                      Notification{4, "128", 0, "Before", "Earlier Song"},
-                      Notification{5, "x", 0, "Before", "Earlier Song"},
-                      Notification{8, "status", 0, "Before", "Earlier Song"},
-                      Notification{6, "Artist - Title", 0, "Before", "Artist - Title"},
-                      Notification{7, "Caf\xe9 del Mar", 0, "Before", "Caf\u00e9 del Mar"},
+    ::testing::Values(Notification{kAudioConnecting, nullptr, 0, "connecting...", ""},
+                      Notification{kAudioFailed, nullptr, 0, "temporary unavailable", "Earlier Song"},
+                      Notification{kAudioBuffering, nullptr, 76, "buffering... 76%", "Earlier Song"},
+                      Notification{kAudioBuffering, nullptr, -5, "buffering... -5%", "Earlier Song"},
+                      Notification{kAudioStationName, "Jazz FM", 0, "Jazz FM", "Earlier Song"},
+                      Notification{kAudioStationName, "Before", 0, "Before", "Earlier Song"},
+                      Notification{kAudioBitrate, "128", 0, "Before", "Earlier Song"},
+                      Notification{kAudioStationInfo, "x", 0, "Before", "Earlier Song"},
+                      Notification{kAudioDownloadStatus, "status", 0, "Before", "Earlier Song"},
+                      Notification{kAudioSongInfo, "Artist - Title", 0, "Before", "Artist - Title"},
+                      Notification{kAudioTitle, "Caf\xe9 del Mar", 0, "Before", "Caf\u00e9 del Mar"},
                       Notification{9, "ignored", 0, "Before", "Earlier Song"}));
 
 }  // namespace

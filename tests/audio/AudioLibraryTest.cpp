@@ -44,21 +44,20 @@ TEST_F(AudioLibraryTest, FailuresGiveNoStreamAndSayWhy) {
       {"", BASS_ERROR_FILEOPEN},
   };
   for (const auto& [url, error] : cases) {
-    EXPECT_EQ(BASS_StreamCreateURL(url.c_str(), 0, 0, nullptr, 0), 0u) << url;
+    EXPECT_EQ(BASS_StreamCreateURL(url.c_str(), 0, 0, nullptr, nullptr), 0u) << url;
     EXPECT_EQ(BASS_ErrorGetCode(), error) << url;
   }
 }
 
 TEST_F(AudioLibraryTest, AStreamKeepsItsHeaderLinesTitleAndBufferPositions) {
   std::vector<std::string> statuses;
-  static std::vector<std::string>* seen;
-  seen = &statuses;
   HSTREAM stream = BASS_StreamCreateURL(
       server->Url("/icy").c_str(), 0, BASS_STREAM_STATUS,
-      [](const void* buffer, DWORD length, DWORD) {
+      [](const void* buffer, DWORD length, void* user) {
+        auto* seen = static_cast<std::vector<std::string>*>(user);
         if (buffer && length == 0) seen->emplace_back(static_cast<const char*>(buffer));
       },
-      0);
+      &statuses);
   ASSERT_NE(stream, 0u) << BASS_ErrorGetCode();
 
   std::vector<std::string> lines = IcyLines(stream);
@@ -88,7 +87,7 @@ TEST_F(AudioLibraryTest, AStreamKeepsItsHeaderLinesTitleAndBufferPositions) {
 // A stream whose server has gone quiet: polling its download position sleeps between answers
 // instead of spinning, and freeing the stream releases a poller at once.
 TEST_F(AudioLibraryTest, PollingAQuietStreamWaitsBetweenAnswersAndFreeEndsIt) {
-  HSTREAM stream = BASS_StreamCreateURL(server->Url("/stall").c_str(), 0, 0, nullptr, 0);
+  HSTREAM stream = BASS_StreamCreateURL(server->Url("/stall").c_str(), 0, 0, nullptr, nullptr);
   ASSERT_NE(stream, 0u) << BASS_ErrorGetCode();
   DWORD quiet = 0;
   ASSERT_TRUE(awc_test::WaitUntil([&] {
@@ -120,7 +119,7 @@ TEST_F(AudioLibraryTest, PollingAQuietStreamWaitsBetweenAnswersAndFreeEndsIt) {
 TEST_F(AudioLibraryTest, FreeRejectsHandlesThatAreNotLive) {
   EXPECT_FALSE(BASS_StreamFree(0));
   EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_HANDLE);
-  HSTREAM stream = BASS_StreamCreateURL(server->Url("/tone").c_str(), 0, 0, nullptr, 0);
+  HSTREAM stream = BASS_StreamCreateURL(server->Url("/tone").c_str(), 0, 0, nullptr, nullptr);
   ASSERT_NE(stream, 0u);
   EXPECT_TRUE(BASS_StreamFree(stream));
   EXPECT_FALSE(BASS_StreamFree(stream));

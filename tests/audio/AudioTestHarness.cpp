@@ -23,8 +23,9 @@ const std::string& CapturePath() { return capture_path; }
 // Main thread.
 platform::LRESULT Record(unsigned msg, platform::WPARAM code, platform::LPARAM lparam) {
   if (msg != WM_AUDIO_NOTIFY) return 0;
-  const bool has_text = code == 3 || code == 4 || code == 7 || code == 8;
-  Notice notice{static_cast<unsigned>(code),
+  const bool has_text = code == kAudioStationName || code == kAudioBitrate || code == kAudioTitle ||
+                        code == kAudioDownloadStatus;
+  Notice notice{static_cast<AudioNotice>(code),
                 has_text ? std::string(reinterpret_cast<const char*>(lparam)) : std::to_string(lparam)};
   notices.push_back(notice);
   if (notice_hook) notice_hook(notice);
@@ -73,20 +74,21 @@ std::string AudioTestHarness::Trace(const std::vector<Notice>& list) {
   std::string trace;
   for (std::size_t i = 0; i < list.size(); ++i) {
     const Notice& notice = list[i];
-    bool folded = notice.code == 2 || notice.code == 8;
+    bool folded = notice.code == kAudioBuffering || notice.code == kAudioDownloadStatus;
     if (folded && i > 0 && list[i - 1].code == notice.code) continue;
     if (!trace.empty()) trace += ' ';
     trace += std::to_string(notice.code);
     if (folded) {
       trace += '+';
-    } else if (notice.code == 3 || notice.code == 4 || notice.code == 7) {
+    } else if (notice.code == kAudioStationName || notice.code == kAudioBitrate ||
+               notice.code == kAudioTitle) {
       trace += '[' + notice.text + ']';
     }
   }
   return trace;
 }
 
-bool AudioTestHarness::Has(unsigned code) {
+bool AudioTestHarness::Has(AudioNotice code) {
   for (const Notice& notice : notices) {
     if (notice.code == code) return true;
   }

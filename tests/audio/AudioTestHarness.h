@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-class TVAudio;
+#include "playback/TVAudioUnit.h"
 
 struct Notice {
-  unsigned code;
-  std::string text;  // the text of codes 3, 4, 7, 8; the number of code 2
+  AudioNotice code;
+  std::string text;  // the text of the notices that carry one; the number of kAudioBuffering
 };
 
 class AudioTestHarness {
@@ -35,7 +35,7 @@ class AudioTestHarness {
   // The codes in order, runs of code 2 and of code 8 folded into "2+" and "8+", texts of codes
   // 3, 4 and 7 in brackets: "0 8+ 2+ 3[name] 7[title]".
   static std::string Trace(const std::vector<Notice>& notices);
-  static bool Has(unsigned code);
+  static bool Has(AudioNotice code);
 
   // Threads of this process.
   static int ThreadCount();

@@ -69,7 +69,8 @@ TEST_P(StationTest, ReportsTheRightCodes) {
   const StationCase& station = GetParam();
   H::Engine().Play(UrlFor(station.path, *server));
   // The worker's last reports come together after the buffering (or are code 1); allow them all.
-  ASSERT_TRUE(H::PumpUntil([] { return H::Has(1) || H::Has(3) || H::Has(7); }, kWaitMs))
+  ASSERT_TRUE(H::PumpUntil(
+      [] { return H::Has(kAudioFailed) || H::Has(kAudioStationName) || H::Has(kAudioTitle); }, kWaitMs))
       << H::Trace(H::Notices());
   H::Pump(300);
   EXPECT_EQ(H::Trace(H::Notices()), station.trace);
@@ -77,7 +78,7 @@ TEST_P(StationTest, ReportsTheRightCodes) {
   // The buffering loop runs while below 76 % and stops at the first pass of 76 or more.
   std::vector<unsigned> levels;
   for (const Notice& notice : H::Notices()) {
-    if (notice.code == 2) levels.push_back(static_cast<unsigned>(std::stoul(notice.text)));
+    if (notice.code == kAudioBuffering) levels.push_back(static_cast<unsigned>(std::stoul(notice.text)));
   }
   if (!levels.empty()) {
     EXPECT_GE(levels.back(), 76u);
@@ -121,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(FaultTest, StopWhileConnectingReturnsAndNothingOfThatWorkerArrives) {
   H::Engine().Play(server->Url("/silent"));
-  ASSERT_TRUE(H::PumpUntil([] { return H::Has(0); }, kWaitMs));
+  ASSERT_TRUE(H::PumpUntil([] { return H::Has(kAudioConnecting); }, kWaitMs));
   H::Engine().Stop();
   H::Engine().Stop();  // twice changes nothing
   const std::size_t seen = H::Notices().size();
@@ -138,9 +139,9 @@ TEST_F(FaultTest, StopBeforeAnyPlaySendsNothing) {
 
 TEST_F(FaultTest, PlayWhileConnectingAbandonsTheFirstWorker) {
   H::Engine().Play(server->Url("/silent"));
-  ASSERT_TRUE(H::PumpUntil([] { return H::Has(0); }, kWaitMs));
+  ASSERT_TRUE(H::PumpUntil([] { return H::Has(kAudioConnecting); }, kWaitMs));
   H::Engine().Play(server->Url("/tone"));
-  ASSERT_TRUE(H::PumpUntil([] { return H::Has(7); }, kWaitMs));
+  ASSERT_TRUE(H::PumpUntil([] { return H::Has(kAudioTitle); }, kWaitMs));
   H::Pump(static_cast<int>(kTestTimeoutMs) + 1000);  // the first worker's connection has failed
   EXPECT_EQ(H::Trace(H::Notices()), "0 " + kPlaying + " 7[First Song]");
 }

@@ -115,12 +115,12 @@ TEST_P(HlsTest, PlaysTheLiveStream) {
   EXPECT_TRUE(H::Trace(H::Notices()).starts_with("0 2+")) << H::Trace(H::Notices());
   std::vector<unsigned> levels;
   for (const Notice& notice : H::Notices()) {
-    if (notice.code == 2) levels.push_back(static_cast<unsigned>(std::stoul(notice.text)));
+    if (notice.code == kAudioBuffering) levels.push_back(static_cast<unsigned>(std::stoul(notice.text)));
   }
   ASSERT_FALSE(levels.empty());
   EXPECT_GE(levels.back(), 76u);
   EXPECT_LE(levels.back(), 100u);
-  EXPECT_FALSE(H::Has(1));
+  EXPECT_FALSE(H::Has(kAudioFailed));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -167,7 +167,7 @@ TEST_F(HlsTitleTest, Id3TitlesOfPackedAudioArriveAsTitleChanges) {
   server.AddFolder("/hls", folder);
 
   H::Engine().Play(server.Url("/hls/packed.m3u8"));
-  ASSERT_TRUE(H::PumpUntil([] { return H::Has(1); }, kWaitMs)) << H::Trace(H::Notices());
+  ASSERT_TRUE(H::PumpUntil([] { return H::Has(kAudioFailed); }, kWaitMs)) << H::Trace(H::Notices());
   std::string titles;
   for (int i = 0; i < segments; ++i) titles += " 7[Song " + std::to_string(i) + "]";
   EXPECT_EQ(H::Trace(H::Notices()), "0 2+" + titles + " 1");

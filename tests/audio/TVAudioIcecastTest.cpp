@@ -62,7 +62,7 @@ void SetTitle(const std::string& mount, const std::string& title) {
 
 bool HasTitle(const std::string& title) {
   for (const Notice& notice : H::Notices()) {
-    if (notice.code == 7 && notice.text == title) return true;
+    if (notice.code == kAudioTitle && notice.text == title) return true;
   }
   return false;
 }
@@ -89,7 +89,7 @@ class IcecastTest : public ::testing::Test {
   // Plays mount until its tone is heard.
   void PlayUntilAudible(const std::string& mount, double frequency) {
     H::Engine().Play(MountUrl(mount));
-    ASSERT_TRUE(H::PumpUntil([] { return H::Has(3); }, kWaitMs)) << H::Trace(H::Notices());
+    ASSERT_TRUE(H::PumpUntil([] { return H::Has(kAudioStationName); }, kWaitMs)) << H::Trace(H::Notices());
     ASSERT_TRUE(H::PumpUntil(
         [&] { return std::abs(FrequencyOf(RecentOutput()) - frequency) < frequency * 0.03; }, kWaitMs))
         << "heard " << FrequencyOf(RecentOutput()) << " Hz at RMS " << Rms(RecentOutput());
@@ -163,7 +163,7 @@ TEST_F(IcecastTest, PlayWhilePlayingSilencesTheOldStationBeforeTheNewOneConnects
   PlayUntilAudible("/tone.mp3", 440);
   std::uintmax_t connecting_at = 0;
   H::OnNotice([&](const Notice& notice) {
-    if (notice.code == 0) connecting_at = H::CaptureSize();
+    if (notice.code == kAudioConnecting) connecting_at = H::CaptureSize();
   });
   H::Notices().clear();
   PlayUntilAudible("/tone.aac", 550);
@@ -195,7 +195,8 @@ TEST_F(IcecastTest, AStationComesBackByItselfAfterItsServerRestarts) {
     std::vector<std::int16_t> second = H::CaptureLeft(size > kBytesPerSecond ? size - kBytesPerSecond : 0);
     return second.size() >= 44100 && std::abs(FrequencyOf(second) - 440) < 15 && LongestSilenceMs(second) < 5;
   };
-  ASSERT_TRUE(H::PumpUntil([&] { return H::Has(3) && hears_the_tone(); }, kWaitMs)) << H::Trace(H::Notices());
+  ASSERT_TRUE(H::PumpUntil([&] { return H::Has(kAudioStationName) && hears_the_tone(); }, kWaitMs))
+      << H::Trace(H::Notices());
   const std::size_t before = H::Notices().size();
   const std::uintmax_t restart_at = H::CaptureSize();
 
@@ -232,7 +233,7 @@ TEST_P(PlaylistTest, PlaysTheFirstEntryThatPlays) {
   FaultServer server;
   const std::string address = GetParam().address(server);
   H::Engine().Play(address);
-  ASSERT_TRUE(H::PumpUntil([] { return H::Has(3); }, kWaitMs)) << H::Trace(H::Notices());
+  ASSERT_TRUE(H::PumpUntil([] { return H::Has(kAudioStationName); }, kWaitMs)) << H::Trace(H::Notices());
   ASSERT_TRUE(H::PumpUntil(
       [&] { return std::abs(FrequencyOf(RecentOutput()) - GetParam().frequency) < GetParam().frequency * 0.03; },
       kWaitMs))

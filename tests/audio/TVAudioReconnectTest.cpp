@@ -67,7 +67,8 @@ class ReconnectTest : public EngineTest {
   // Plays path until a full second of the tone has been heard; returns the notices so far.
   std::size_t PlayUntilSteady(const std::string& path) {
     H::Engine().Play(server->Url(path));
-    EXPECT_TRUE(H::PumpUntil([] { return H::Has(3) && HearsTheTone(); }, kWaitMs)) << H::Trace(H::Notices());
+    EXPECT_TRUE(H::PumpUntil([] { return H::Has(kAudioStationName) && HearsTheTone(); }, kWaitMs))
+        << H::Trace(H::Notices());
     return H::Notices().size();
   }
 
@@ -78,7 +79,7 @@ class ReconnectTest : public EngineTest {
   static std::string StatusTraceFrom(std::size_t first) {
     std::vector<Notice> statuses;
     for (std::size_t i = first; i < H::Notices().size(); ++i) {
-      if (H::Notices()[i].code != 7) statuses.push_back(H::Notices()[i]);
+      if (H::Notices()[i].code != kAudioTitle) statuses.push_back(H::Notices()[i]);
     }
     return H::Trace(statuses);
   }
@@ -86,7 +87,8 @@ class ReconnectTest : public EngineTest {
   static int LatestLiveTitle() {
     int latest = 0;
     for (const Notice& notice : H::Notices()) {
-      if (notice.code == 7 && notice.text.starts_with("Live ")) latest = std::stoi(notice.text.substr(5));
+      if (notice.code == kAudioTitle && notice.text.starts_with("Live "))
+        latest = std::stoi(notice.text.substr(5));
     }
     return latest;
   }
@@ -125,7 +127,7 @@ TEST_P(DropTest, PlaysOnAndTellsTheWindow) {
   EXPECT_LE(gap_ms, drop.longest_gap_ms);
   std::printf("%s: longest silence after the fault %.1f ms\n", drop.name, gap_ms);
   for (std::size_t i = before; i < H::Notices().size(); ++i) {
-    if (H::Notices()[i].code == 2) {
+    if (H::Notices()[i].code == kAudioBuffering) {
       EXPECT_LE(std::stoul(H::Notices()[i].text), 100u);
     }
   }
@@ -150,7 +152,8 @@ TEST_F(ReconnectTest, AServerThatNeverComesBackEndsAsUnavailableAfterTheBoundedT
   server->Refuse();
   const auto cut_at = std::chrono::steady_clock::now();
   server->CutStreams();
-  ASSERT_TRUE(H::PumpUntil([] { return H::Notices().back().code == 1; }, kWaitMs)) << TraceFrom(before);
+  ASSERT_TRUE(H::PumpUntil([] { return H::Notices().back().code == kAudioFailed; }, kWaitMs))
+      << TraceFrom(before);
   const auto ended_after = std::chrono::steady_clock::now() - cut_at;
   EXPECT_EQ(TraceFrom(before), "2+ 1");
   // Given up after the bounded time, not before: the buffer played out meanwhile.
@@ -199,7 +202,8 @@ TEST_F(ReconnectTest, ABusyMainThreadStopsNeitherTheSoundNorTheTitles) {
   auto titles = [] {
     std::vector<int> numbers;
     for (const Notice& notice : H::Notices()) {
-      if (notice.code == 7 && notice.text.starts_with("Song ")) numbers.push_back(std::stoi(notice.text.substr(5)));
+      if (notice.code == kAudioTitle && notice.text.starts_with("Song "))
+        numbers.push_back(std::stoi(notice.text.substr(5)));
     }
     return numbers;
   };

@@ -74,7 +74,7 @@ class DesktopSessionTest : public ::testing::Test {
 
   // What the radio engine would send from its worker when the stream names a song.
   void SendTitle(const char* title) {
-    platform::SendMessageA(form_.MessageWindow, WM_AUDIO_NOTIFY, 7,
+    platform::SendMessageA(form_.MessageWindow, WM_AUDIO_NOTIFY, kAudioTitle,
                            reinterpret_cast<platform::LPARAM>(title));
   }
 
@@ -206,7 +206,7 @@ TEST_F(DesktopSessionTest, MetadataCarriesTheSongAndTheStationAndIsAnnounced) {
 TEST_F(DesktopSessionTest, AStationThatCannotBeReachedStopsTheStatus) {
   SelectStation();
   client_->Call(kPlayer, QStringLiteral("Play"));
-  platform::SendMessageA(form_.MessageWindow, WM_AUDIO_NOTIFY, 1, 0);
+  platform::SendMessageA(form_.MessageWindow, WM_AUDIO_NOTIFY, kAudioFailed, 0);
   EXPECT_EQ(Status(), "Stopped");
 }
 
