@@ -6,6 +6,7 @@
 #include "app/RowData.h"
 #include "app/TVTreeUnit.h"
 #include "core/TVCommonUnit.h"
+#include "data/CatalogFields.h"
 #include "data/TVTransferUnit.h"
 #include "playback/TVQTUnit.h"
 
@@ -20,7 +21,8 @@ TVArr3Ptr Trailers;
 namespace {
 
 std::string TrailerNodeText(const TVArr3& record) {
-  return record.GetValue("title") + " (" + TVCommon::SubStr(record.GetValue("rdate"), 0, 4) + ")";
+  return record.GetValue(catalog_field::kTitle) + " (" +
+         TVCommon::SubStr(record.GetValue(catalog_field::kReleaseDate), 0, 4) + ")";
 }
 
 }  // namespace
@@ -47,7 +49,7 @@ void MovieTrailersInit() {
   }
   for (int i = 0; i < Trailers->GroupCount(); ++i) {
     const TVArr3Ptr record = Trailers->GetGroup(i);
-    if (const TVArr3Ptr genre = TrailerGenres->GetGroup(record->GetValue("a"))) {
+    if (const TVArr3Ptr genre = TrailerGenres->GetGroup(record->GetValue(catalog_field::kTrailerGenre))) {
       genre->AppendGroup(record);
     }
   }

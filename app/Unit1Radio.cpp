@@ -16,6 +16,7 @@
 #include "app/RowData.h"
 #include "app/TVTreeUnit.h"
 #include "app/Unit1.h"
+#include "data/CatalogFields.h"
 #include "data/TVDataUnit.h"
 #include "data/TVTransferUnit.h"
 #include "platform/browser/TWebBrowser.h"
@@ -47,8 +48,8 @@ void AddColumns(QTreeWidget* list, std::initializer_list<std::pair<const char*, 
 }
 
 void WriteLogEntry(TLogForm& log, const TVArr3& record) {
-  log.Memo1->setPlainText(DisplayText(record.GetValue("station")) + QLatin1Char('\n') +
-                          DisplayText(record.GetValue("url")));
+  log.Memo1->setPlainText(DisplayText(record.GetValue(catalog_field::kStation)) + QLatin1Char('\n') +
+                          DisplayText(record.GetValue(catalog_field::kUrl)));
 }
 
 }  // namespace
@@ -112,16 +113,17 @@ void TForm1::TreeView1Change(QTreeWidgetItem* node) {
   GenreStations = std::make_shared<TVArr3>();
   for (int i = 0; i < ids->ValueCount(); ++i) {
     // An id that names no station would give a row without a record: it is left out.
-    if (const TVArr3Ptr record = RadioStations->GetGroup("id_" + ids->GetValue(i))) {
+    if (const TVArr3Ptr record =
+            RadioStations->GetGroup(catalog_field::kStationIdPrefix + ids->GetValue(i))) {
       GenreStations->AppendGroup(record);
     }
   }
   QList<QTreeWidgetItem*> rows;
   for (int i = 0; i < GenreStations->GroupCount(); ++i) {
     const TVArr3Ptr record = GenreStations->GetGroup(i);
-    auto* row = new QTreeWidgetItem({DisplayText(record->GetValue("station")),
-                                     DisplayText(record->GetValue("genres")),
-                                     DisplayText(record->GetValue("bitrate"))});
+    auto* row = new QTreeWidgetItem({DisplayText(record->GetValue(catalog_field::kStation)),
+                                     DisplayText(record->GetValue(catalog_field::kGenres)),
+                                     DisplayText(record->GetValue(catalog_field::kBitrate))});
     SetRowRecord(row, record.get());
     rows.append(row);
   }
@@ -136,7 +138,7 @@ void TForm1::PlayButtonClick() {
   bool played = false;
   if (onTrailers) {
     if (QTreeWidgetItem* row = SelectedRow(MovieTrailersListView); row && TrailerPlayer) {
-      TrailerPlayer->URL = RowRecord(row)->GetValue("url");
+      TrailerPlayer->URL = RowRecord(row)->GetValue(catalog_field::kUrl);
       TrailerPlayer->Play();
       NowPlaying->Started(TNowPlaying::Source::Trailer, row->text(0));
       played = true;
@@ -149,9 +151,9 @@ void TForm1::PlayButtonClick() {
       if (!MediaPlayer->Supported) {
         MediaPlayerOldVersionDialogForm->exec();
       }
-      MediaPlayer->URL = record.GetValue("url");
+      MediaPlayer->URL = record.GetValue(catalog_field::kUrl);
       MediaPlayer->Play();
-      NowPlaying->Started(TNowPlaying::Source::TV, DisplayText(record.GetValue("station")));
+      NowPlaying->Started(TNowPlaying::Source::TV, DisplayText(record.GetValue(catalog_field::kStation)));
       played = true;
     }
   }
@@ -159,8 +161,8 @@ void TForm1::PlayButtonClick() {
     if (QTreeWidgetItem* row = SelectedRow(ListView1)) {
       const TVArr3& record = *RowRecord(row);
       WriteLogEntry(*LogForm, record);
-      Audio->Play(record.GetValue("url"));
-      NowPlaying->Started(TNowPlaying::Source::Radio, DisplayText(record.GetValue("station")));
+      Audio->Play(record.GetValue(catalog_field::kUrl));
+      NowPlaying->Started(TNowPlaying::Source::Radio, DisplayText(record.GetValue(catalog_field::kStation)));
       played = true;
     }
   }

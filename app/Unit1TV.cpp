@@ -9,6 +9,7 @@
 #include "app/TVTreeUnit.h"
 #include "app/Unit1.h"
 #include "core/TVCommonUnit.h"
+#include "data/CatalogFields.h"
 #include "data/TVTransferUnit.h"
 #include "platform/mediaplayer/TWindowsMediaPlayer.h"
 
@@ -39,7 +40,7 @@ void TForm1::TVInit() {
   }
   for (int i = 0; i < TVStations->GroupCount(); ++i) {
     const TVArr3Ptr record = TVStations->GetGroup(i);
-    if (const TVArr3Ptr genre = TVGenreStations->GetGroup(record->GetValue("genre"))) {
+    if (const TVArr3Ptr genre = TVGenreStations->GetGroup(record->GetValue(catalog_field::kGenre))) {
       genre->AppendGroup(record);
     }
   }
@@ -58,8 +59,8 @@ void TForm1::TVsTreeViewChange(QTreeWidgetItem* node) {
   QList<QTreeWidgetItem*> rows;
   for (int i = 0; i < genre->GroupCount(); ++i) {
     const TVArr3Ptr record = genre->GetGroup(i);
-    auto* row = new QTreeWidgetItem(
-        {DisplayText(record->GetValue("station")), DisplayText(record->GetValue("descr"))});
+    auto* row = new QTreeWidgetItem({DisplayText(record->GetValue(catalog_field::kStation)),
+                                     DisplayText(record->GetValue(catalog_field::kDescription))});
     SetRowRecord(row, record.get());
     rows.append(row);
   }

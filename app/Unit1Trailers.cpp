@@ -4,6 +4,7 @@
 #include "app/DisplayText.h"
 #include "app/RowData.h"
 #include "app/Unit1.h"
+#include "data/CatalogFields.h"
 #include "platform/browser/TWebBrowser.h"
 
 void TForm1::MovieTrailersTreeViewChange(QTreeWidgetItem* node) {
@@ -11,7 +12,7 @@ void TForm1::MovieTrailersTreeViewChange(QTreeWidgetItem* node) {
   if (record == nullptr) {
     return;
   }
-  const TVArr3Ptr urls = record->GetGroup("urls");
+  const TVArr3Ptr urls = record->GetGroup(catalog_field::kFiles);
   MovieTrailersListView->clear();
   if (!urls) {
     return;
@@ -19,8 +20,8 @@ void TForm1::MovieTrailersTreeViewChange(QTreeWidgetItem* node) {
   QList<QTreeWidgetItem*> rows;
   for (int i = 0; i < urls->GroupCount(); ++i) {
     const TVArr3Ptr entry = urls->GetGroup(i);
-    auto* row = new QTreeWidgetItem(
-        {DisplayText(record->GetValue("title") + " Trailer (" + entry->GetValue("res") + ")")});
+    auto* row = new QTreeWidgetItem({DisplayText(record->GetValue(catalog_field::kTitle) + " Trailer (" +
+                                                 entry->GetValue(catalog_field::kResolution) + ")")});
     SetRowRecord(row, entry.get());
     rows.append(row);
   }
