@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/initUnit.h"
+#include "data/initUnit.h"
 #include "awc_build_config.h"
 #include "platform/resources/PlatformResources.h"
 #include "tools/awc-catalog/CatalogGeneration.h"

@@ -22,7 +22,7 @@
 #include "app/Pictures.h"
 #include "app/ServiceCheckUnit.h"
 #include "app/TVTreeUnit.h"
-#include "app/initUnit.h"
+#include "data/initUnit.h"
 #include "awc_build_config.h"
 #include "platform/browser/TWebBrowser.h"
 #include "platform/mediaplayer/TWindowsMediaPlayer.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/ServiceCheckUnit.h"
-#include "app/initUnit.h"
+#include "data/initUnit.h"
 #include "awc_build_config.h"
 #include "core/TVArrUnit3.h"
 #include "data/TVTransferUnit.h"
