@@ -44,15 +44,7 @@ void MovieTrailersInit() {
   TVTransfer trailersTransfer;
   Trailers = ReadPackedCatalog(trailersTransfer, "MOVIETRAILERS_GETALL");
 
-  for (int i = 0; i < menu->ValueCount(); ++i) {
-    TrailerGenres->AddGroup(menu->GetValue(i), std::make_shared<TVArr3>());
-  }
-  for (int i = 0; i < Trailers->GroupCount(); ++i) {
-    const TVArr3Ptr record = Trailers->GetGroup(i);
-    if (const TVArr3Ptr genre = TrailerGenres->GetGroup(record->GetValue(catalog_field::kTrailerGenre))) {
-      genre->AppendGroup(record);
-    }
-  }
+  FileByGenre(*TrailerGenres, *menu, *Trailers, catalog_field::kTrailerGenre);
 
   TrailersTreeView->hide();
   tree.SetTreeView(TrailersTreeView);

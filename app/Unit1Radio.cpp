@@ -118,16 +118,11 @@ void TForm1::TreeView1Change(QTreeWidgetItem* node) {
       GenreStations->AppendGroup(record);
     }
   }
-  QList<QTreeWidgetItem*> rows;
-  for (int i = 0; i < GenreStations->GroupCount(); ++i) {
-    const TVArr3Ptr record = GenreStations->GetGroup(i);
-    auto* row = new QTreeWidgetItem({DisplayText(record->GetValue(catalog_field::kStation)),
-                                     DisplayText(record->GetValue(catalog_field::kGenres)),
-                                     DisplayText(record->GetValue(catalog_field::kBitrate))});
-    SetRowRecord(row, record.get());
-    rows.append(row);
-  }
-  ListView1->addTopLevelItems(rows);
+  AddRecordRows(ListView1, *GenreStations, [](const TVArr3& record) {
+    return QStringList{DisplayText(record.GetValue(catalog_field::kStation)),
+                       DisplayText(record.GetValue(catalog_field::kGenres)),
+                       DisplayText(record.GetValue(catalog_field::kBitrate))};
+  });
 }
 
 void TForm1::PlayButtonClick() {

@@ -35,15 +35,7 @@ void TForm1::TVInit() {
     tree.AddRoot(TVGenres->GetValue(i));
   }
   TVGenreStations = std::make_shared<TVArr3>();
-  for (int i = 0; i < TVGenres->ValueCount(); ++i) {
-    TVGenreStations->AddGroup(TVGenres->GetValue(i), std::make_shared<TVArr3>());
-  }
-  for (int i = 0; i < TVStations->GroupCount(); ++i) {
-    const TVArr3Ptr record = TVStations->GetGroup(i);
-    if (const TVArr3Ptr genre = TVGenreStations->GetGroup(record->GetValue(catalog_field::kGenre))) {
-      genre->AppendGroup(record);
-    }
-  }
+  FileByGenre(*TVGenreStations, *TVGenres, *TVStations, catalog_field::kGenre);
   TVLoaded = true;
 }
 
@@ -56,15 +48,10 @@ void TForm1::TVsTreeViewChange(QTreeWidgetItem* node) {
     return;
   }
   TVsSkinListView->clear();
-  QList<QTreeWidgetItem*> rows;
-  for (int i = 0; i < genre->GroupCount(); ++i) {
-    const TVArr3Ptr record = genre->GetGroup(i);
-    auto* row = new QTreeWidgetItem({DisplayText(record->GetValue(catalog_field::kStation)),
-                                     DisplayText(record->GetValue(catalog_field::kDescription))});
-    SetRowRecord(row, record.get());
-    rows.append(row);
-  }
-  TVsSkinListView->addTopLevelItems(rows);
+  AddRecordRows(TVsSkinListView, *genre, [](const TVArr3& record) {
+    return QStringList{DisplayText(record.GetValue(catalog_field::kStation)),
+                       DisplayText(record.GetValue(catalog_field::kDescription))};
+  });
 }
 
 void TForm1::spSkinPanel7Resize() {

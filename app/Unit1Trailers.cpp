@@ -17,15 +17,10 @@ void TForm1::MovieTrailersTreeViewChange(QTreeWidgetItem* node) {
   if (!urls) {
     return;
   }
-  QList<QTreeWidgetItem*> rows;
-  for (int i = 0; i < urls->GroupCount(); ++i) {
-    const TVArr3Ptr entry = urls->GetGroup(i);
-    auto* row = new QTreeWidgetItem({DisplayText(record->GetValue(catalog_field::kTitle) + " Trailer (" +
-                                                 entry->GetValue(catalog_field::kResolution) + ")")});
-    SetRowRecord(row, entry.get());
-    rows.append(row);
-  }
-  MovieTrailersListView->addTopLevelItems(rows);
+  AddRecordRows(MovieTrailersListView, *urls, [record](const TVArr3& file) {
+    return QStringList{DisplayText(record->GetValue(catalog_field::kTitle) + " Trailer (" +
+                                   file.GetValue(catalog_field::kResolution) + ")")};
+  });
 }
 
 void TForm1::spSkinPanel10Resize() {
