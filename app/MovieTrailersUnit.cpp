@@ -39,22 +39,22 @@ void MovieTrailersInit() {
   TrailerPlayer->OnStatusChange = TrailerStatusChange;
 
   TrailerGenres = std::make_shared<TVArr3>();
-  TVTransfer menuTransfer;
-  const TVArr3Ptr menu = ReadPackedCatalog(menuTransfer, "MOVIETRAILERS_TREEMENU");
-  TVTransfer trailersTransfer;
-  Trailers = ReadPackedCatalog(trailersTransfer, "MOVIETRAILERS_GETALL");
+  TVTransfer menu_transfer;
+  const TVArr3Ptr menu = ReadPackedCatalog(menu_transfer, "MOVIETRAILERS_TREEMENU");
+  TVTransfer trailers_transfer;
+  Trailers = ReadPackedCatalog(trailers_transfer, "MOVIETRAILERS_GETALL");
 
   FileByGenre(*TrailerGenres, *menu, *Trailers, catalog_field::kTrailerGenre);
 
   TrailersTreeView->hide();
   tree.SetTreeView(TrailersTreeView);
   for (int i = 0; i < menu->ValueCount(); ++i) {
-    const std::string genreName = menu->GetValue(i);
-    TVTreeNode genreNode = tree.AddRoot(genreName);
-    const TVArr3Ptr genre = TrailerGenres->GetGroup(genreName);
+    const std::string genre_name = menu->GetValue(i);
+    TVTreeNode genre_node = tree.AddRoot(genre_name);
+    const TVArr3Ptr genre = TrailerGenres->GetGroup(genre_name);
     for (int j = 0; j < genre->GroupCount(); ++j) {
       const TVArr3Ptr record = genre->GetGroup(j);
-      SetRowRecord(genreNode.AddChild(TrailerNodeText(*record)).Node, record.get());
+      SetRowRecord(genre_node.AddChild(TrailerNodeText(*record)).Node, record.get());
     }
   }
   TrailersLoaded = true;

@@ -226,9 +226,9 @@ void TForm1::BuildLayout() {
   setFixedSize(kClientWidth, kClientHeight);
   setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-  QFont windowFont(QStringLiteral("MS Sans Serif"));
-  windowFont.setPixelSize(11);
-  setFont(windowFont);
+  QFont window_font(QStringLiteral("MS Sans Serif"));
+  window_font.setPixelSize(11);
+  setFont(window_font);
 
   spSkinPageControl1 = new QTabWidget(this);
   spSkinPageControl1->setObjectName(QStringLiteral("spSkinPageControl1"));
@@ -408,8 +408,8 @@ void TForm1::ConnectHandlers() {
   connect(spSkinButton1, &QPushButton::clicked, this,
           [this] { RunHandler([this] { spSkinButton1Click(); }); });
   TunehavenLabel->installEventFilter(this);
-  connect(WindowsMediaPlayer1, &TWindowsMediaPlayer::OnPlayStateChange, this, [this](int newState) {
-    RunHandler([this, newState] { WindowsMediaPlayer1PlayStateChange(newState); });
+  connect(WindowsMediaPlayer1, &TWindowsMediaPlayer::OnPlayStateChange, this, [this](int new_state) {
+    RunHandler([this, new_state] { WindowsMediaPlayer1PlayStateChange(new_state); });
   });
   connect(WindowsMediaPlayer1, &TWindowsMediaPlayer::OnError, this,
           [this] { RunHandler([this] { WindowsMediaPlayer1Error(); }); });

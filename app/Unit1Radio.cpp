@@ -87,10 +87,10 @@ void TForm1::LoadRadioGenres() {
   tree.SetTreeView(TreeView1);
   for (int i = 0; i < genres->GroupCount(); ++i) {
     const std::string category = genres->GroupNameAt(i);
-    TVTreeNode categoryNode = tree.AddRoot(category);
-    const TVArr3Ptr genreNames = genres->GetGroup(category);
-    for (int j = 0; j < genreNames->ValueCount(); ++j) {
-      categoryNode.AddChild(genreNames->ValueAt(j));
+    TVTreeNode category_node = tree.AddRoot(category);
+    const TVArr3Ptr genre_names = genres->GetGroup(category);
+    for (int j = 0; j < genre_names->ValueCount(); ++j) {
+      category_node.AddChild(genre_names->ValueAt(j));
     }
   }
 }
@@ -126,12 +126,12 @@ void TForm1::TreeView1Change(QTreeWidgetItem* node) {
 }
 
 void TForm1::PlayButtonClick() {
-  const bool onTrailers = IsActiveTab(TrailersCaption);
-  const bool onTV = IsActiveTab(TVCaption);
-  const bool onRadio = IsActiveTab(RadioCaption);
+  const bool on_trailers = IsActiveTab(TrailersCaption);
+  const bool on_tv = IsActiveTab(TVCaption);
+  const bool on_radio = IsActiveTab(RadioCaption);
   StopButtonClick();
   bool played = false;
-  if (onTrailers) {
+  if (on_trailers) {
     if (QTreeWidgetItem* row = SelectedRow(MovieTrailersListView); row && TrailerPlayer) {
       TrailerPlayer->URL = RowRecord(row)->GetValue(catalog_field::kUrl);
       TrailerPlayer->Play();
@@ -139,7 +139,7 @@ void TForm1::PlayButtonClick() {
       played = true;
     }
   }
-  if (onTV) {
+  if (on_tv) {
     if (QTreeWidgetItem* row = SelectedRow(TVsSkinListView)) {
       const TVArr3& record = *RowRecord(row);
       WriteLogEntry(*LogForm, record);
@@ -152,7 +152,7 @@ void TForm1::PlayButtonClick() {
       played = true;
     }
   }
-  if (onRadio) {
+  if (on_radio) {
     if (QTreeWidgetItem* row = SelectedRow(ListView1)) {
       const TVArr3& record = *RowRecord(row);
       WriteLogEntry(*LogForm, record);
@@ -191,10 +191,10 @@ QTreeWidgetItem* TForm1::StatusRow(int row) const { return ControlListView1->top
 
 void TForm1::ControlStatusCaption(const std::string& text) {
   QTreeWidgetItem* row = StatusRow(0);
-  if (row == nullptr || text == statusText_) {
+  if (row == nullptr || text == status_text_) {
     return;
   }
-  statusText_ = text;
+  status_text_ = text;
   row->setText(kStatusValueColumn, DisplayText(text));
 }
 

@@ -72,10 +72,10 @@ void TForm1::OnTimeEvent(QTimer* sender) {
   sender->deleteLater();
 }
 
-void TForm1::WindowsMediaPlayer1PlayStateChange(int newState) {
+void TForm1::WindowsMediaPlayer1PlayStateChange(int new_state) {
   ControlStatusCaption(WindowsMediaPlayer1->status().toStdString());
-  if (newState == static_cast<int>(TWMPPlayState::Stopped) ||
-      newState == static_cast<int>(TWMPPlayState::MediaEnded)) {
+  if (new_state == static_cast<int>(TWMPPlayState::Stopped) ||
+      new_state == static_cast<int>(TWMPPlayState::MediaEnded)) {
     NowPlaying->Ended(TNowPlaying::Source::TV);
   }
 }
