@@ -9,8 +9,11 @@ namespace {
 
 class ColumnFitter : public QObject {
  public:
-  ColumnFitter(QTreeWidget* list, int yieldingColumn)
-      : QObject(list), list_(list), yielding_(yieldingColumn), designed_(list->columnWidth(yieldingColumn)) {
+  ColumnFitter(QTreeWidget* list, int yielding_column)
+      : QObject(list),
+        list_(list),
+        yielding_(yielding_column),
+        designed_(list->columnWidth(yielding_column)) {
     for (int column = 0; column < list->columnCount(); ++column) {
       if (column != yielding_) others_ += list->columnWidth(column);
     }
@@ -38,4 +41,4 @@ class ColumnFitter : public QObject {
 
 }  // namespace
 
-void KeepColumnsInView(QTreeWidget* list, int yieldingColumn) { new ColumnFitter(list, yieldingColumn); }
+void KeepColumnsInView(QTreeWidget* list, int yielding_column) { new ColumnFitter(list, yielding_column); }

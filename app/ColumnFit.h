@@ -7,4 +7,4 @@ class QTreeWidget;
 // its present width as the columns need to fit (down to nothing) and takes it back, up to that
 // width, when there is room again; the last column fills what is left. Call after the columns
 // have their widths.
-void KeepColumnsInView(QTreeWidget* list, int yieldingColumn);
+void KeepColumnsInView(QTreeWidget* list, int yielding_column);

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/initUnit.h"
 #include "awc_build_config.h"
+#include "data/initUnit.h"
 #include "platform/resources/PlatformResources.h"
 #include "tools/awc-catalog/CatalogGeneration.h"
 
@@ -70,7 +70,7 @@ bool RegisterCatalogFolder(const std::string& dir, std::ostream& err) {
 
 }  // namespace
 
-std::optional<int> HandleCommandLine(int& argc, char** argv, const char* catalogsFromEnvironment,
+std::optional<int> HandleCommandLine(int& argc, char** argv, const char* catalogs_from_environment,
                                      std::ostream& out, std::ostream& err) {
   Options options = TakeOptions(argc, argv);
   if (!options.error.empty()) {
@@ -85,8 +85,8 @@ std::optional<int> HandleCommandLine(int& argc, char** argv, const char* catalog
     out << "AirwaveConsole " << Settings().GetValue("ver") << "\n";
     return 0;
   }
-  if (!options.catalogs && catalogsFromEnvironment && *catalogsFromEnvironment) {
-    options.catalogs = catalogsFromEnvironment;
+  if (!options.catalogs && catalogs_from_environment && *catalogs_from_environment) {
+    options.catalogs = catalogs_from_environment;
   }
   if (options.catalogs && !RegisterCatalogFolder(*options.catalogs, err)) {
     err << "AirwaveConsole: the catalogs in " << *options.catalogs << " have faults\n";

@@ -9,10 +9,10 @@
 inline constexpr const char* kCatalogsVariable = "AWC_CATALOGS";
 
 // Handles --help, --version and --catalogs DIR (also --catalogs=DIR, or the folder named by
-// catalogsFromEnvironment, which may be null; the option wins). A catalog folder holds sources in
+// catalogs_from_environment, which may be null; the option wins). A catalog folder holds sources in
 // the format of catalogs/; its resources replace the built-in ones in the resource registry.
 // Removes the options it handled from argv, leaving the rest (Qt's own options) in their order.
 // Returns the exit code when the program ends here: 0 after --help or --version, 1 when the
 // catalog folder has faults (printed one a line as "file:line: message"), 2 for a bad option.
-std::optional<int> HandleCommandLine(int& argc, char** argv, const char* catalogsFromEnvironment,
+std::optional<int> HandleCommandLine(int& argc, char** argv, const char* catalogs_from_environment,
                                      std::ostream& out, std::ostream& err);

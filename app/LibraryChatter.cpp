@@ -29,17 +29,17 @@ void QuietAlsa() {
   }
 }
 
-QtMessageHandler previousHandler = nullptr;
+QtMessageHandler previous_handler = nullptr;
 
 void DropChatter(QtMsgType type, const QMessageLogContext& context, const QString& message) {
   if (IsLibraryChatter(type, context.category, message)) return;
-  previousHandler(type, context, message);
+  previous_handler(type, context, message);
 }
 
 }  // namespace
 
-bool LibraryChatterWanted(const char* debugValue) {
-  return debugValue != nullptr && std::strcmp(debugValue, "1") == 0;
+bool LibraryChatterWanted(const char* debug_value) {
+  return debug_value != nullptr && std::strcmp(debug_value, "1") == 0;
 }
 
 bool IsLibraryChatter(QtMsgType type, const char* category, const QString& message) {
@@ -59,12 +59,12 @@ QByteArray QuietBrowserFlags(const QByteArray& flags) {
   return flags.isEmpty() ? QByteArray("--log-level=3") : flags + " --log-level=3";
 }
 
-void RouteLibraryChatter(const char* debugValue) {
-  if (LibraryChatterWanted(debugValue)) return;
+void RouteLibraryChatter(const char* debug_value) {
+  if (LibraryChatterWanted(debug_value)) return;
   QuietAlsa();
   // Read when PipeWire starts, which is when an audio output opens; a choice in the
   // environment wins.
   setenv("PIPEWIRE_DEBUG", "0", 0);
   qputenv("QTWEBENGINE_CHROMIUM_FLAGS", QuietBrowserFlags(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS")));
-  previousHandler = qInstallMessageHandler(DropChatter);
+  previous_handler = qInstallMessageHandler(DropChatter);
 }

@@ -10,11 +10,11 @@
 inline constexpr const char* kDebugVariable = "AWC_DEBUG";
 
 // Whether the value of AWC_DEBUG (null when unset) asks for the libraries' chatter.
-bool LibraryChatterWanted(const char* debugValue);
+bool LibraryChatterWanted(const char* debug_value);
 
-// Unless debugValue asks for the chatter: quiets ALSA's and PipeWire's messages and the browser
+// Unless debug_value asks for the chatter: quiets ALSA's and PipeWire's messages and the browser
 // engine's log, and drops Qt's chatter messages. Call before the QApplication exists.
-void RouteLibraryChatter(const char* debugValue);
+void RouteLibraryChatter(const char* debug_value);
 
 // Whether Qt's message is chatter rather than a warning a user may need.
 bool IsLibraryChatter(QtMsgType type, const char* category, const QString& message);

@@ -6,6 +6,7 @@
 #include "app/RowData.h"
 #include "app/TVTreeUnit.h"
 #include "core/TVCommonUnit.h"
+#include "data/CatalogFields.h"
 #include "data/TVTransferUnit.h"
 #include "playback/TVQTUnit.h"
 
@@ -20,7 +21,8 @@ TVArr3Ptr Trailers;
 namespace {
 
 std::string TrailerNodeText(const TVArr3& record) {
-  return record.GetValue("title") + " (" + TVCommon::SubStr(record.GetValue("rdate"), 0, 4) + ")";
+  return record.GetValue(catalog_field::kTitle) + " (" +
+         TVCommon::SubStr(record.GetValue(catalog_field::kReleaseDate), 0, 4) + ")";
 }
 
 }  // namespace
@@ -37,30 +39,22 @@ void MovieTrailersInit() {
   TrailerPlayer->OnStatusChange = TrailerStatusChange;
 
   TrailerGenres = std::make_shared<TVArr3>();
-  TVTransfer menuTransfer;
-  const TVArr3Ptr menu = ReadPackedCatalog(menuTransfer, "MOVIETRAILERS_TREEMENU");
-  TVTransfer trailersTransfer;
-  Trailers = ReadPackedCatalog(trailersTransfer, "MOVIETRAILERS_GETALL");
+  TVTransfer menu_transfer;
+  const TVArr3Ptr menu = ReadPackedCatalog(menu_transfer, "MOVIETRAILERS_TREEMENU");
+  TVTransfer trailers_transfer;
+  Trailers = ReadPackedCatalog(trailers_transfer, "MOVIETRAILERS_GETALL");
 
-  for (int i = 0; i < menu->ValueCount(); ++i) {
-    TrailerGenres->AddGroup(menu->GetValue(i), std::make_shared<TVArr3>());
-  }
-  for (int i = 0; i < Trailers->GroupCount(); ++i) {
-    const TVArr3Ptr record = Trailers->GetGroup(i);
-    if (const TVArr3Ptr genre = TrailerGenres->GetGroup(record->GetValue("a"))) {
-      genre->AppendGroup(record);
-    }
-  }
+  FileByGenre(*TrailerGenres, *menu, *Trailers, catalog_field::kTrailerGenre);
 
   TrailersTreeView->hide();
   tree.SetTreeView(TrailersTreeView);
   for (int i = 0; i < menu->ValueCount(); ++i) {
-    const std::string genreName = menu->GetValue(i);
-    TVTreeNode genreNode = tree.AddRoot(genreName);
-    const TVArr3Ptr genre = TrailerGenres->GetGroup(genreName);
+    const std::string genre_name = menu->GetValue(i);
+    TVTreeNode genre_node = tree.AddRoot(genre_name);
+    const TVArr3Ptr genre = TrailerGenres->GetGroup(genre_name);
     for (int j = 0; j < genre->GroupCount(); ++j) {
       const TVArr3Ptr record = genre->GetGroup(j);
-      SetRowRecord(genreNode.AddChild(TrailerNodeText(*record)).Node, record.get());
+      SetRowRecord(genre_node.AddChild(TrailerNodeText(*record)).Node, record.get());
     }
   }
   TrailersLoaded = true;

@@ -10,46 +10,46 @@ constexpr int kCaptionHeight = 20;
 }
 
 TRollUpPanel::TRollUpPanel(const QString& caption, QWidget* parent)
-    : QFrame(parent), content_(new QWidget(this)), rollButton_(new QToolButton(this)) {
+    : QFrame(parent), content_(new QWidget(this)), roll_button_(new QToolButton(this)) {
   auto* bar = new QFrame(this);
   bar->setObjectName(QStringLiteral("RollUpCaption"));
   bar->setFixedHeight(kCaptionHeight);
   bar->setProperty("skinRole", QStringLiteral("caption"));
   auto* title = new QLabel(caption, bar);
   title->setObjectName(QStringLiteral("RollUpTitle"));
-  rollButton_->setArrowType(Qt::UpArrow);
-  rollButton_->setAutoRaise(true);
-  rollButton_->setFixedSize(18, 16);
-  rollButton_->setToolTip(tr("Roll up"));
-  auto* barLayout = new QHBoxLayout(bar);
-  barLayout->setContentsMargins(6, 0, 2, 0);
-  barLayout->addWidget(title, 1);
-  barLayout->addWidget(rollButton_);
+  roll_button_->setArrowType(Qt::UpArrow);
+  roll_button_->setAutoRaise(true);
+  roll_button_->setFixedSize(18, 16);
+  roll_button_->setToolTip(tr("Roll up"));
+  auto* bar_layout = new QHBoxLayout(bar);
+  bar_layout->setContentsMargins(6, 0, 2, 0);
+  bar_layout->addWidget(title, 1);
+  bar_layout->addWidget(roll_button_);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   layout->addWidget(bar);
   layout->addWidget(content_, 1);
-  connect(rollButton_, &QToolButton::clicked, this, [this] { SetRolledUp(!rolledUp_); });
+  connect(roll_button_, &QToolButton::clicked, this, [this] { SetRolledUp(!rolled_up_); });
 }
 
-void TRollUpPanel::SetRolledUp(bool rolledUp) {
-  if (rolledUp == rolledUp_) {
+void TRollUpPanel::SetRolledUp(bool rolled_up) {
+  if (rolled_up == rolled_up_) {
     return;
   }
-  rolledUp_ = rolledUp;
-  if (rolledUp) {
-    expandedHeight_ = height();
+  rolled_up_ = rolled_up;
+  if (rolled_up) {
+    expanded_height_ = height();
     content_->hide();
     setFixedHeight(kCaptionHeight + 2);
   } else {
     content_->show();
     setMinimumHeight(0);
     setMaximumHeight(QWIDGETSIZE_MAX);
-    resize(width(), expandedHeight_);
+    resize(width(), expanded_height_);
   }
-  rollButton_->setArrowType(rolledUp ? Qt::DownArrow : Qt::UpArrow);
-  rollButton_->setToolTip(rolledUp ? tr("Roll down") : tr("Roll up"));
-  emit RollStateChanged(rolledUp);
+  roll_button_->setArrowType(rolled_up ? Qt::DownArrow : Qt::UpArrow);
+  roll_button_->setToolTip(rolled_up ? tr("Roll down") : tr("Roll up"));
+  emit RollStateChanged(rolled_up);
 }

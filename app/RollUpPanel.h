@@ -12,15 +12,15 @@ class TRollUpPanel : public QFrame {
   TRollUpPanel(const QString& caption, QWidget* parent);
 
   QWidget* Content() const { return content_; }
-  void SetRolledUp(bool rolledUp);
+  void SetRolledUp(bool rolled_up);
 
  signals:
   // Main thread, after the content has been hidden or shown again.
-  void RollStateChanged(bool rolledUp);
+  void RollStateChanged(bool rolled_up);
 
  private:
   QWidget* content_;
-  QToolButton* rollButton_;
-  bool rolledUp_ = false;
-  int expandedHeight_ = 0;
+  QToolButton* roll_button_;
+  bool rolled_up_ = false;
+  int expanded_height_ = 0;
 };

@@ -1,8 +1,11 @@
-// Catalog records carried by tree nodes and list rows. The tables that own the records live for the
-// whole run, so rows hold plain references to them, never copies.
+// Catalog records in the windows: the genre tables that file them and the tree nodes and list rows
+// that carry them. The tables that own the records live for the whole run, so rows hold plain
+// references to them, never copies.
 #pragma once
 
+#include <QStringList>
 #include <QTreeWidgetItem>
+#include <functional>
 
 #include "core/TVArrUnit3.h"
 
@@ -16,3 +19,13 @@ inline void SetRowRecord(QTreeWidgetItem* item, TVArr3* record) {
 inline TVArr3* RowRecord(const QTreeWidgetItem* item) {
   return static_cast<TVArr3*>(item->data(0, kRecordRole).value<void*>());
 }
+
+// Adds to by_genre one group per genre named by the values of genres, in their order, and files
+// each record of records, in order, in the group its genre_field names; a record whose genre names
+// no group is left out.
+void FileByGenre(TVArr3& by_genre, const TVArr3& genres, const TVArr3& records, const char* genre_field);
+
+// Appends to list one row per group of records, in order, with the cells that cells gives it;
+// each row carries its record.
+void AddRecordRows(QTreeWidget* list, const TVArr3& records,
+                   const std::function<QStringList(const TVArr3& record)>& cells);

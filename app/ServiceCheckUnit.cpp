@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/initUnit.h"
+#include "data/initUnit.h"
 #include "awc_build_config.h"
 #include "core/TVCommonUnit.h"
 #include "core/TVErrorsUnit.h"

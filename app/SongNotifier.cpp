@@ -30,58 +30,58 @@ TSongNotifier::TSongNotifier(QWidget& window, const TNowPlaying& playing, QObjec
 
 void TSongNotifier::PlayingChanged() {
   const bool news = playing_.PlayingSource() == TNowPlaying::Source::Radio && !playing_.Title().isEmpty() &&
-                    (playing_.Title() != lastTitle_ || playing_.Track() != lastTrack_);
-  lastTitle_ = playing_.Title();
-  lastTrack_ = playing_.Track();
+                    (playing_.Title() != last_title_ || playing_.Track() != last_track_);
+  last_title_ = playing_.Title();
+  last_track_ = playing_.Track();
   if (news && (window_.isHidden() || window_.isMinimized())) {
-    pendingSummary_ = playing_.Name();
-    pendingBody_ = playing_.Title();
-    hasPending_ = true;
+    pending_summary_ = playing_.Name();
+    pending_body_ = playing_.Title();
+    has_pending_ = true;
     SendPending();
   }
 }
 
 void TSongNotifier::SendPending() {
-  if (callInFlight_ || !hasPending_) {
+  if (call_in_flight_ || !has_pending_) {
     return;
   }
   if (markup_ == Markup::Unknown) {
     AskCapabilities();
     return;
   }
-  hasPending_ = false;
+  has_pending_ = false;
   // A title is the station's text, not ours: where the service reads markup, it must not.
-  const QString body = markup_ == Markup::Yes ? pendingBody_.toHtmlEscaped() : pendingBody_;
-  const QString appId = QString::fromLatin1(awc::build::kAppId);
+  const QString body = markup_ == Markup::Yes ? pending_body_.toHtmlEscaped() : pending_body_;
+  const QString app_id = QString::fromLatin1(awc::build::kAppId);
   QDBusMessage call = NotificationCall(QStringLiteral("Notify"));
-  call << QStringLiteral("AirwaveConsole") << notificationId_ << appId << pendingSummary_ << body
-       << QStringList() << QVariantMap{{QStringLiteral("desktop-entry"), appId}} << -1;
-  callInFlight_ = true;
+  call << QStringLiteral("AirwaveConsole") << notification_id_ << app_id << pending_summary_ << body
+       << QStringList() << QVariantMap{{QStringLiteral("desktop-entry"), app_id}} << -1;
+  call_in_flight_ = true;
   auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), this);
   // Main thread: a pending call's watcher reports through the event loop.
   connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* pending) {
     pending->deleteLater();
     const QDBusPendingReply<uint> reply = *pending;
     if (!reply.isError()) {
-      notificationId_ = reply.value();
+      notification_id_ = reply.value();
     }
-    callInFlight_ = false;
+    call_in_flight_ = false;
     SendPending();
   });
 }
 
 void TSongNotifier::AskCapabilities() {
-  callInFlight_ = true;
+  call_in_flight_ = true;
   auto* watcher = new QDBusPendingCallWatcher(
       QDBusConnection::sessionBus().asyncCall(NotificationCall(QStringLiteral("GetCapabilities"))), this);
   // Main thread.
   connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* pending) {
     pending->deleteLater();
-    callInFlight_ = false;
+    call_in_flight_ = false;
     const QDBusPendingReply<QStringList> reply = *pending;
     if (reply.isError()) {
       // No notification service runs: this title goes unnoticed, the next one asks again.
-      hasPending_ = false;
+      has_pending_ = false;
       return;
     }
     markup_ = reply.value().contains(QStringLiteral("body-markup")) ? Markup::Yes : Markup::No;

@@ -24,17 +24,17 @@ class TSongNotifier : public QObject {
   QWidget& window_;
   const TNowPlaying& playing_;
   // The title last seen, shown or not, so that a repeated title is no news.
-  QString lastTitle_;
-  int lastTrack_ = 0;
+  QString last_title_;
+  int last_track_ = 0;
   // The service's id of our last notification, 0 for none; the next one replaces it.
-  uint notificationId_ = 0;
+  uint notification_id_ = 0;
   // Whether the service reads markup in the body; asked before the first notification.
   enum class Markup { Unknown, Yes, No };
   Markup markup_ = Markup::Unknown;
   // One call at a time, so that each notification carries the id of the one it replaces; titles
   // that arrive meanwhile leave only the latest pending, which would replace the others anyway.
-  bool callInFlight_ = false;
-  bool hasPending_ = false;
-  QString pendingSummary_;
-  QString pendingBody_;
+  bool call_in_flight_ = false;
+  bool has_pending_ = false;
+  QString pending_summary_;
+  QString pending_body_;
 };

@@ -22,8 +22,8 @@
 #include "app/Pictures.h"
 #include "app/ServiceCheckUnit.h"
 #include "app/TVTreeUnit.h"
-#include "app/initUnit.h"
 #include "awc_build_config.h"
+#include "data/initUnit.h"
 #include "platform/browser/TWebBrowser.h"
 #include "platform/mediaplayer/TWindowsMediaPlayer.h"
 #include "playback/TVAudioUnit.h"
@@ -144,11 +144,11 @@ void TForm1::spSkinButton1Click() { LeaveFeedbackForm->exec(); }
 
 void TForm1::TunehavenLabelClick() { QDesktopServices::openUrl(QUrl(awc::build::kSiteUrl)); }
 
-void TForm1::ControlListView1CustomDrawSubItem(int subItem, QStyleOptionViewItem& option) {
-  const QColor listBackground(244, 244, 244);
-  option.backgroundBrush = listBackground;
-  option.palette.setColor(QPalette::Base, listBackground);
-  if (subItem >= 2) {
+void TForm1::ControlListView1CustomDrawSubItem(int sub_item, QStyleOptionViewItem& option) {
+  const QColor list_background(244, 244, 244);
+  option.backgroundBrush = list_background;
+  option.palette.setColor(QPalette::Base, list_background);
+  if (sub_item >= 2) {
     option.font.setBold(true);
   }
 }
@@ -194,16 +194,16 @@ void TForm1::SetUpTray() {
   });
   // A tray that arrives later (a panel started after the program) gets the icon once it is
   // there: the toolkit places the icon only into a tray present when it is shown.
-  auto* trayWatch = new QTimer(this);
-  trayWatch->setInterval(kTrayWatchMs);
-  connect(trayWatch, &QTimer::timeout, this, [this, trayWatch] {
+  auto* tray_watch = new QTimer(this);
+  tray_watch->setInterval(kTrayWatchMs);
+  connect(tray_watch, &QTimer::timeout, this, [this, tray_watch] {
     if (!QSystemTrayIcon::isSystemTrayAvailable()) return;
     spTrayIcon1->show();
-    trayWatch->stop();
+    tray_watch->stop();
   });
   if (QSystemTrayIcon::isSystemTrayAvailable()) {
     spTrayIcon1->show();
   } else {
-    trayWatch->start();
+    tray_watch->start();
   }
 }

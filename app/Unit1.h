@@ -122,7 +122,7 @@ class TForm1 : public QWidget {
   void spSkinButton1Click();
   void TunehavenLabelClick();
   // Sets the colours (and for the value column the weight) of one status cell before it is drawn.
-  void ControlListView1CustomDrawSubItem(int subItem, QStyleOptionViewItem& option);
+  void ControlListView1CustomDrawSubItem(int sub_item, QStyleOptionViewItem& option);
 
   // Radio tab and the shared transport.
   void AudioInit();
@@ -141,7 +141,7 @@ class TForm1 : public QWidget {
   void TVsTreeViewChange(QTreeWidgetItem* node);
   void spSkinPanel7Resize();
   void OnTimeEvent(QTimer* sender);
-  void WindowsMediaPlayer1PlayStateChange(int newState);
+  void WindowsMediaPlayer1PlayStateChange(int new_state);
   void WindowsMediaPlayer1Error();
 
   // Movie Trailers tab.
@@ -167,5 +167,5 @@ class TForm1 : public QWidget {
   QTreeWidgetItem* StatusRow(int row) const;
 
   // The status row's text as bytes, so that a repeated text is recognised exactly.
-  std::string statusText_;
+  std::string status_text_;
 };

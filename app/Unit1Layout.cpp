@@ -117,12 +117,60 @@ QSplitter* NewListAndPlayerSplitter(QWidget* parent, TRollUpPanel* list, QWidget
   splitter->setStretchFactor(1, 1);
   splitter->setSizes({kRollUpPanelHeight, kPageControlHeight});
   // Rolling the list up hands its room to the player; rolling it down takes its height back.
-  QObject::connect(list, &TRollUpPanel::RollStateChanged, splitter, [splitter, list](bool rolledUp) {
+  QObject::connect(list, &TRollUpPanel::RollStateChanged, splitter, [splitter, list](bool rolled_up) {
     const int total = splitter->sizes().value(0) + splitter->sizes().value(1);
-    const int listHeight = rolledUp ? list->minimumHeight() : kRollUpPanelHeight;
-    splitter->setSizes({listHeight, total - listHeight});
+    const int list_height = rolled_up ? list->minimumHeight() : kRollUpPanelHeight;
+    splitter->setSizes({list_height, total - list_height});
   });
   return splitter;
+}
+
+// A window field and the object name it is given, which is the field's own name.
+template <typename Widget>
+struct NamedField {
+  Widget*& field;
+  const char* name;
+};
+
+// The widgets of the body that the TV and trailer pages share, by the window fields they fill.
+template <typename Player>
+struct PlayerPageBody {
+  NamedField<QFrame> tree_panel;
+  NamedField<QTreeWidget> tree;
+  NamedField<QFrame> side_panel;
+  NamedField<TRollUpPanel> list_panel;
+  NamedField<QTreeWidget> list;
+  NamedField<QFrame> player_panel;
+  NamedField<Player> player;
+  QSplitter*& splitter;
+};
+
+// Fills host with the genre tree in a fixed-width panel on the left and, beside it, the catalog
+// list in a roll-up panel above the player's black panel.
+template <typename Player>
+void BuildPlayerPageBody(QWidget* host, const QString& list_caption, const PlayerPageBody<Player>& body) {
+  QFrame* tree_panel = body.tree_panel.field = NewPanel(host, body.tree_panel.name);
+  tree_panel->setFixedWidth(kTreePanelWidth);
+  body.tree.field = NewCatalogTree(tree_panel, body.tree.name);
+  RowLayout(tree_panel)->addWidget(body.tree.field);
+
+  QFrame* side_panel = body.side_panel.field = NewPanel(host, body.side_panel.name);
+  TRollUpPanel* list_panel = body.list_panel.field = new TRollUpPanel(list_caption, side_panel);
+  list_panel->setObjectName(QLatin1String(body.list_panel.name));
+  body.list.field = NewCatalogList(list_panel->Content(), body.list.name);
+  RowLayout(list_panel->Content())->addWidget(body.list.field);
+  QFrame* player_panel = body.player_panel.field = NewPanel(side_panel, body.player_panel.name);
+  player_panel->setStyleSheet(
+      QStringLiteral("QFrame#%1 { background: black; }").arg(QLatin1String(body.player_panel.name)));
+  Player* player = body.player.field = new Player(player_panel);
+  player->setObjectName(QLatin1String(body.player.name));
+  RowLayout(player_panel)->addWidget(player);
+  body.splitter = NewListAndPlayerSplitter(side_panel, list_panel, player_panel);
+  ColumnLayout(side_panel)->addWidget(body.splitter);
+
+  QHBoxLayout* layout = RowLayout(host);
+  layout->addWidget(tree_panel);
+  layout->addWidget(side_panel, 1);
 }
 
 // Status cells: the form chooses each cell's colours before it is drawn; rows are 15 high.
@@ -178,9 +226,9 @@ void TForm1::BuildLayout() {
   setFixedSize(kClientWidth, kClientHeight);
   setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-  QFont windowFont(QStringLiteral("MS Sans Serif"));
-  windowFont.setPixelSize(11);
-  setFont(windowFont);
+  QFont window_font(QStringLiteral("MS Sans Serif"));
+  window_font.setPixelSize(11);
+  setFont(window_font);
 
   spSkinPageControl1 = new QTabWidget(this);
   spSkinPageControl1->setObjectName(QStringLiteral("spSkinPageControl1"));
@@ -219,29 +267,17 @@ QWidget* TForm1::BuildRadioPage() {
 QWidget* TForm1::BuildTVPage() {
   auto* page = new QWidget;
   page->setObjectName(QStringLiteral("spSkinTabSheet2"));
-  spSkinPanel4 = NewPanel(page, "spSkinPanel4");
-  spSkinPanel4->setFixedWidth(kTreePanelWidth);
-  TVsTreeView = NewCatalogTree(spSkinPanel4, "TVsTreeView");
+  BuildPlayerPageBody<TWindowsMediaPlayer>(page, QStringLiteral("Channels"),
+                                           {{spSkinPanel4, "spSkinPanel4"},
+                                            {TVsTreeView, "TVsTreeView"},
+                                            {spSkinPanel5, "spSkinPanel5"},
+                                            {spSkinExPanel1, "spSkinExPanel1"},
+                                            {TVsSkinListView, "TVsSkinListView"},
+                                            {spSkinPanel7, "spSkinPanel7"},
+                                            {WindowsMediaPlayer1, "WindowsMediaPlayer1"},
+                                            Splitter1});
   // Its genres never have children, so no room is kept for expanders.
   TVsTreeView->setRootIsDecorated(false);
-  RowLayout(spSkinPanel4)->addWidget(TVsTreeView);
-
-  spSkinPanel5 = NewPanel(page, "spSkinPanel5");
-  spSkinExPanel1 = new TRollUpPanel(QStringLiteral("Channels"), spSkinPanel5);
-  spSkinExPanel1->setObjectName(QStringLiteral("spSkinExPanel1"));
-  TVsSkinListView = NewCatalogList(spSkinExPanel1->Content(), "TVsSkinListView");
-  RowLayout(spSkinExPanel1->Content())->addWidget(TVsSkinListView);
-  spSkinPanel7 = NewPanel(spSkinPanel5, "spSkinPanel7");
-  spSkinPanel7->setStyleSheet(QStringLiteral("QFrame#spSkinPanel7 { background: black; }"));
-  WindowsMediaPlayer1 = new TWindowsMediaPlayer(spSkinPanel7);
-  WindowsMediaPlayer1->setObjectName(QStringLiteral("WindowsMediaPlayer1"));
-  RowLayout(spSkinPanel7)->addWidget(WindowsMediaPlayer1);
-  Splitter1 = NewListAndPlayerSplitter(spSkinPanel5, spSkinExPanel1, spSkinPanel7);
-  ColumnLayout(spSkinPanel5)->addWidget(Splitter1);
-
-  QHBoxLayout* layout = RowLayout(page);
-  layout->addWidget(spSkinPanel4);
-  layout->addWidget(spSkinPanel5, 1);
   return page;
 }
 
@@ -268,27 +304,15 @@ QWidget* TForm1::BuildTrailersPage() {
   spSkinLinkLabel1->move(425, 2);
 
   auto* body = new QWidget(page);
-  spSkinPanel8 = NewPanel(body, "spSkinPanel8");
-  spSkinPanel8->setFixedWidth(kTreePanelWidth);
-  MovieTrailersTreeView = NewCatalogTree(spSkinPanel8, "MovieTrailersTreeView");
-  RowLayout(spSkinPanel8)->addWidget(MovieTrailersTreeView);
-
-  spSkinPanel11 = NewPanel(body, "spSkinPanel11");
-  spSkinExPanel2 = new TRollUpPanel(QStringLiteral("Trailers"), spSkinPanel11);
-  spSkinExPanel2->setObjectName(QStringLiteral("spSkinExPanel2"));
-  MovieTrailersListView = NewCatalogList(spSkinExPanel2->Content(), "MovieTrailersListView");
-  RowLayout(spSkinExPanel2->Content())->addWidget(MovieTrailersListView);
-  spSkinPanel10 = NewPanel(spSkinPanel11, "spSkinPanel10");
-  spSkinPanel10->setStyleSheet(QStringLiteral("QFrame#spSkinPanel10 { background: black; }"));
-  MovieTrailersWebBrowser1 = new TWebBrowser(spSkinPanel10);
-  MovieTrailersWebBrowser1->setObjectName(QStringLiteral("MovieTrailersWebBrowser1"));
-  RowLayout(spSkinPanel10)->addWidget(MovieTrailersWebBrowser1);
-  Splitter2 = NewListAndPlayerSplitter(spSkinPanel11, spSkinExPanel2, spSkinPanel10);
-  ColumnLayout(spSkinPanel11)->addWidget(Splitter2);
-
-  QHBoxLayout* bodyLayout = RowLayout(body);
-  bodyLayout->addWidget(spSkinPanel8);
-  bodyLayout->addWidget(spSkinPanel11, 1);
+  BuildPlayerPageBody<TWebBrowser>(body, QStringLiteral("Trailers"),
+                                   {{spSkinPanel8, "spSkinPanel8"},
+                                    {MovieTrailersTreeView, "MovieTrailersTreeView"},
+                                    {spSkinPanel11, "spSkinPanel11"},
+                                    {spSkinExPanel2, "spSkinExPanel2"},
+                                    {MovieTrailersListView, "MovieTrailersListView"},
+                                    {spSkinPanel10, "spSkinPanel10"},
+                                    {MovieTrailersWebBrowser1, "MovieTrailersWebBrowser1"},
+                                    Splitter2});
   QVBoxLayout* layout = ColumnLayout(page);
   layout->addWidget(spSkinPanel3);
   layout->addWidget(body, 1);
@@ -384,8 +408,8 @@ void TForm1::ConnectHandlers() {
   connect(spSkinButton1, &QPushButton::clicked, this,
           [this] { RunHandler([this] { spSkinButton1Click(); }); });
   TunehavenLabel->installEventFilter(this);
-  connect(WindowsMediaPlayer1, &TWindowsMediaPlayer::OnPlayStateChange, this, [this](int newState) {
-    RunHandler([this, newState] { WindowsMediaPlayer1PlayStateChange(newState); });
+  connect(WindowsMediaPlayer1, &TWindowsMediaPlayer::OnPlayStateChange, this, [this](int new_state) {
+    RunHandler([this, new_state] { WindowsMediaPlayer1PlayStateChange(new_state); });
   });
   connect(WindowsMediaPlayer1, &TWindowsMediaPlayer::OnError, this,
           [this] { RunHandler([this] { WindowsMediaPlayer1Error(); }); });

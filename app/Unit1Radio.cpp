@@ -16,6 +16,7 @@
 #include "app/RowData.h"
 #include "app/TVTreeUnit.h"
 #include "app/Unit1.h"
+#include "data/CatalogFields.h"
 #include "data/TVDataUnit.h"
 #include "data/TVTransferUnit.h"
 #include "platform/browser/TWebBrowser.h"
@@ -47,8 +48,8 @@ void AddColumns(QTreeWidget* list, std::initializer_list<std::pair<const char*, 
 }
 
 void WriteLogEntry(TLogForm& log, const TVArr3& record) {
-  log.Memo1->setPlainText(DisplayText(record.GetValue("station")) + QLatin1Char('\n') +
-                          DisplayText(record.GetValue("url")));
+  log.Memo1->setPlainText(DisplayText(record.GetValue(catalog_field::kStation)) + QLatin1Char('\n') +
+                          DisplayText(record.GetValue(catalog_field::kUrl)));
 }
 
 }  // namespace
@@ -88,10 +89,10 @@ void TForm1::LoadRadioGenres() {
   tree.SetTreeView(TreeView1);
   for (int i = 0; i < genres->GroupCount(); ++i) {
     const std::string category = genres->GroupNameAt(i);
-    TVTreeNode categoryNode = tree.AddRoot(category);
-    const TVArr3Ptr genreNames = genres->GetGroup(category);
-    for (int j = 0; j < genreNames->ValueCount(); ++j) {
-      categoryNode.AddChild(genreNames->ValueAt(j));
+    TVTreeNode category_node = tree.AddRoot(category);
+    const TVArr3Ptr genre_names = genres->GetGroup(category);
+    for (int j = 0; j < genre_names->ValueCount(); ++j) {
+      category_node.AddChild(genre_names->ValueAt(j));
     }
   }
 }
@@ -114,55 +115,51 @@ void TForm1::TreeView1Change(QTreeWidgetItem* node) {
   GenreStations = std::make_shared<TVArr3>();
   for (int i = 0; i < ids->ValueCount(); ++i) {
     // An id that names no station would give a row without a record: it is left out.
-    if (const TVArr3Ptr record = RadioStations->GetGroup("id_" + ids->GetValue(i))) {
+    if (const TVArr3Ptr record =
+            RadioStations->GetGroup(catalog_field::kStationIdPrefix + ids->GetValue(i))) {
       GenreStations->AppendGroup(record);
     }
   }
-  QList<QTreeWidgetItem*> rows;
-  for (int i = 0; i < GenreStations->GroupCount(); ++i) {
-    const TVArr3Ptr record = GenreStations->GetGroup(i);
-    auto* row = new QTreeWidgetItem({DisplayText(record->GetValue("station")),
-                                     DisplayText(record->GetValue("genres")),
-                                     DisplayText(record->GetValue("bitrate"))});
-    SetRowRecord(row, record.get());
-    rows.append(row);
-  }
-  ListView1->addTopLevelItems(rows);
+  AddRecordRows(ListView1, *GenreStations, [](const TVArr3& record) {
+    return QStringList{DisplayText(record.GetValue(catalog_field::kStation)),
+                       DisplayText(record.GetValue(catalog_field::kGenres)),
+                       DisplayText(record.GetValue(catalog_field::kBitrate))};
+  });
 }
 
 void TForm1::PlayButtonClick() {
-  const bool onTrailers = IsActiveTab(TrailersCaption);
-  const bool onTV = IsActiveTab(TVCaption);
-  const bool onRadio = IsActiveTab(RadioCaption);
+  const bool on_trailers = IsActiveTab(TrailersCaption);
+  const bool on_tv = IsActiveTab(TVCaption);
+  const bool on_radio = IsActiveTab(RadioCaption);
   StopButtonClick();
   bool played = false;
-  if (onTrailers) {
+  if (on_trailers) {
     if (QTreeWidgetItem* row = SelectedRow(MovieTrailersListView); row && TrailerPlayer) {
-      TrailerPlayer->URL = RowRecord(row)->GetValue("url");
+      TrailerPlayer->URL = RowRecord(row)->GetValue(catalog_field::kUrl);
       TrailerPlayer->Play();
       NowPlaying->Started(TNowPlaying::Source::Trailer, row->text(0));
       played = true;
     }
   }
-  if (onTV) {
+  if (on_tv) {
     if (QTreeWidgetItem* row = SelectedRow(TVsSkinListView)) {
       const TVArr3& record = *RowRecord(row);
       WriteLogEntry(*LogForm, record);
       if (!MediaPlayer->Supported) {
         MediaPlayerOldVersionDialogForm->exec();
       }
-      MediaPlayer->URL = record.GetValue("url");
+      MediaPlayer->URL = record.GetValue(catalog_field::kUrl);
       MediaPlayer->Play();
-      NowPlaying->Started(TNowPlaying::Source::TV, DisplayText(record.GetValue("station")));
+      NowPlaying->Started(TNowPlaying::Source::TV, DisplayText(record.GetValue(catalog_field::kStation)));
       played = true;
     }
   }
-  if (onRadio) {
+  if (on_radio) {
     if (QTreeWidgetItem* row = SelectedRow(ListView1)) {
       const TVArr3& record = *RowRecord(row);
       WriteLogEntry(*LogForm, record);
-      Audio->Play(record.GetValue("url"));
-      NowPlaying->Started(TNowPlaying::Source::Radio, DisplayText(record.GetValue("station")));
+      Audio->Play(record.GetValue(catalog_field::kUrl));
+      NowPlaying->Started(TNowPlaying::Source::Radio, DisplayText(record.GetValue(catalog_field::kStation)));
       played = true;
     }
   }
@@ -196,10 +193,10 @@ QTreeWidgetItem* TForm1::StatusRow(int row) const { return ControlListView1->top
 
 void TForm1::ControlStatusCaption(const std::string& text) {
   QTreeWidgetItem* row = StatusRow(0);
-  if (row == nullptr || text == statusText_) {
+  if (row == nullptr || text == status_text_) {
     return;
   }
-  statusText_ = text;
+  status_text_ = text;
   row->setText(kStatusValueColumn, DisplayText(text));
 }
 

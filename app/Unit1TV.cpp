@@ -9,6 +9,7 @@
 #include "app/TVTreeUnit.h"
 #include "app/Unit1.h"
 #include "core/TVCommonUnit.h"
+#include "data/CatalogFields.h"
 #include "data/TVTransferUnit.h"
 #include "platform/mediaplayer/TWindowsMediaPlayer.h"
 
@@ -34,15 +35,7 @@ void TForm1::TVInit() {
     tree.AddRoot(TVGenres->GetValue(i));
   }
   TVGenreStations = std::make_shared<TVArr3>();
-  for (int i = 0; i < TVGenres->ValueCount(); ++i) {
-    TVGenreStations->AddGroup(TVGenres->GetValue(i), std::make_shared<TVArr3>());
-  }
-  for (int i = 0; i < TVStations->GroupCount(); ++i) {
-    const TVArr3Ptr record = TVStations->GetGroup(i);
-    if (const TVArr3Ptr genre = TVGenreStations->GetGroup(record->GetValue("genre"))) {
-      genre->AppendGroup(record);
-    }
-  }
+  FileByGenre(*TVGenreStations, *TVGenres, *TVStations, catalog_field::kGenre);
   TVLoaded = true;
 }
 
@@ -55,15 +48,10 @@ void TForm1::TVsTreeViewChange(QTreeWidgetItem* node) {
     return;
   }
   TVsSkinListView->clear();
-  QList<QTreeWidgetItem*> rows;
-  for (int i = 0; i < genre->GroupCount(); ++i) {
-    const TVArr3Ptr record = genre->GetGroup(i);
-    auto* row = new QTreeWidgetItem(
-        {DisplayText(record->GetValue("station")), DisplayText(record->GetValue("descr"))});
-    SetRowRecord(row, record.get());
-    rows.append(row);
-  }
-  TVsSkinListView->addTopLevelItems(rows);
+  AddRecordRows(TVsSkinListView, *genre, [](const TVArr3& record) {
+    return QStringList{DisplayText(record.GetValue(catalog_field::kStation)),
+                       DisplayText(record.GetValue(catalog_field::kDescription))};
+  });
 }
 
 void TForm1::spSkinPanel7Resize() {
@@ -84,10 +72,10 @@ void TForm1::OnTimeEvent(QTimer* sender) {
   sender->deleteLater();
 }
 
-void TForm1::WindowsMediaPlayer1PlayStateChange(int newState) {
+void TForm1::WindowsMediaPlayer1PlayStateChange(int new_state) {
   ControlStatusCaption(WindowsMediaPlayer1->status().toStdString());
-  if (newState == static_cast<int>(TWMPPlayState::Stopped) ||
-      newState == static_cast<int>(TWMPPlayState::MediaEnded)) {
+  if (new_state == static_cast<int>(TWMPPlayState::Stopped) ||
+      new_state == static_cast<int>(TWMPPlayState::MediaEnded)) {
     NowPlaying->Ended(TNowPlaying::Source::TV);
   }
 }

@@ -4,6 +4,7 @@
 #include "app/DisplayText.h"
 #include "app/RowData.h"
 #include "app/Unit1.h"
+#include "data/CatalogFields.h"
 #include "platform/browser/TWebBrowser.h"
 
 void TForm1::MovieTrailersTreeViewChange(QTreeWidgetItem* node) {
@@ -11,20 +12,15 @@ void TForm1::MovieTrailersTreeViewChange(QTreeWidgetItem* node) {
   if (record == nullptr) {
     return;
   }
-  const TVArr3Ptr urls = record->GetGroup("urls");
+  const TVArr3Ptr urls = record->GetGroup(catalog_field::kFiles);
   MovieTrailersListView->clear();
   if (!urls) {
     return;
   }
-  QList<QTreeWidgetItem*> rows;
-  for (int i = 0; i < urls->GroupCount(); ++i) {
-    const TVArr3Ptr entry = urls->GetGroup(i);
-    auto* row = new QTreeWidgetItem(
-        {DisplayText(record->GetValue("title") + " Trailer (" + entry->GetValue("res") + ")")});
-    SetRowRecord(row, entry.get());
-    rows.append(row);
-  }
-  MovieTrailersListView->addTopLevelItems(rows);
+  AddRecordRows(MovieTrailersListView, *urls, [record](const TVArr3& file) {
+    return QStringList{DisplayText(record->GetValue(catalog_field::kTitle) + " Trailer (" +
+                                   file.GetValue(catalog_field::kResolution) + ")")};
+  });
 }
 
 void TForm1::spSkinPanel10Resize() {

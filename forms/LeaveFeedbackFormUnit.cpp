@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/initUnit.h"
+#include "data/initUnit.h"
 #include "core/TVArrUnit3.h"
 #include "data/TVSerializeUnit.h"
 #include "data/TVTransferUnit.h"

@@ -12,7 +12,7 @@
 #include "app/DumpFormUnit.h"
 #include "app/LogFormUnit.h"
 #include "app/Unit1.h"
-#include "app/initUnit.h"
+#include "data/initUnit.h"
 #include "bench/data/BenchRatio.h"
 #include "platform/dialogs/PlatformDialogs.h"
 #include "platform/resources/BuiltinResources.h"

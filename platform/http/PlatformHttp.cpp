@@ -18,11 +18,11 @@ void InitCurlOnce() {
 
 struct Transfer {
   std::string reply;
-  std::size_t maxReplyBytes;  // 0: no limit
-  Clock::duration readTimeout;
-  Clock::time_point lastActivity = Clock::now();
-  curl_off_t lastDown = 0;
-  curl_off_t lastUp = 0;
+  std::size_t max_reply_bytes;  // 0: no limit
+  Clock::duration read_timeout;
+  Clock::time_point last_activity = Clock::now();
+  curl_off_t last_down = 0;
+  curl_off_t last_up = 0;
 };
 
 // Runs on the calling thread, inside curl_easy_perform. Taking fewer bytes than offered makes
@@ -30,7 +30,7 @@ struct Transfer {
 std::size_t AppendReply(char* data, std::size_t size, std::size_t count, void* user) {
   auto& transfer = *static_cast<Transfer*>(user);
   const std::size_t bytes = size * count;
-  if (transfer.maxReplyBytes > 0 && bytes > transfer.maxReplyBytes - transfer.reply.size()) return 0;
+  if (transfer.max_reply_bytes > 0 && bytes > transfer.max_reply_bytes - transfer.reply.size()) return 0;
   transfer.reply.append(data, bytes);
   return bytes;
 }
@@ -40,14 +40,14 @@ std::size_t AppendReply(char* data, std::size_t size, std::size_t count, void* u
 int CheckReadTimeout(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t up) {
   auto& transfer = *static_cast<Transfer*>(user);
   const Clock::time_point now = Clock::now();
-  if (down != transfer.lastDown || up != transfer.lastUp) {
-    transfer.lastDown = down;
-    transfer.lastUp = up;
-    transfer.lastActivity = now;
+  if (down != transfer.last_down || up != transfer.last_up) {
+    transfer.last_down = down;
+    transfer.last_up = up;
+    transfer.last_activity = now;
     return 0;
   }
-  const bool limited = transfer.readTimeout > Clock::duration::zero();
-  return limited && now - transfer.lastActivity > transfer.readTimeout ? 1 : 0;
+  const bool limited = transfer.read_timeout > Clock::duration::zero();
+  return limited && now - transfer.last_activity > transfer.read_timeout ? 1 : 0;
 }
 
 struct CurlDeleter {
@@ -60,28 +60,29 @@ struct HeaderListDeleter {
 }  // namespace
 
 std::optional<std::string> HttpClient::Post(const std::string& url, const std::string& body,
-                                            const std::string& contentType) const {
+                                            const std::string& content_type) const {
   InitCurlOnce();
   std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
   if (!curl) return std::nullopt;
-  const std::string contentTypeHeader = "Content-Type: " + contentType;
+  const std::string content_type_header = "Content-Type: " + content_type;
   std::unique_ptr<curl_slist, HeaderListDeleter> headers(
-      curl_slist_append(nullptr, contentTypeHeader.c_str()));
+      curl_slist_append(nullptr, content_type_header.c_str()));
   if (!headers) return std::nullopt;
 
-  Transfer transfer{{}, maxReplyBytes_, std::chrono::milliseconds(readTimeoutMs_)};
+  Transfer transfer{{}, max_reply_bytes_, std::chrono::milliseconds(read_timeout_ms_)};
   CURL* h = curl.get();
   curl_easy_setopt(h, CURLOPT_URL, url.c_str());
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(h, CURLOPT_USERAGENT, userAgent_.c_str());
+  curl_easy_setopt(h, CURLOPT_USERAGENT, user_agent_.c_str());
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
   curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.data());
   curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-  if (readTimeoutMs_ > 0) curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(readTimeoutMs_));
-  if (deadlineMs_ > 0) curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(deadlineMs_));
+  if (read_timeout_ms_ > 0)
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(read_timeout_ms_));
+  if (deadline_ms_ > 0) curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(deadline_ms_));
   curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, CheckReadTimeout);
   curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);

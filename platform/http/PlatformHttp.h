@@ -11,31 +11,31 @@ namespace platform {
 
 class HttpClient {
  public:
-  void SetUserAgent(std::string userAgent) { userAgent_ = std::move(userAgent); }
+  void SetUserAgent(std::string user_agent) { user_agent_ = std::move(user_agent); }
   // Longest wait for the connection, and then for the next byte to move either way (in ms); 0 or
   // less waits without limit.
-  void SetReadTimeout(int ms) { readTimeoutMs_ = ms; }
+  void SetReadTimeout(int ms) { read_timeout_ms_ = ms; }
   // Longest time for the whole exchange (in ms), however steadily bytes move; 0 or less waits
   // without limit. The read time-out alone lets a server that trickles bytes hold the caller forever.
-  void SetDeadline(int ms) { deadlineMs_ = ms; }
+  void SetDeadline(int ms) { deadline_ms_ = ms; }
   // Largest reply body taken; a longer one fails the exchange. 0 takes any length.
-  void SetMaxReplyBytes(std::size_t bytes) { maxReplyBytes_ = bytes; }
-  const std::string& UserAgent() const { return userAgent_; }
-  int ReadTimeout() const { return readTimeoutMs_; }
-  int Deadline() const { return deadlineMs_; }
-  std::size_t MaxReplyBytes() const { return maxReplyBytes_; }
+  void SetMaxReplyBytes(std::size_t bytes) { max_reply_bytes_ = bytes; }
+  const std::string& UserAgent() const { return user_agent_; }
+  int ReadTimeout() const { return read_timeout_ms_; }
+  int Deadline() const { return deadline_ms_; }
+  std::size_t MaxReplyBytes() const { return max_reply_bytes_; }
 
   // Sends body as an HTTP/1.0 POST with the given content type. Redirects are not followed. The
   // reply body when the status is 2xx; std::nullopt on any failure (address, connection, time-out,
   // deadline, a body over the size limit, any other status).
   std::optional<std::string> Post(const std::string& url, const std::string& body,
-                                  const std::string& contentType) const;
+                                  const std::string& content_type) const;
 
  private:
-  std::string userAgent_;
-  int readTimeoutMs_ = 5000;
-  int deadlineMs_ = 0;
-  std::size_t maxReplyBytes_ = 0;
+  std::string user_agent_;
+  int read_timeout_ms_ = 5000;
+  int deadline_ms_ = 0;
+  std::size_t max_reply_bytes_ = 0;
 };
 
 }  // namespace platform

@@ -34,12 +34,12 @@ void UseDialogBorder(QWidget* window) {
   auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
   if (!x11) return;
   xcb_connection_t* connection = x11->connection();
-  const xcb_atom_t hintsAtom = Atom(connection, "_MOTIF_WM_HINTS");
-  if (hintsAtom == XCB_ATOM_NONE) return;
+  const xcb_atom_t hints_atom = Atom(connection, "_MOTIF_WM_HINTS");
+  if (hints_atom == XCB_ATOM_NONE) return;
   const std::array<std::uint32_t, 5> hints{kHintsFunctions | kHintsDecorations, kFunctionMove,
                                            kDecorationBorder | kDecorationTitle, 0, 0};
   xcb_change_property(connection, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window->winId()),
-                      hintsAtom, hintsAtom, 32, static_cast<std::uint32_t>(hints.size()), hints.data());
+                      hints_atom, hints_atom, 32, static_cast<std::uint32_t>(hints.size()), hints.data());
   xcb_flush(connection);
 }
 

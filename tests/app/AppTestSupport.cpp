@@ -8,7 +8,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "app/initUnit.h"
+#include "data/initUnit.h"
 #include "awc_build_config.h"
 #include "data/TVPackUnit.h"
 #include "platform/browser/PlatformBrowser.h"

@@ -17,7 +17,7 @@
 #include <thread>
 
 #include "app/Unit1.h"
-#include "app/initUnit.h"
+#include "data/initUnit.h"
 #include "platform/mediaplayer/TWindowsMediaPlayer.h"
 #include "playback/TVAudioUnit.h"
 #include "tests/app/AppTestSupport.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/initUnit.h"
+#include "data/initUnit.h"
 #include "awc_build_config.h"
 
 TEST(Settings, HoldsTheThreeKeysInOrderWithTheServiceAddress) {

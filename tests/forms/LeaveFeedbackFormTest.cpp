@@ -16,7 +16,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/initUnit.h"
+#include "data/initUnit.h"
 #include "forms/LeaveFeedbackFormUnit.h"
 #include "platform/dialogs/PlatformDialogs.h"
 #include "tests/service/InProcessService.h"

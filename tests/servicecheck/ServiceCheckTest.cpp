@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/ServiceCheckUnit.h"
-#include "app/initUnit.h"
+#include "data/initUnit.h"
 #include "awc_build_config.h"
 #include "core/TVArrUnit3.h"
 #include "data/TVPackUnit.h"

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "core/TVArrUnit3.h"
+#include "data/CatalogFields.h"
 #include "data/TVPackUnit.h"
 #include "tools/awc-catalog/BlockTextWriter.h"
 #include "tools/awc-catalog/CatalogResources.h"
@@ -41,11 +42,11 @@ TVArr3Ptr RadioStations(const Catalog& catalog) {
   auto root = NewTable();
   for (const auto& station : catalog.radio_stations) {
     auto record = NewTable();
-    record->AddValue("station", station.station);
-    record->AddValue("genres", station.genres);
-    record->AddValue("bitrate", station.bitrate);
-    record->AddValue("url", station.url);
-    root->AddGroup("id_" + station.id, record);
+    record->AddValue(catalog_field::kStation, station.station);
+    record->AddValue(catalog_field::kGenres, station.genres);
+    record->AddValue(catalog_field::kBitrate, station.bitrate);
+    record->AddValue(catalog_field::kUrl, station.url);
+    root->AddGroup(catalog_field::kStationIdPrefix + station.id, record);
   }
   return root;
 }
@@ -60,10 +61,10 @@ TVArr3Ptr TvStations(const Catalog& catalog) {
   auto root = NewTable();
   for (const auto& channel : catalog.tv_channels) {
     auto record = NewTable();
-    record->AddValue("station", channel.station);
-    record->AddValue("descr", channel.descr);
-    record->AddValue("genre", channel.genre);
-    record->AddValue("url", channel.url);
+    record->AddValue(catalog_field::kStation, channel.station);
+    record->AddValue(catalog_field::kDescription, channel.descr);
+    record->AddValue(catalog_field::kGenre, channel.genre);
+    record->AddValue(catalog_field::kUrl, channel.url);
     root->AppendGroup(record);
   }
   return root;
@@ -73,18 +74,18 @@ TVArr3Ptr Trailers(const Catalog& catalog) {
   auto root = NewTable();
   for (const auto& trailer : catalog.trailers) {
     auto record = NewTable();
-    record->AddValue("a", trailer.genre);
-    record->AddValue("title", trailer.title);
-    record->AddValue("rdate", trailer.rdate);
-    record->AddValue("credit", trailer.credit);
+    record->AddValue(catalog_field::kTrailerGenre, trailer.genre);
+    record->AddValue(catalog_field::kTitle, trailer.title);
+    record->AddValue(catalog_field::kReleaseDate, trailer.rdate);
+    record->AddValue(catalog_field::kCredit, trailer.credit);
     auto urls = NewTable();
     for (const auto& file : trailer.files) {
       auto entry = NewTable();
-      entry->AddValue("res", TrailerFileLabel(file.res, trailer.credit));
-      entry->AddValue("url", file.url);
+      entry->AddValue(catalog_field::kResolution, TrailerFileLabel(file.res, trailer.credit));
+      entry->AddValue(catalog_field::kUrl, file.url);
       urls->AppendGroup(entry);
     }
-    record->AddGroup("urls", urls);
+    record->AddGroup(catalog_field::kFiles, urls);
     root->AppendGroup(record);
   }
   return root;

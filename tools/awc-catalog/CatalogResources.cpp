@@ -4,7 +4,9 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <string_view>
 
+#include "data/CatalogFields.h"
 #include "data/TVDataUnit.h"
 #include "data/TVPackUnit.h"
 #include "tools/awc-catalog/BlockTextWriter.h"
@@ -113,15 +115,17 @@ void ReadRadio(const LoadedResource* genres, const LoadedResource* ids, const Lo
       const TVArr3& record = *root.GroupAt(i);
       const std::string name = root.GroupNameAt(i);
       const Where where = stations->GroupWhere(record);
-      if (name.rfind("id_", 0) != 0) {
-        faults.push_back({where, "station record \"" + name + "\" is not named \"id_\" and its id"});
+      const std::string_view prefix = catalog_field::kStationIdPrefix;
+      if (name.rfind(prefix, 0) != 0) {
+        faults.push_back({where, "station record \"" + name + "\" is not named \"" + std::string(prefix) +
+                                     "\" and its id"});
         continue;
       }
-      catalog.radio_stations.push_back({name.substr(3),
-                                        record.GetValue("station"),
-                                        record.GetValue("genres"),
-                                        record.GetValue("bitrate"),
-                                        record.GetValue("url"),
+      catalog.radio_stations.push_back({name.substr(prefix.size()),
+                                        record.GetValue(catalog_field::kStation),
+                                        record.GetValue(catalog_field::kGenres),
+                                        record.GetValue(catalog_field::kBitrate),
+                                        record.GetValue(catalog_field::kUrl),
                                         {},
                                         {},
                                         where});
@@ -136,9 +140,10 @@ void ReadTv(const LoadedResource* genres, const LoadedResource* stations, Catalo
     CheckPositionalGroups(*stations, root, faults);
     for (int i = 0; i < root.GroupCount(); ++i) {
       const TVArr3& record = *root.GroupAt(i);
-      catalog.tv_channels.push_back({record.GetValue("station"), record.GetValue("descr"),
-                                     record.GetValue("genre"), record.GetValue("url"),
-                                     stations->GroupWhere(record)});
+      catalog.tv_channels.push_back({record.GetValue(catalog_field::kStation),
+                                     record.GetValue(catalog_field::kDescription),
+                                     record.GetValue(catalog_field::kGenre),
+                                     record.GetValue(catalog_field::kUrl), stations->GroupWhere(record)});
     }
   }
 }
@@ -151,13 +156,18 @@ void ReadTrailers(const LoadedResource* menu, const LoadedResource* trailers, Ca
   CheckPositionalGroups(*trailers, root, faults);
   for (int i = 0; i < root.GroupCount(); ++i) {
     const TVArr3& record = *root.GroupAt(i);
-    Trailer trailer{record.GetValue("a"),      record.GetValue("title"),     record.GetValue("rdate"),
-                    record.GetValue("credit"), trailers->GroupWhere(record), {}};
-    if (const TVArr3Ptr urls = record.GetGroup("urls")) {
+    Trailer trailer{record.GetValue(catalog_field::kTrailerGenre),
+                    record.GetValue(catalog_field::kTitle),
+                    record.GetValue(catalog_field::kReleaseDate),
+                    record.GetValue(catalog_field::kCredit),
+                    trailers->GroupWhere(record),
+                    {}};
+    if (const TVArr3Ptr urls = record.GetGroup(catalog_field::kFiles)) {
       CheckPositionalGroups(*trailers, *urls, faults);
       for (int j = 0; j < urls->GroupCount(); ++j) {
         const TVArr3& file = *urls->GroupAt(j);
-        trailer.files.push_back({file.GetValue("res"), file.GetValue("url"), trailers->GroupWhere(file)});
+        trailer.files.push_back({file.GetValue(catalog_field::kResolution),
+                                 file.GetValue(catalog_field::kUrl), trailers->GroupWhere(file)});
       }
     }
     catalog.trailers.push_back(std::move(trailer));

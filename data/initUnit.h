@@ -1,4 +1,5 @@
-// The program-wide settings map, filled from build settings when the program is loaded.
+// The program-wide settings map, filled from build settings when the program is loaded. It sits
+// below the windows so that the main window, its service check and the feedback window all read it.
 #pragma once
 
 #include "core/TVArrUnit.h"
