@@ -6,7 +6,8 @@
 # (a PulseAudio null sink). Prints the medians and the program's ratios to each. Installs the peers
 # from Debian first (bench/peers/install.sh). The program also runs with no session bus at all,
 # which leaves its desktop side (the player on the bus, one running copy, song notifications) out;
-# the ratio of the two shows what that side costs at start.
+# the ratio of the two shows what that side costs at start. Each one is launched once untimed
+# first, so that none is charged for a first start in a fresh session (caches, first-run set-up).
 set -euo pipefail
 app=$1 service=$2 baseline=$3 runs=${4:-10}
 here=$(cd "$(dirname "$0")" && pwd)
@@ -19,9 +20,11 @@ cleanup() {
 }
 trap cleanup EXIT
 source "$here/../peers/desktop.sh"
+# A desktop session's order: the display, its bus, then the sound server (started before the bus,
+# PulseAudio launches a bus of its own through the display and leaves it running).
 start_display "$work"
-start_null_sink "$work/pulse"
 start_session_bus "$work"
+start_null_sink "$work/pulse"
 "$service" --database "$work/feedback.sqlite" >"$work/service.log" 2>&1 &
 pids+=($!)
 "$service" --wait-ready
@@ -46,14 +49,20 @@ time_to_window() {
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 names=(AirwaveConsole AirwaveConsole-no-bus Goodvibes Strawberry baseline)
-for name in "${names[@]}"; do : >"$work/$name.ms"; done
+# launch NAME: one launch of that contender, printing its milliseconds.
+launch() {
+  case $1 in
+    AirwaveConsole) time_to_window '^AirwaveConsole 1\.102$' "$app" ;;
+    AirwaveConsole-no-bus)
+      time_to_window '^AirwaveConsole 1\.102$' env DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus" "$app" ;;
+    Goodvibes) time_to_window '^Goodvibes$' goodvibes ;;
+    Strawberry) time_to_window '^Strawberry Music Player' strawberry ;;
+    baseline) time_to_window '^AirwaveConsole baseline$' "$baseline" ;;
+  esac
+}
+for name in "${names[@]}"; do launch "$name" >/dev/null; : >"$work/$name.ms"; done
 for _ in $(seq "$runs"); do
-  time_to_window '^AirwaveConsole 1\.102$' "$app" >>"$work/AirwaveConsole.ms"
-  time_to_window '^AirwaveConsole 1\.102$' env DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus" "$app" \
-    >>"$work/AirwaveConsole-no-bus.ms"
-  time_to_window '^Goodvibes$' goodvibes >>"$work/Goodvibes.ms"
-  time_to_window '^Strawberry Music Player' strawberry >>"$work/Strawberry.ms"
-  time_to_window '^AirwaveConsole baseline$' "$baseline" >>"$work/baseline.ms"
+  for name in "${names[@]}"; do launch "$name" >>"$work/$name.ms"; done
 done
 echo "start to first window shown, median of $runs runs (ms), with a PulseAudio null sink:"
 for name in "${names[@]}"; do

@@ -5,10 +5,11 @@
 # harness), the whole program (its window, the station chosen and Play pressed as a user does; the
 # station's address reaches the local stream through a forwarding proxy), mpv, ffplay, gst-play-1.0,
 # VLC (cvlc, as the unprivileged user nobody) and Goodvibes (GTK + GStreamer radio player).
-# Prints, per player, the median over ROUNDS of: time from launch (the program: from Play) to
-# audible output, CPU while playing for PLAY_SECONDS (default 20), resident memory at the end; then
-# the ratios against the best of the peers. Also the CPU of the engine's buffering loop, on a mount
-# that sends no start-up burst. Installs the peers from Debian first (bench/peers/install.sh).
+# Each player is launched once unmeasured first; then prints, per player, the median over ROUNDS
+# of: time from launch (the program: from Play) to audible output, CPU while playing for
+# PLAY_SECONDS (default 20), resident memory at the end; then the ratios against the best of the
+# peers. Also the CPU of the engine's buffering loop, on a mount that sends no start-up burst.
+# Installs the peers from Debian first (bench/peers/install.sh).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source bench/audio/measure.sh
@@ -34,10 +35,14 @@ tests/audio/icecast.sh start "$work/icecast"
 port=$(cat "$work/icecast/port")
 url=http://127.0.0.1:$port/tone.mp3
 
-start_sound_sink
-chown nobody "$work/vlc-home"
+# A desktop session's order: the display, its bus, then the sound server (started before the bus,
+# PulseAudio launches a bus of its own through the display and leaves it running). With the bus
+# started before the display, Goodvibes loads the whole software GL stack at every start here
+# instead of only at its first.
 start_display "$work"
 start_session_bus "$work"
+start_sound_sink
+chown nobody "$work/vlc-home"
 
 # The program checks in with its bundled service at start; an instance that already answers on the
 # built-in address is used as it is.
@@ -109,6 +114,11 @@ run_player() {
     goodvibes) measure goodvibes goodvibes "$url" ;;
   esac
 }
+
+# Every player is launched once unmeasured first, so that none is charged for a first start in a
+# fresh session (the GStreamer registry, caches, first-run set-up): here Goodvibes loads the whole
+# software GL stack on its first start on a display, some 50 MiB.
+play_seconds=1 rounds=1 run_rounds --skip-failed "$work/warm-up" warm-up run_player "${players[@]}" >/dev/null
 
 results=$work/results
 run_rounds --skip-failed "$results" "" run_player "${players[@]}"
