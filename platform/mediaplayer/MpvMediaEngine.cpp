@@ -2,6 +2,7 @@
 
 #include <mpv/client.h>
 
+#include <QByteArray>
 #include <QElapsedTimer>
 #include <QStringList>
 #include <QTimer>
@@ -11,8 +12,10 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/gl/SoftwareGl.h"
 #include "platform/mediaplayer/MediaErrorText.h"
-#include "platform/mediaplayer/MpvVideoSurface.h"
+#include "platform/mediaplayer/MpvGlVideoSurface.h"
+#include "platform/mediaplayer/MpvSoftwareVideoSurface.h"
 
 namespace {
 
@@ -26,6 +29,24 @@ bool IsActive(TWMPPlayState state) {
 
 void SetOption(mpv_handle* core, const char* name, const char* value) {
   mpv_set_option_string(core, name, value);
+}
+
+// On a software GL (Mesa's llvmpipe, softpipe, swrast) a QOpenGLWidget's own compositing costs
+// about half a core at 25 fps before any video is drawn, while libmpv's software renderer into an
+// image costs a fraction of that; a real GPU draws through GL for next to nothing.
+bool DrawsThroughGl() {
+  const QByteArray forced = qgetenv("AWC_VIDEO_SURFACE");
+  if (forced == "gl") return true;
+  if (forced == "software") return false;
+  return !platform::UsesSoftwareGl();
+}
+
+// The video surface for player (which must have vo=libmpv and outlive it), as a child widget of
+// parent, which owns it. The environment variable AWC_VIDEO_SURFACE set to "gl" or "software"
+// overrides the choice.
+MpvVideoSurface* CreateVideoSurface(mpv_handle* player, QWidget* parent, MpvVideoSurface::ReadyHandler on_ready) {
+  if (DrawsThroughGl()) return new MpvGlVideoSurface(player, parent, std::move(on_ready));
+  return new MpvSoftwareVideoSurface(player, parent, std::move(on_ready));
 }
 
 class MpvMediaEngine final : public MediaEngine {
@@ -109,7 +130,7 @@ MpvMediaEngine::MpvMediaEngine(mpv_handle* core, const Setup& setup)
   if (setup.headless) return;
   // Main thread, from the surface's first show (for the GL surface, inside its first paint,
   // where nothing may throw: a refused open becomes the media's error instead).
-  surface_ = CreateMpvVideoSurface(mpv_, &control_, [this](bool failed) {
+  surface_ = CreateVideoSurface(mpv_, &control_, [this](bool failed) {
     if (!load_waits_for_surface_) return;
     if (failed) {
       Fail(QStringLiteral("The video output could not start."));
