@@ -7,9 +7,8 @@
 // system the video is drawn through mpv's render API into a child widget, through OpenGL on a real
 // GPU and in software otherwise; under the offscreen platform (no window system) the same player
 // runs with no video and no sound output, so its states and errors behave the same. Stored
-// settings: no
-// controls or context menu of its own, starts playing as soon as an address is set, plays once,
-// volume 50, never shows an error dialog (errors go to the queue and OnError).
+// settings: no controls or context menu of its own, starts playing as soon as an address is set,
+// plays once, volume 50, never shows an error dialog (errors go to the queue and OnError).
 #pragma once
 
 #include <QRect>
