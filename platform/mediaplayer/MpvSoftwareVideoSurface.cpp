@@ -40,7 +40,7 @@ void MpvSoftwareVideoSurface::TakeRenderUpdate() {
   if (!render_) return;
   if (!(mpv_render_context_update(render_) & MPV_RENDER_UPDATE_FRAME) || !showingVideo()) return;
   if (!OnScreen()) {
-    RenderFrame();  // no paint comes while hidden or minimized, and libmpv would wait for one
+    SkipFrame();  // no paint comes while hidden or minimized, and libmpv would wait for one
     return;
   }
   frame_waiting_ = true;
@@ -63,17 +63,19 @@ void MpvSoftwareVideoSurface::RenderFrame() {
     frame_.setDevicePixelRatio(devicePixelRatioF());
   }
   int frame_size[] = {size.width(), size.height()};
-  // The paint shows the frame at once: waiting here for its display time would hold up the main
-  // thread for most of each frame.
-  int block_for_target_time = 0;
   char format[] = "bgr0";  // QImage::Format_RGB32 as bytes on a little-endian machine
   std::size_t stride = static_cast<std::size_t>(frame_.bytesPerLine());
   mpv_render_param params[] = {{MPV_RENDER_PARAM_SW_SIZE, frame_size},
                                {MPV_RENDER_PARAM_SW_FORMAT, format},
                                {MPV_RENDER_PARAM_SW_STRIDE, &stride},
                                {MPV_RENDER_PARAM_SW_POINTER, frame_.bits()},
-                               {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &block_for_target_time},
                                {MPV_RENDER_PARAM_INVALID, nullptr}};
+  mpv_render_context_render(render_, params);
+}
+
+void MpvSoftwareVideoSurface::SkipFrame() {
+  int skip = 1;
+  mpv_render_param params[] = {{MPV_RENDER_PARAM_SKIP_RENDERING, &skip}, {MPV_RENDER_PARAM_INVALID, nullptr}};
   mpv_render_context_render(render_, params);
 }
 

@@ -32,6 +32,8 @@ class MpvSoftwareVideoSurface : public QWidget, public MpvVideoSurface {
   QSize DeviceSize() const;
   // Renders the current frame into frame_, at the widget's size in device pixels.
   void RenderFrame();
+  // Lets libmpv go on to its next frame without drawing this one.
+  void SkipFrame();
 
   mpv_handle* player_;
   mpv_render_context* render_ = nullptr;

@@ -122,6 +122,9 @@ void TWindowsMediaPlayer::Impl::Start() {
   SetOption("mute", "no");
   SetOption("speed", "1");
   SetOption("network-timeout", "10");
+  // Each frame comes at its display time, for the paint that follows at once. By default libmpv
+  // hands it over 50 ms early and its render call blocks the main thread until that time.
+  SetOption("video-timing-offset", "0");
   if (mpv_initialize(mpv) < 0) {
     mpv_terminate_destroy(mpv);
     mpv = nullptr;
