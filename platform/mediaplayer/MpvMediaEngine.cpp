@@ -400,6 +400,9 @@ mpv_handle* StartPlayerCore(bool headless) {
   SetOption(core, "mute", "no");
   SetOption(core, "speed", "1");
   SetOption(core, "network-timeout", "10");
+  // Each frame comes at its display time, for the paint that follows at once. By default libmpv
+  // hands it over 50 ms early and its render call blocks the main thread until that time.
+  SetOption(core, "video-timing-offset", "0");
   if (mpv_initialize(core) < 0) {
     mpv_terminate_destroy(core);
     return nullptr;

@@ -3,6 +3,7 @@
 #include <mpv/render.h>
 
 #include <QPainter>
+#include <QWindow>
 
 MpvSoftwareVideoSurface::MpvSoftwareVideoSurface(mpv_handle* player, QWidget* parent, ReadyHandler on_ready)
     : QWidget(parent), MpvVideoSurface(std::move(on_ready)), player_(player) {
@@ -29,30 +30,37 @@ void MpvSoftwareVideoSurface::CreateRenderer() {
 
 void MpvSoftwareVideoSurface::ShowingVideoChanged() {
   frame_ = QImage();  // no frame of the media before may show again
+  frame_waiting_ = false;
   update();
 }
 
+// The frame is rendered by the paint that shows it, not here: libmpv holds its next frame back
+// until this one has been rendered, so no frame is replaced before a paint has shown it.
 void MpvSoftwareVideoSurface::TakeRenderUpdate() {
   if (!render_) return;
   if (!(mpv_render_context_update(render_) & MPV_RENDER_UPDATE_FRAME) || !showingVideo()) return;
-  RenderFrame();
+  if (!OnScreen()) {
+    SkipFrame();  // no paint comes while hidden or minimized, and libmpv would wait for one
+    return;
+  }
+  frame_waiting_ = true;
   NoteNewFrame();
   update();
 }
 
-void MpvSoftwareVideoSurface::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  // A paused or slow stream sends no new frame soon: the current one is fitted now.
-  if (render_ && showingVideo()) RenderFrame();
+bool MpvSoftwareVideoSurface::OnScreen() const {
+  const QWindow* top_level = window()->windowHandle();
+  return isVisible() && top_level && top_level->isExposed();
 }
 
+QSize MpvSoftwareVideoSurface::DeviceSize() const { return (QSizeF(size()) * devicePixelRatioF()).toSize(); }
+
 void MpvSoftwareVideoSurface::RenderFrame() {
-  const qreal ratio = devicePixelRatioF();
-  const QSize size = (QSizeF(this->size()) * ratio).toSize();
+  const QSize size = DeviceSize();
   if (size.isEmpty()) return;
   if (frame_.size() != size) {
     frame_ = QImage(size, QImage::Format_RGB32);
-    frame_.setDevicePixelRatio(ratio);
+    frame_.setDevicePixelRatio(devicePixelRatioF());
   }
   int frame_size[] = {size.width(), size.height()};
   char format[] = "bgr0";  // QImage::Format_RGB32 as bytes on a little-endian machine
@@ -65,8 +73,19 @@ void MpvSoftwareVideoSurface::RenderFrame() {
   mpv_render_context_render(render_, params);
 }
 
+void MpvSoftwareVideoSurface::SkipFrame() {
+  int skip = 1;
+  mpv_render_param params[] = {{MPV_RENDER_PARAM_SKIP_RENDERING, &skip}, {MPV_RENDER_PARAM_INVALID, nullptr}};
+  mpv_render_context_render(render_, params);
+}
+
 void MpvSoftwareVideoSurface::paintEvent(QPaintEvent*) {
   QPainter painter(this);
+  // A new frame, or the current one at a new size (a paused stream sends none soon).
+  if (render_ && showingVideo() && (frame_waiting_ || (!frame_.isNull() && frame_.size() != DeviceSize()))) {
+    frame_waiting_ = false;
+    RenderFrame();
+  }
   if (!render_ || !showingVideo() || frame_.isNull()) {
     painter.fillRect(rect(), Qt::black);
     return;

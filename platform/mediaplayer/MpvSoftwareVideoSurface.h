@@ -1,5 +1,5 @@
-// The video surface drawn in software: libmpv's render API renders each new frame into an image
-// on the main thread, and a plain widget paints that image. The renderer is made on first show,
+// The video surface drawn in software: a plain widget whose paint has libmpv's render API render
+// each new frame into an image, and draws that image. The renderer is made on first show,
 // as the GL surface's is, so that both open media at the same moment.
 #pragma once
 
@@ -21,17 +21,22 @@ class MpvSoftwareVideoSurface : public QWidget, public MpvVideoSurface {
 
  protected:
   void showEvent(QShowEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 
  private:
   void ShowingVideoChanged() override;
   void CreateRenderer();
   void TakeRenderUpdate() override;
+  // Paints come: the widget is shown in a window that is on screen.
+  bool OnScreen() const;
+  QSize DeviceSize() const;
   // Renders the current frame into frame_, at the widget's size in device pixels.
   void RenderFrame();
+  // Lets libmpv go on to its next frame without drawing this one.
+  void SkipFrame();
 
   mpv_handle* player_;
   mpv_render_context* render_ = nullptr;
   QImage frame_;
+  bool frame_waiting_ = false;  // libmpv has a frame that the next paint renders
 };

@@ -134,6 +134,22 @@ TEST_P(TWindowsMediaPlayerVideoTest, AFitBeforeTheFirstOpenHoldsForTheSurfaceTha
   ASSERT_TRUE(WaitUntil([&] { return player->framesShown() >= 5; }, 15000));
 }
 
+// Frames are drawn by the paints that show them: while the window is hidden none come, the media
+// plays on, and once shown again the control draws the frames that follow.
+TEST_P(TWindowsMediaPlayerVideoTest, AHiddenControlPlaysOnAndDrawsAgainWhenShown) {
+  player->setURL(QString::fromStdString(MediaServer::Get().ClipUrl()));
+  ASSERT_TRUE(WaitUntil([&] { return player->framesShown() >= 5; }, 15000));
+  window.hide();
+  const double hidden_at = player->controls()->currentPosition();
+  ASSERT_TRUE(WaitUntil([&] { return player->controls()->currentPosition() >= hidden_at + 0.5; }, 10000));
+  EXPECT_EQ(player->status(), QStringLiteral("Playing"));
+  const int shown_before = player->framesShown();
+  window.show();
+  ASSERT_TRUE(WaitUntil([&] { return player->framesShown() >= shown_before + 5; }, 10000));
+  const QImage frame = player->grab().toImage();
+  EXPECT_TRUE(IsRed(frame.pixel(frame.width() / 2, frame.height() / 4)));
+}
+
 // The renderer exists only once the control has been on screen; an open before that must wait
 // for it, or the media would play without picture.
 using TWindowsMediaPlayerVideo = SurfaceKindTest;
