@@ -12,7 +12,6 @@
 #include "app/initUnit.h"
 #include "awc_build_config.h"
 #include "data/TVTransferUnit.h"
-#include "platform/browser/PlatformBrowser.h"
 #include "platform/dialogs/PlatformDialogs.h"
 #include "platform/resources/PlatformResources.h"
 #include "tests/app/RecordingAudio.h"
@@ -28,7 +27,6 @@ char* argv[] = {arg0, nullptr};
 class QtEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
-    platform::PrepareBrowserEngine();
     app_ = std::make_unique<QApplication>(argc, argv);
     QApplication::setApplicationName(QStringLiteral("AirwaveConsole"));
   }

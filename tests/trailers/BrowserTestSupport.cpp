@@ -8,7 +8,6 @@
 #include <QTimer>
 #include <thread>
 
-#include "platform/browser/PlatformBrowser.h"
 #include "platform/browser/TWebBrowser.h"
 #include "tests/support/HttpTestServer.h"
 #include "tests/support/WaitUntil.h"
@@ -90,7 +89,6 @@ std::string TrailerServer::Url(const std::string& path) const {
 }  // namespace trailers_test
 
 int main(int argc, char** argv) {
-  platform::PrepareBrowserEngine();
   QApplication app(argc, argv);
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
