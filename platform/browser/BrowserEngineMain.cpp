@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/browser/BrowserEngineChatter.h"
 #include "platform/browser/BrowserEngineHost.h"
 #include "platform/browser/WebEngineBrowserEngine.h"
 #include "platform/gl/SoftwareGl.h"
@@ -39,6 +40,7 @@ int main(int argc, char** argv) {
   }
   // The engine's own helper processes must not hold the channel open after this one ends.
   fcntl(channel_fd, F_SETFD, FD_CLOEXEC);
+  platform::RouteBrowserEngineChatter();
   // Qt WebEngine shares OpenGL contexts with the widgets. As root Chromium refuses to start with
   // its sandbox; any other user keeps it. An explicit choice in the environment wins.
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
