@@ -30,6 +30,9 @@ constexpr char kProgramName[] = "awc-browser-engine";
 constexpr int kChannelFdInEngine = 3;
 // How long the engine's process may take to end once its channel closes, before it is killed.
 constexpr int kEndWaitMs = 3000;
+// How long a process whose channel has closed under it may take to end, so that its exit status
+// tells why.
+constexpr int kClosedChannelWaitMs = 1000;
 
 QCborMap Message(const char* kind) { return {{QLatin1String(ch::kKind), QLatin1String(kind)}}; }
 
@@ -104,8 +107,7 @@ BrowserProcessEngine::BrowserProcessEngine(QWidget* parent, const QString& progr
   process_.start();
   ::close(engine_end);
   channel_ = std::make_unique<BrowserChannel>(
-      ends[0], [this](const QCborMap& message) { Handle(message); },
-      [this] { Stop(QStringLiteral("The browser engine has ended unexpectedly (its channel closed)")); });
+      ends[0], [this](const QCborMap& message) { Handle(message); }, [this] { ChannelClosed(); });
   if (!embeds_) SendViewSize();
 }
 
@@ -194,6 +196,13 @@ void BrowserProcessEngine::Embed(quint64 window_id) {
   container_ = QWidget::createWindowContainer(embedded_, view_);
   view_->layout()->addWidget(container_);
   Send(Message(ch::kShow));
+}
+
+void BrowserProcessEngine::ChannelClosed() {
+  // The process is ending, or has ended; its end (through the handlers above) says why.
+  if (process_.state() != QProcess::NotRunning) process_.waitForFinished(kClosedChannelWaitMs);
+  if (process_.state() != QProcess::NotRunning) process_.kill();
+  Stop(QStringLiteral("The browser engine has ended unexpectedly (its channel closed)"));
 }
 
 void BrowserProcessEngine::Stop(const QString& reason) {

@@ -50,6 +50,7 @@ class BrowserProcessEngine final : public BrowserEngine, private QObject {
   void SendCall(const QCborMap& message);
   void Handle(const QCborMap& message);
   void Embed(quint64 window_id);
+  void ChannelClosed();
   void Stop(const QString& reason);
   void SendViewSize();
 

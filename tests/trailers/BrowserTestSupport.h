@@ -2,10 +2,13 @@
 // own surface, and a real HTTP server on 127.0.0.1 that serves the test trailers.
 #pragma once
 
+#include <sys/types.h>
+
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class THTMLWindow;
 
@@ -22,6 +25,11 @@ bool WaitForPage(THTMLWindow& window);
 std::optional<std::string> Evaluate(THTMLWindow& window, const std::string& expression);
 // The bytes that the engine received as the page's source.
 std::optional<std::string> PageSource(THTMLWindow& window);
+
+// The browser engine processes (awc-browser-engine) that parent started.
+std::vector<pid_t> BrowserEngineProcesses(pid_t parent);
+// Whether process pid has ended (a process ended but not yet reaped counts as ended).
+bool IsGone(pid_t pid);
 
 // Serves the generated trailers and "/garbage.mp4" (text sent as video/mp4) until destroyed.
 class TrailerServer {
