@@ -4,10 +4,10 @@
 #include <QJsonDocument>
 #include <QPalette>
 #include <QRegion>
-#include <QStringDecoder>
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "core/TVUtf8Unit.h"
 #include "platform/browser/BrowserProcessEngine.h"
 #include "platform/browser/PageMemberCache.h"
 
@@ -15,17 +15,7 @@ namespace {
 
 // The engine reads every written page as UTF-8: a page that is not valid UTF-8 is taken as
 // Windows-1252 and handed over re-encoded, so its text shows as written.
-QByteArray AsUtf8(const std::string& html) {
-  const QByteArrayView bytes(html.data(), static_cast<qsizetype>(html.size()));
-  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  // The decoder converts lazily: only the conversion to QString finds out whether it fails.
-  const QString as_utf8 = utf8.decode(bytes);
-  if (!utf8.hasError()) return bytes.toByteArray();
-  QStringDecoder windows1252("windows-1252", QStringDecoder::Flag::Stateless);
-  const QString text =
-      windows1252.isValid() ? QString(windows1252.decode(bytes)) : QString::fromLatin1(bytes);
-  return text.toUtf8();
-}
+QByteArray AsUtf8(const std::string& html) { return QByteArray::fromStdString(DisplayTextUtf8(html)); }
 
 bool IsJavaScript(const std::string& language) {
   const QString name = QString::fromStdString(language).toLower();
