@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QWidget>
+#include <QWindow>
 
 #include "platform/browser/TWebBrowser.h"
 #include "tests/trailers/BrowserTestSupport.h"
@@ -117,6 +118,28 @@ TEST_F(TWebBrowserTest, FitsItselfToThePositionAndClipsToTheClip) {
 
   browser->SetObjectRects(QRect(10, 20, 300, 200), QRect(0, 0, 110, 70));
   EXPECT_EQ(browser->mask(), QRegion(0, 0, 100, 50));
+}
+
+// On X11 the page shows in a window of the engine's process, embedded where the control is: it
+// follows the control's place, clip and visibility.
+TEST_F(TWebBrowserTest, TheEnginesWindowFollowsTheControl) {
+  ASSERT_TRUE(WaitForPage(ShowPage("<p>x</p>")));
+  QWindow* view = nullptr;
+  ASSERT_TRUE(WaitUntil([&] {
+    const QList<QWindow*> embedded = window.windowHandle()->findChildren<QWindow*>();
+    view = embedded.isEmpty() ? nullptr : embedded.first();
+    return view && view->isVisible();
+  }));
+  browser->SetObjectRects(QRect(10, 20, 300, 200), QRect(0, 0, 110, 70));
+  EXPECT_TRUE(WaitUntil([&] { return view->geometry() == QRect(10, 20, 300, 200); }))
+      << testing::PrintToString(view->geometry());
+  EXPECT_EQ(view->mask(), QRegion(0, 0, 100, 50));
+  browser->SetObjectRects(QRect(0, 0, 400, 300), QRect(0, 0, 32767, 32767));
+  EXPECT_TRUE(view->mask().isEmpty());
+  browser->hide();
+  EXPECT_FALSE(view->isVisible());
+  browser->show();
+  EXPECT_TRUE(view->isVisible());
 }
 
 }  // namespace
