@@ -80,7 +80,6 @@ class BrowserChannel {
   QByteArray queued_;
   MessageHandler message_;
   ClosedHandler closed_;
-  bool closed_reported_ = false;
 };
 
 }  // namespace platform
