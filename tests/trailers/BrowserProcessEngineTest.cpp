@@ -71,24 +71,7 @@ TEST(BrowserEngineProgram, IsFoundWhereTheBuildPutIt) {
   EXPECT_TRUE(QFile::exists(path));
 }
 
-class TWebBrowserEngineProcess : public testing::Test {
- protected:
-  TWebBrowserEngineProcess() {
-    window.resize(400, 300);
-    browser = new TWebBrowser(&window);
-    browser->setGeometry(0, 0, 400, 300);
-    window.show();
-  }
-
-  THTMLWindow& ShowPage(const std::string& html) {
-    browser->Navigate("about:blank");
-    browser->Document().write(html);
-    return browser->Document().parentWindow();
-  }
-
-  QWidget window;
-  TWebBrowser* browser = nullptr;
-};
+class TWebBrowserEngineProcess : public trailers_test::BrowserWindowTest {};
 
 TEST_F(TWebBrowserEngineProcess, AnEngineThatEndsIsReportedAndStartedAfresh) {
   THTMLWindow& page = ShowPage("<script>marker='first'</script>");

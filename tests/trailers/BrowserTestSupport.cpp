@@ -114,6 +114,19 @@ bool IsGone(pid_t pid) {
   return !stat || stat->state == 'Z' || stat->state == 'X';
 }
 
+BrowserWindowTest::BrowserWindowTest() {
+  window.resize(400, 300);
+  browser = new TWebBrowser(&window);
+  browser->setGeometry(0, 0, 400, 300);
+  window.show();
+}
+
+THTMLWindow& BrowserWindowTest::ShowPage(const std::string& html) {
+  browser->Navigate("about:blank");
+  browser->Document().write(html);
+  return browser->Document().parentWindow();
+}
+
 // The program that BrowserProcessEngineTest kills: shows a page, says which engine serves it, then
 // waits to be killed.
 int ShowAPageUntilKilled() {

@@ -13,24 +13,7 @@ using trailers_test::PageSource;
 using trailers_test::WaitForPage;
 using trailers_test::WaitUntil;
 
-class TWebBrowserTest : public testing::Test {
- protected:
-  TWebBrowserTest() {
-    window.resize(400, 300);
-    browser = new TWebBrowser(&window);
-    browser->setGeometry(0, 0, 400, 300);
-    window.show();
-  }
-
-  THTMLWindow& ShowPage(const std::string& html) {
-    browser->Navigate("about:blank");
-    browser->Document().write(html);
-    return browser->Document().parentWindow();
-  }
-
-  QWidget window;
-  TWebBrowser* browser = nullptr;
-};
+class TWebBrowserTest : public trailers_test::BrowserWindowTest {};
 
 TEST_F(TWebBrowserTest, OffersNoDocumentBeforeTheFirstNavigation) {
   EXPECT_THROW(browser->Document(), EBrowserError);
