@@ -54,7 +54,7 @@ class BrowserProcessEngine final : public BrowserEngine, private QObject {
   void Stop(const QString& reason);
   void SendViewSize();
 
-  QWidget* view_;
+  QPointer<QWidget> view_;
   QProcess process_;
   std::unique_ptr<BrowserChannel> channel_;
   QPointer<QWindow> embedded_;
