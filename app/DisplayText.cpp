@@ -1,34 +1,8 @@
 #include "app/DisplayText.h"
 
-#include <QStringDecoder>
-#include <array>
-
-namespace {
-
-// Windows-1252 differs from Latin-1 only in 0x80..0x9F. The five bytes the code page leaves
-// undefined keep their C1 control code points, as Windows itself maps them.
-constexpr std::array<char16_t, 32> kCp1252High = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-QString FromWindows1252(const std::string& bytes) {
-  QString text;
-  text.reserve(static_cast<qsizetype>(bytes.size()));
-  for (const char byte : bytes) {
-    const auto code = static_cast<unsigned char>(byte);
-    text.append(code >= 0x80 && code < 0xA0 ? QChar(kCp1252High[code - 0x80]) : QChar(code));
-  }
-  return text;
-}
-
-}  // namespace
+#include "core/TVUtf8Unit.h"
 
 QString DisplayText(const std::string& bytes) {
-  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  QString text = utf8.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
-  if (!utf8.hasError()) {
-    return text;
-  }
-  return FromWindows1252(bytes);
+  const std::string text = DisplayTextUtf8(bytes);
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }

@@ -32,7 +32,7 @@ void QuietAlsa() {
 QtMessageHandler previous_handler = nullptr;
 
 void DropChatter(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-  if (IsLibraryChatter(type, context.category, message)) return;
+  if (IsLibraryChatter(type, message)) return;
   previous_handler(type, context, message);
 }
 
@@ -42,15 +42,11 @@ bool LibraryChatterWanted(const char* debug_value) {
   return debug_value != nullptr && std::strcmp(debug_value, "1") == 0;
 }
 
-bool IsLibraryChatter(QtMsgType type, const char* category, const QString& message) {
+bool IsLibraryChatter(QtMsgType type, const QString& message) {
   if (type == QtCriticalMsg || type == QtFatalMsg) return false;
-  // The browser engine's report of its GL set-up and start-up parameters.
-  if (category && std::strcmp(category, "qt.webenginecontext") == 0) return type != QtWarningMsg;
-  // Qt then uses a runtime folder of its own; the browser engine's note that the program, run as
-  // root, turned its sandbox off as it must; the window-less platform's note that it keeps no
-  // window sizes.
+  // Qt then uses a runtime folder of its own; the window-less platform's note that it keeps no
+  // window sizes. (The browser engine's process routes its own chatter.)
   return message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")) ||
-         message == QLatin1String("Sandboxing disabled by user.") ||
          message == QLatin1String("This plugin does not support propagateSizeHints()");
 }
 

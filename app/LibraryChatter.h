@@ -1,6 +1,6 @@
 // The libraries below the program talk on the terminal about things that are no fault of a run:
 // ALSA and PipeWire about devices and configuration files they probed, the browser engine about
-// its start-up parameters and its internal log, Qt about a missing runtime folder. That chatter
+// its internal log (its process routes its Qt messages itself), Qt about a missing runtime folder. That chatter
 // stays off the terminal unless AWC_DEBUG=1 asks for it; Qt's warnings and errors stay on.
 #pragma once
 
@@ -17,7 +17,7 @@ bool LibraryChatterWanted(const char* debug_value);
 void RouteLibraryChatter(const char* debug_value);
 
 // Whether Qt's message is chatter rather than a warning a user may need.
-bool IsLibraryChatter(QtMsgType type, const char* category, const QString& message);
+bool IsLibraryChatter(QtMsgType type, const QString& message);
 
 // The browser engine's command-line flags with its log limited to fatal errors, unless the
 // flags already choose a log level.

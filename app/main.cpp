@@ -16,7 +16,6 @@
 #include "app/MessageBoxes.h"
 #include "app/Unit1.h"
 #include "forms/LeaveFeedbackFormUnit.h"
-#include "platform/browser/PlatformBrowser.h"
 #include "platform/dialogs/PlatformDialogs.h"
 #include "platform/resources/BuiltinResources.h"
 #include "playback/MediaPlayerOldVersionDialogFormUnit.h"
@@ -28,7 +27,6 @@ int main(int argc, char* argv[]) {
     return *exitCode;
   }
   RouteLibraryChatter(std::getenv(kDebugVariable));
-  platform::PrepareBrowserEngine();
   QApplication app(argc, argv);
   // No display name of its own: Qt would append it to every window caption.
   QApplication::setApplicationName(QStringLiteral("AirwaveConsole"));

@@ -3,7 +3,8 @@
 # the desktop entry (desktop-file-validate), the desktop metadata (appstreamcli), the package
 # (lintian, no errors; apt resolves its dependencies), and the package unpacked into a temporary
 # root, started through its launcher on a network and a virtual display of its own until its
-# window shows, having asked the service the launcher started for it.
+# window shows, having asked the service the launcher started for it; its Movie Trailers tab then
+# starts the browser engine installed beside it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
@@ -54,6 +55,13 @@ if ! timeout 60 xdotool search --sync --onlyvisible --name '^AirwaveConsole 1\.1
   cat "$work/app.log" >&2
   exit 1
 fi
+# The Movie Trailers tab starts the browser engine's program, the one installed beside the program.
+window=$(xdotool search --onlyvisible --name '^AirwaveConsole 1\.102$' | head -1)
+xdotool mousemove --window "$window" 322 10 click 1
+engine="$work/root/usr/libexec/airwaveconsole/awc-browser-engine"
+engine_runs() { for exe in /proc/[0-9]*/exe; do [ "$(readlink "$exe" 2>/dev/null)" = "$engine" ] && return 0; done; return 1; }
+for _ in $(seq 1 300); do engine_runs && break; sleep 0.1; done
+engine_runs || { echo "the installed program did not start its installed browser engine" >&2; cat "$work/app.log" >&2; exit 1; }
 service_log="$work/home/.local/state/airwaveconsole/service.log"
 grep -q 'init.php' "$service_log" 2>/dev/null || { echo "the launcher's service was not asked" >&2; exit 1; }
 echo "desktop checks passed"

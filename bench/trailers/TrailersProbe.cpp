@@ -5,8 +5,7 @@
 //                           and the memory (PSS of this process and its children) they add
 //   screenshot URL PNG      plays URL and saves the browser after two seconds of playing
 // The baseline build (AWC_PROBE_WITHOUT_BROWSER) shows the same window without the browser control:
-//   startup SINCE_NS           with nothing prepared for the engine
-//   startup-prepared SINCE_NS  after platform::PrepareBrowserEngine()
+//   startup SINCE_NS           time from SINCE_NS to the window's first paint
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -26,11 +25,11 @@
 #include <QFile>
 #include <QPixmap>
 #include <QRegularExpression>
+#include <QScreen>
 
 #include "platform/browser/TWebBrowser.h"
 #include "playback/TVQTUnit.h"
 #endif
-#include "platform/browser/PlatformBrowser.h"
 
 namespace {
 
@@ -168,7 +167,14 @@ int Screenshot(const std::string& url, const QString& png) {
     return 1;
   WaitUntil([] { return false; }, 2000);
   (void)window;
-  return page.browser->grab().save(png) ? 0 : 1;
+  // The engine's view is a window of its own process: only the screen shows what it draws.
+  const QPoint at = page.browser->mapTo(page.browser->window(), QPoint());
+  return page.browser->screen()
+                 ->grabWindow(page.browser->window()->winId(), at.x(), at.y(), page.browser->width(),
+                              page.browser->height())
+                 .save(png)
+             ? 0
+             : 1;
 }
 
 #endif
@@ -180,11 +186,9 @@ int main(int argc, char** argv) {
   const bool startup = mode.starts_with("startup");
   const long long since_ns = startup && argc > 2 ? std::stoll(argv[2]) : RealtimeNs();
 #ifdef AWC_PROBE_WITHOUT_BROWSER
-  if (mode == "startup-prepared") platform::PrepareBrowserEngine();
   QApplication app(argc, argv);
-  if (mode == "startup" || mode == "startup-prepared") return Startup(since_ns, [](QWidget*) {});
+  if (mode == "startup") return Startup(since_ns, [](QWidget*) {});
 #else
-  platform::PrepareBrowserEngine();
   QApplication app(argc, argv);
   if (mode == "startup") return Startup(since_ns, [](QWidget* panel) { new TWebBrowser(panel); });
   if (mode == "startup-eager") {

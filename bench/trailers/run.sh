@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # bench/trailers/run.sh [BUILD_DIR]: whole-program figures of the trailer page, each beside a
 # baseline measured in the same run.
-#   start-up      the window with the browser control (engine not loaded) against the same window
-#                 without it (with and without the engine's preparation before QApplication), and
-#                 against loading the engine at start-up
+#   start-up      the window with the browser control (engine not started) against the same window
+#                 without it, and against starting the engine at start-up
 #   first show    first TVQT::Init to the blank page answering, against writing it again warm
 #   memory        PSS that the engine adds (this process and its helper processes)
 # Runs on $DISPLAY, or on a private Xvfb when there is none.
@@ -35,14 +34,12 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
 echo "trailer page, $runs runs each, medians"
 base_ms=$(median startup_ms startup "$baseline" startup)
-prepared_ms=$(median startup_ms startup "$baseline" startup-prepared)
 lazy_ms=$(median startup_ms startup "$probe" startup)
 eager_ms=$(median startup_ms startup "$probe" startup-eager)
-printf "start-up to first paint, without browser: %s ms; after PrepareBrowserEngine: %s ms (ratio %s)\n" \
-  "$base_ms" "$prepared_ms" "$(ratio "$prepared_ms" "$base_ms")"
-printf "with the browser control, engine not loaded: %s ms (ratio %s to prepared, %s to without browser)\n" \
-  "$lazy_ms" "$(ratio "$lazy_ms" "$prepared_ms")" "$(ratio "$lazy_ms" "$base_ms")"
-printf "with the engine loaded at start-up: %s ms (ratio %s to without browser)\n" \
+printf "start-up to first paint, without browser: %s ms\n" "$base_ms"
+printf "with the browser control, engine not started: %s ms (ratio %s to without browser)\n" \
+  "$lazy_ms" "$(ratio "$lazy_ms" "$base_ms")"
+printf "with the engine started at start-up: %s ms (ratio %s to without browser)\n" \
   "$eager_ms" "$(ratio "$eager_ms" "$base_ms")"
 
 runs=${FIRST_SHOW_RUNS:-3}
@@ -98,8 +95,9 @@ for _ in $(seq "${PROGRAM_RUNS:-3}"); do
   before=$(pss_kb "$program")
   clicked=$(now)
   xdotool mousemove --window "$window" 318 10 click 1
-  # The engine starts two zygote helpers; the page's renderer is the first process forked from one.
-  until [ "$(descendants "$program" | wc -l)" -ge 3 ]; do
+  # The engine's process starts two zygote helpers; the page's renderer is the first process forked
+  # from one.
+  until [ "$(descendants "$program" | wc -l)" -ge 4 ]; do
     sleep 0.01
   done
   echo "renderer_ms=$(ms_since "$clicked")" >> "$scratch/program"

@@ -1,5 +1,6 @@
-// The seam between the browser control and the web engine behind it. The engine lives in a module
-// of its own (awc_browser_engine) that the control loads on first use; only this header is shared.
+// The seam between the browser control and the web engine behind it. The control drives an engine
+// in a process of its own (BrowserProcessEngine), which serves these same calls there over Qt
+// WebEngine (BrowserEngineHost, WebEngineBrowserEngine).
 #pragma once
 
 #include <QByteArray>
@@ -19,11 +20,13 @@ class BrowserEngine {
 
   virtual ~BrowserEngine() = default;
 
-  // The widget that shows the page; a child of the parent given at creation.
+  // The widget that shows the page.
   virtual QWidget* View() = 0;
   // Every document created from now on carries number as window.__awcDocument, so that answers
   // from a document that has since been replaced can be told apart.
   virtual void NumberNextDocuments(int number) = 0;
+  // Navigate, Reload and SetContent throw std::runtime_error, saying why, when the engine cannot
+  // run (its process could not start, or has ended).
   virtual void Navigate(const QUrl& url) = 0;
   virtual void Reload() = 0;
   virtual void SetContent(const QByteArray& content, const QString& mime_type) = 0;
@@ -32,9 +35,5 @@ class BrowserEngine {
   // one shown is then sent an "awcsettings" event on its window.
   virtual void SetPageValue(const QString& name, const QString& json_value) = 0;
 };
-
-// The module's one exported function: makes an engine whose view is a child of parent.
-using CreateBrowserEngineFunction = BrowserEngine* (*)(QWidget* parent);
-inline constexpr char kCreateBrowserEngineSymbol[] = "awc_create_browser_engine";
 
 }  // namespace platform

@@ -1,66 +1,21 @@
 #include "platform/browser/TWebBrowser.h"
 
-#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QLibrary>
 #include <QPalette>
 #include <QRegion>
-#include <QStringDecoder>
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "platform/browser/BrowserEngine.h"
+#include "core/TVUtf8Unit.h"
+#include "platform/browser/BrowserProcessEngine.h"
 #include "platform/browser/PageMemberCache.h"
-#include "platform/gl/SoftwareGl.h"
 
 namespace {
 
-const char kEngineModuleName[] = "awc_browser_engine.so";
-
-platform::CreateBrowserEngineFunction LoadEngineModule() {
-  // Beside the program first (an installed layout), then where the build put it.
-  const QString candidates[] = {QCoreApplication::applicationDirPath() + '/' + kEngineModuleName,
-                                QStringLiteral(AWC_BROWSER_ENGINE_MODULE)};
-  QString errors;
-  for (const QString& path : candidates) {
-    QLibrary module(path);
-    module.setLoadHints(QLibrary::PreventUnloadHint);
-    auto create = reinterpret_cast<platform::CreateBrowserEngineFunction>(
-        module.resolve(platform::kCreateBrowserEngineSymbol));
-    if (create) return create;
-    errors += QStringLiteral("\n") + module.errorString();
-  }
-  throw EBrowserError(("The browser engine could not be loaded:" + errors).toStdString());
-}
-
-platform::BrowserEngine* CreateEngine(QWidget* parent) {
-  // The engine's view composes through OpenGL by default. Then Qt remakes the window it shows in
-  // for OpenGL composition, blacking it out for a moment, and from then on composes the whole
-  // window through OpenGL, which on a software GL costs the TV picture three times its CPU.
-  // There the view draws in software instead. Read when the view's scene graph starts; a choice
-  // in the environment wins.
-  if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND") && platform::UsesSoftwareGl()) {
-    qputenv("QT_QUICK_BACKEND", "software");
-  }
-  // A failed load is tried again on the next call.
-  static const platform::CreateBrowserEngineFunction create = LoadEngineModule();
-  return create(parent);
-}
-
 // The engine reads every written page as UTF-8: a page that is not valid UTF-8 is taken as
 // Windows-1252 and handed over re-encoded, so its text shows as written.
-QByteArray AsUtf8(const std::string& html) {
-  const QByteArrayView bytes(html.data(), static_cast<qsizetype>(html.size()));
-  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  // The decoder converts lazily: only the conversion to QString finds out whether it fails.
-  const QString as_utf8 = utf8.decode(bytes);
-  if (!utf8.hasError()) return bytes.toByteArray();
-  QStringDecoder windows1252("windows-1252", QStringDecoder::Flag::Stateless);
-  const QString text =
-      windows1252.isValid() ? QString(windows1252.decode(bytes)) : QString::fromLatin1(bytes);
-  return text.toUtf8();
-}
+QByteArray AsUtf8(const std::string& html) { return QByteArray::fromStdString(DisplayTextUtf8(html)); }
 
 bool IsJavaScript(const std::string& language) {
   const QString name = QString::fromStdString(language).toLower();
@@ -71,7 +26,8 @@ bool IsJavaScript(const std::string& language) {
 
 struct TWebBrowser::Impl {
   explicit Impl(TWebBrowser& owner)
-      : engine(CreateEngine(&owner)),
+      : engine(
+            std::make_unique<platform::BrowserProcessEngine>(&owner, platform::BrowserEngineProgramPath())),
         members([this](const QString& code, platform::BrowserEngine::ScriptDone done) {
           engine->RunScript(code, std::move(done));
         }) {}
@@ -85,7 +41,7 @@ struct TWebBrowser::Impl {
 
   // Declared first so that it goes last: answers that arrive while the engine is destroyed find
   // the member cache already gone.
-  std::unique_ptr<platform::BrowserEngine> engine;
+  std::unique_ptr<platform::BrowserProcessEngine> engine;
   platform::PageMemberCache members;
   int document_count = 0;
 };
@@ -112,11 +68,28 @@ TWebBrowser::~TWebBrowser() = default;
 
 TWebBrowser::Impl& TWebBrowser::Engine() {
   if (!impl_) {
-    impl_ = std::make_unique<Impl>(*this);
+    try {
+      impl_ = std::make_unique<Impl>(*this);
+    } catch (const std::runtime_error& error) {
+      throw EBrowserError(error.what());
+    }
     layout()->addWidget(impl_->engine->View());
     ApplyPageSettings();
+    impl_->engine->ClipView(visible_);
   }
   return *impl_;
+}
+
+template <typename Call>
+void TWebBrowser::CallEngine(Call call) {
+  Impl& impl = Engine();
+  try {
+    call(impl);
+  } catch (const std::runtime_error& error) {
+    // The engine has stopped: the next call starts a new one.
+    impl_.reset();
+    throw EBrowserError(error.what());
+  }
 }
 
 void TWebBrowser::SetMediaVolume(int percent) {
@@ -136,19 +109,23 @@ void TWebBrowser::ApplyPageSettings() {
 }
 
 void TWebBrowser::Navigate(const std::string& url) {
-  Impl& impl = Engine();
-  impl.BeginDocument();
-  impl.engine->Navigate(QUrl(QString::fromStdString(url)));
+  CallEngine([&url](Impl& impl) {
+    impl.BeginDocument();
+    impl.engine->Navigate(QUrl(QString::fromStdString(url)));
+  });
+  navigated_ = true;
 }
 
 void TWebBrowser::Refresh() {
-  if (!impl_) throw EBrowserError("The browser shows no page to refresh");
-  impl_->BeginDocument();
-  impl_->engine->Reload();
+  if (!navigated_) throw EBrowserError("The browser shows no page to refresh");
+  CallEngine([](Impl& impl) {
+    impl.BeginDocument();
+    impl.engine->Reload();
+  });
 }
 
 THTMLDocument& TWebBrowser::Document() {
-  if (!impl_) throw EBrowserError("The browser shows no document");
+  if (!navigated_) throw EBrowserError("The browser shows no document");
   return document_;
 }
 
@@ -157,15 +134,20 @@ void TWebBrowser::SetObjectRects(const QRect& position, const QRect& clip) {
   const QRect visible = clip.translated(-position.topLeft()).intersected(rect());
   if (visible == rect()) {
     clearMask();
+    visible_ = QRegion();
   } else {
     setMask(QRegion(visible));
+    visible_ = QRegion(visible);
   }
+  // The engine's view may be a window of another process, which this widget's mask does not clip.
+  if (impl_) impl_->engine->ClipView(visible_);
 }
 
 void TWebBrowser::Write(const std::string& html) {
-  Impl& impl = Engine();
-  impl.BeginDocument();
-  impl.engine->SetContent(AsUtf8(html), QStringLiteral("text/html;charset=UTF-8"));
+  CallEngine([&html](Impl& impl) {
+    impl.BeginDocument();
+    impl.engine->SetContent(AsUtf8(html), QStringLiteral("text/html;charset=UTF-8"));
+  });
 }
 
 void TWebBrowser::ExecScript(const std::string& code, const std::string& language) {

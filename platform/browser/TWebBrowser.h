@@ -1,8 +1,9 @@
 // The web browser control: a widget that shows one page at a time and offers the page's object
 // model the program drives, by the names it uses: Navigate, Refresh, Document with write and
-// parentWindow, and the window's execScript and global names. Qt WebEngine is loaded the first time
-// the control navigates. Every page gets our script that lets an OBJECT of the QuickTime class play
-// its "src" parameter (Stop, GetPluginStatus, setUrl) over an HTML5 video element.
+// parentWindow, and the window's execScript and global names. The browser engine runs in a process
+// of its own, started the first time the control navigates (and again after it has ended). Every page gets
+// our script that lets an OBJECT of the QuickTime class play its "src" parameter (Stop, GetPluginStatus,
+// setUrl) over an HTML5 video element.
 //
 // The engine answers scripts asynchronously. Reading a global name therefore returns the value that
 // the page gave for the previous read or script, and asks again; a value not known yet, or a name
@@ -10,6 +11,7 @@
 #pragma once
 
 #include <QRect>
+#include <QRegion>
 #include <QWidget>
 #include <memory>
 #include <stdexcept>
@@ -60,7 +62,8 @@ class TWebBrowser : public QWidget {
   explicit TWebBrowser(QWidget* parent = nullptr);
   ~TWebBrowser() override;
 
-  // Shows the page at url; the first call loads the engine (EBrowserError when it cannot).
+  // Shows the page at url; the first call starts the engine. Navigate, Refresh and write throw
+  // EBrowserError when the engine cannot start or has ended; the next call starts it again.
   void Navigate(const std::string& url);
   // Loads the page shown again, as a fresh document. EBrowserError before the first Navigate.
   void Refresh();
@@ -83,6 +86,8 @@ class TWebBrowser : public QWidget {
   struct Impl;
 
   Impl& Engine();
+  template <typename Call>
+  void CallEngine(Call call);
   void Write(const std::string& html);
   void ExecScript(const std::string& code, const std::string& language);
   std::string Member(const std::string& name);
@@ -91,6 +96,8 @@ class TWebBrowser : public QWidget {
 
   std::unique_ptr<Impl> impl_;
   THTMLDocument document_;
+  bool navigated_ = false;
+  QRegion visible_;  // the part shown, in this widget's coordinates; empty for all of it
   int media_volume_ = 100;
   int stall_seconds_ = 20;
 };

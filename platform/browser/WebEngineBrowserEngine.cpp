@@ -1,4 +1,5 @@
-// The browser engine over Qt WebEngine, built as the module awc_browser_engine.
+#include "platform/browser/WebEngineBrowserEngine.h"
+
 #include <QColor>
 #include <QFile>
 #include <QPointer>
@@ -10,8 +11,6 @@
 #include <QWebEngineView>
 #include <memory>
 #include <stdexcept>
-
-#include "platform/browser/BrowserEngine.h"
 
 namespace platform {
 namespace {
@@ -111,8 +110,9 @@ class WebEngineBrowserEngine final : public BrowserEngine {
 };
 
 }  // namespace
-}  // namespace platform
 
-extern "C" Q_DECL_EXPORT platform::BrowserEngine* awc_create_browser_engine(QWidget* parent) {
-  return new platform::WebEngineBrowserEngine(parent);
+std::unique_ptr<BrowserEngine> MakeWebEngineBrowserEngine(QWidget* parent) {
+  return std::make_unique<WebEngineBrowserEngine>(parent);
 }
+
+}  // namespace platform

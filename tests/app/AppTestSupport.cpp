@@ -11,7 +11,6 @@
 #include "data/initUnit.h"
 #include "awc_build_config.h"
 #include "data/TVPackUnit.h"
-#include "platform/browser/PlatformBrowser.h"
 #include "platform/dialogs/PlatformDialogs.h"
 #include "platform/resources/PlatformResources.h"
 #include "tests/app/RecordingAudio.h"
@@ -27,7 +26,6 @@ char* argv[] = {arg0, nullptr};
 class QtEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
-    platform::PrepareBrowserEngine();
     app_ = std::make_unique<QApplication>(argc, argv);
     QApplication::setApplicationName(QStringLiteral("AirwaveConsole"));
   }

@@ -57,24 +57,18 @@ TEST(LibraryChatter, OnlyAwcDebugOneAsksForIt) {
 TEST(LibraryChatter, TellsChatterFromWarnings) {
   const struct {
     QtMsgType type;
-    const char* category;
     const char* message;
     bool chatter;
   } cases[] = {
-      {QtWarningMsg, "default", "QStandardPaths: XDG_RUNTIME_DIR not set, defaulting to '/tmp/runtime-root'",
-       true},
-      {QtInfoMsg, "default", "Sandboxing disabled by user.", true},
-      {QtInfoMsg, "qt.webenginecontext", "\n\nGL Type: desktop\nSurface Type: OpenGL", true},
-      {QtDebugMsg, "qt.webenginecontext", "Init Parameters", true},
-      {QtWarningMsg, "default", "This plugin does not support propagateSizeHints()", true},
-      {QtWarningMsg, "qt.webenginecontext", "Unable to initialize GL", false},
-      {QtWarningMsg, "default", "QStandardPaths: wrong permissions on runtime directory /tmp/x", false},
-      {QtWarningMsg, "qt.qpa.xcb", "could not connect to display", false},
-      {QtCriticalMsg, "default", "Sandboxing disabled by user.", false},
+      {QtWarningMsg, "QStandardPaths: XDG_RUNTIME_DIR not set, defaulting to '/tmp/runtime-root'", true},
+      {QtWarningMsg, "This plugin does not support propagateSizeHints()", true},
+      {QtWarningMsg, "QStandardPaths: wrong permissions on runtime directory /tmp/x", false},
+      {QtWarningMsg, "could not connect to display", false},
+      {QtCriticalMsg, "This plugin does not support propagateSizeHints()", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
-    EXPECT_EQ(IsLibraryChatter(c.type, c.category, QString::fromUtf8(c.message)), c.chatter);
+    EXPECT_EQ(IsLibraryChatter(c.type, QString::fromUtf8(c.message)), c.chatter);
   }
 }
 
@@ -104,7 +98,7 @@ TEST(LibraryChatter, RoutedAwayFromTheTerminalWhileWarningsStay) {
   EXPECT_STREQ(getenv("PIPEWIRE_DEBUG"), "0");
   EXPECT_EQ(StderrOf([] { qWarning("QStandardPaths: XDG_RUNTIME_DIR not set, defaulting to '/tmp/x'"); }),
             "");
-  EXPECT_EQ(StderrOf([] { qInfo("Sandboxing disabled by user."); }), "");
+  EXPECT_EQ(StderrOf([] { qWarning("This plugin does not support propagateSizeHints()"); }), "");
   const std::string warning = StderrOf([] { qWarning("a warning the user needs"); });
   EXPECT_NE(warning.find("a warning the user needs"), std::string::npos) << warning;
 }

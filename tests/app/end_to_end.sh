@@ -54,9 +54,8 @@ click 194 10 1.5     # TV
 click 50 97          # a genre
 click 300 75         # its first channel
 park; shoot tv
-click 322 10 0       # Movie Trailers: the browser engine loads now
-# Where the browser draws through OpenGL, Qt gives the window a new native window the first time:
-# find the window again, and wait until it shows the tab.
+click 322 10 0       # Movie Trailers: the browser engine's process starts now
+# Wait until the window shows the tab (found again, in case the window was remade).
 shows_trailers_tab() { find_window && capture "$work/tab.png" && ! cmp -s "$work/tab.png" "$out/tv.png"; }
 wait_until 60 shows_trailers_tab || { echo "the Movie Trailers tab never showed" >&2; exit 1; }
 click 11 74          # open a genre

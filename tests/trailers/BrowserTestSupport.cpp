@@ -2,13 +2,18 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <unistd.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QTimer>
+#include <QWidget>
+#include <cstdio>
+#include <cstring>
 #include <thread>
 
-#include "platform/browser/PlatformBrowser.h"
 #include "platform/browser/TWebBrowser.h"
 #include "tests/support/HttpTestServer.h"
 #include "tests/support/WaitUntil.h"
@@ -63,6 +68,81 @@ std::optional<std::string> PageSource(THTMLWindow& window) {
   return QByteArray::fromPercentEncoding(QByteArray::fromStdString(address->substr(comma + 1))).toStdString();
 }
 
+namespace {
+
+// The fields of /proc/PID/stat after the command: state, then parent.
+struct ProcessStat {
+  std::string command;
+  char state = '?';
+  pid_t parent = 0;
+};
+
+std::optional<ProcessStat> ReadStat(const QString& pid) {
+  QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  const std::string text = file.readAll().toStdString();
+  const std::size_t open = text.find('('), close = text.rfind(')');
+  if (open == std::string::npos || close == std::string::npos) return std::nullopt;
+  ProcessStat stat;
+  stat.command = text.substr(open + 1, close - open - 1);
+  int parent = 0;
+  if (std::sscanf(text.c_str() + close + 1, " %c %d", &stat.state, &parent) != 2) return std::nullopt;
+  stat.parent = parent;
+  return stat;
+}
+
+}  // namespace
+
+std::vector<pid_t> BrowserEngineProcesses(pid_t parent) {
+  std::vector<pid_t> found;
+  for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+    bool number = false;
+    const pid_t pid = entry.toInt(&number);
+    if (!number) continue;
+    const std::optional<ProcessStat> stat = ReadStat(entry);
+    // The kernel keeps the first 15 bytes of a command's name.
+    if (stat && stat->parent == parent && stat->state != 'Z' &&
+        std::string("awc-browser-engine").starts_with(stat->command)) {
+      found.push_back(pid);
+    }
+  }
+  return found;
+}
+
+bool IsGone(pid_t pid) {
+  const std::optional<ProcessStat> stat = ReadStat(QString::number(pid));
+  return !stat || stat->state == 'Z' || stat->state == 'X';
+}
+
+BrowserWindowTest::BrowserWindowTest() {
+  window.resize(400, 300);
+  browser = new TWebBrowser(&window);
+  browser->setGeometry(0, 0, 400, 300);
+  window.show();
+}
+
+THTMLWindow& BrowserWindowTest::ShowPage(const std::string& html) {
+  browser->Navigate("about:blank");
+  browser->Document().write(html);
+  return browser->Document().parentWindow();
+}
+
+// The program that BrowserProcessEngineTest kills: shows a page, says which engine serves it, then
+// waits to be killed.
+int ShowAPageUntilKilled() {
+  QWidget window;
+  auto* browser = new TWebBrowser(&window);
+  window.show();
+  browser->Navigate("about:blank");
+  browser->Document().write("<p>until killed</p>");
+  if (!WaitForPage(browser->Document().parentWindow())) return 1;
+  const std::vector<pid_t> engines = BrowserEngineProcesses(getpid());
+  if (engines.size() != 1) return 1;
+  std::printf("engine %d\n", static_cast<int>(engines.front()));
+  std::fflush(stdout);
+  return QApplication::exec();
+}
+
 struct TrailerServer::Impl {
   httplib::Server server;
   int port = 0;
@@ -90,8 +170,10 @@ std::string TrailerServer::Url(const std::string& path) const {
 }  // namespace trailers_test
 
 int main(int argc, char** argv) {
-  platform::PrepareBrowserEngine();
   QApplication app(argc, argv);
+  if (argc == 2 && std::strcmp(argv[1], "--show-a-page-until-killed") == 0) {
+    return trailers_test::ShowAPageUntilKilled();
+  }
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QWidget>
+#include <QWindow>
 
 #include "platform/browser/TWebBrowser.h"
 #include "tests/trailers/BrowserTestSupport.h"
@@ -12,24 +13,7 @@ using trailers_test::PageSource;
 using trailers_test::WaitForPage;
 using trailers_test::WaitUntil;
 
-class TWebBrowserTest : public testing::Test {
- protected:
-  TWebBrowserTest() {
-    window.resize(400, 300);
-    browser = new TWebBrowser(&window);
-    browser->setGeometry(0, 0, 400, 300);
-    window.show();
-  }
-
-  THTMLWindow& ShowPage(const std::string& html) {
-    browser->Navigate("about:blank");
-    browser->Document().write(html);
-    return browser->Document().parentWindow();
-  }
-
-  QWidget window;
-  TWebBrowser* browser = nullptr;
-};
+class TWebBrowserTest : public trailers_test::BrowserWindowTest {};
 
 TEST_F(TWebBrowserTest, OffersNoDocumentBeforeTheFirstNavigation) {
   EXPECT_THROW(browser->Document(), EBrowserError);
@@ -117,6 +101,28 @@ TEST_F(TWebBrowserTest, FitsItselfToThePositionAndClipsToTheClip) {
 
   browser->SetObjectRects(QRect(10, 20, 300, 200), QRect(0, 0, 110, 70));
   EXPECT_EQ(browser->mask(), QRegion(0, 0, 100, 50));
+}
+
+// On X11 the page shows in a window of the engine's process, embedded where the control is: it
+// follows the control's place, clip and visibility.
+TEST_F(TWebBrowserTest, TheEnginesWindowFollowsTheControl) {
+  ASSERT_TRUE(WaitForPage(ShowPage("<p>x</p>")));
+  QWindow* view = nullptr;
+  ASSERT_TRUE(WaitUntil([&] {
+    const QList<QWindow*> embedded = window.windowHandle()->findChildren<QWindow*>();
+    view = embedded.isEmpty() ? nullptr : embedded.first();
+    return view && view->isVisible();
+  }));
+  browser->SetObjectRects(QRect(10, 20, 300, 200), QRect(0, 0, 110, 70));
+  EXPECT_TRUE(WaitUntil([&] { return view->geometry() == QRect(10, 20, 300, 200); }))
+      << testing::PrintToString(view->geometry());
+  EXPECT_EQ(view->mask(), QRegion(0, 0, 100, 50));
+  browser->SetObjectRects(QRect(0, 0, 400, 300), QRect(0, 0, 32767, 32767));
+  EXPECT_TRUE(view->mask().isEmpty());
+  browser->hide();
+  EXPECT_FALSE(view->isVisible());
+  browser->show();
+  EXPECT_TRUE(view->isVisible());
 }
 
 }  // namespace
