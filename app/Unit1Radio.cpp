@@ -145,6 +145,7 @@ void TForm1::PlayButtonClick() {
     if (QTreeWidgetItem* row = SelectedRow(TVsSkinListView)) {
       const TVArr3& record = *RowRecord(row);
       WriteLogEntry(*LogForm, record);
+      MediaPlayer->JudgeVersion();
       if (!MediaPlayer->Supported) {
         MediaPlayerOldVersionDialogForm->exec();
       }

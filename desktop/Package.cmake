@@ -29,7 +29,8 @@ include(CPack)
 
 add_custom_target(package_deb
   COMMAND ${CMAKE_CPACK_COMMAND} --config ${CMAKE_BINARY_DIR}/CPackConfig.cmake -G DEB
-  DEPENDS AirwaveConsole awc-service awc_audio_decoder awc_browser_engine awc_desktop_files
+  DEPENDS AirwaveConsole awc-service awc_audio_decoder awc_browser_engine awc_media_engine awc-media-probe
+          awc_desktop_files
   WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
   COMMENT "Making the Debian package in ${CMAKE_BINARY_DIR}/packages"
   VERBATIM)

@@ -9,19 +9,24 @@ int TVMediaPlayer::MajorVersionOf(const std::string& version_info) {
   return TVCommon::ToInt(TVCommon::SubStr(version_info, 0, point - 1));
 }
 
-void TVMediaPlayer::Init(TWindowsMediaPlayer* player) {
-  Player = player;
-  MajorVersion = MajorVersionOf(player->versionInfo().toStdString());
+void TVMediaPlayer::Init(TWindowsMediaPlayer* player) { Player = player; }
+
+void TVMediaPlayer::JudgeVersion() {
+  if (version_judged_) return;
+  version_judged_ = true;
+  MajorVersion = MajorVersionOf(Player->versionInfo().toStdString());
   Supported = MajorVersion >= 9;
 }
 
 void TVMediaPlayer::Play() {
+  JudgeVersion();
   if (!Supported) return;
   Player->setURL(QString::fromStdString(URL));
   Player->controls()->play();
 }
 
 void TVMediaPlayer::Stop() {
+  JudgeVersion();
   if (!Supported) return;
   Player->controls()->stop();
 }

@@ -11,7 +11,7 @@ tools/desktop-check.sh build  # the package and the program as installed
 # The suites of the libraries below the windows (core, data, platform layers, catalogs and tool,
 # radio engine, service), built by clang with the sanitizers.
 below_windows=(core_tests data_tests platform_resources_test platform_dialogs_test platform_messages_test
-  awc_catalogs_builtin_test awc_tools_catalog_test awc_tools_probe_test
+  platform_modules_test awc_catalogs_builtin_test awc_tools_catalog_test awc_tools_probe_test
   audio_unit_tests audio_fault_tests audio_exit_helper audio_icecast_tests audio_reconnect_tests
   service_test service_process_test servicecheck_test
   fuzz_read_text fuzz_unserialize fuzz_unpack

@@ -1,27 +1,16 @@
 #include "platform/audio/DecoderModule.h"
 
-#include <dlfcn.h>
-
 #include <cstdio>
-#include <filesystem>
 #include <future>
 #include <mutex>
 #include <thread>
+
+#include "platform/modules/ModuleLoader.h"
 
 namespace audio {
 namespace {
 
 constexpr char kModuleFileName[] = "libawc_audio_decoder.so";
-
-// Next to the program first, then where the build put it.
-std::vector<std::string> ModuleCandidates() {
-  std::vector<std::string> candidates;
-  std::error_code error;
-  std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (!error) candidates.push_back((program.parent_path() / kModuleFileName).string());
-  candidates.emplace_back(AWC_AUDIO_DECODER_MODULE);
-  return candidates;
-}
 
 struct LoadState {
   std::once_flag started;
@@ -41,31 +30,22 @@ DecoderModule::DecoderModule(CreateDecoderFunction* create, RecognizesFunction* 
     : create_(create), recognizes_(recognizes) {}
 
 std::unique_ptr<const DecoderModule> DecoderModule::LoadFrom(const std::vector<std::string>& paths) {
-  std::string reasons;
-  for (const std::string& path : paths) {
-    if (!std::filesystem::exists(path)) continue;
-    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!module) {
-      reasons += std::string(" ") + dlerror() + ";";
-      continue;
-    }
-    auto* create = reinterpret_cast<CreateDecoderFunction*>(dlsym(module, kCreateDecoderSymbol));
-    auto* recognizes = reinterpret_cast<RecognizesFunction*>(dlsym(module, kRecognizesSymbol));
-    if (create && recognizes)
-      return std::unique_ptr<const DecoderModule>(new DecoderModule(create, recognizes));
-    reasons += " " + path + " lacks its entry points;";
-    dlclose(module);
+  std::string failure;
+  const auto module = platform::LoadModule(paths, {kCreateDecoderSymbol, kRecognizesSymbol}, failure);
+  if (!module) {
+    std::fprintf(stderr, "audio: no decoder module: %s\n", failure.c_str());
+    return nullptr;
   }
-  if (reasons.empty()) reasons = std::string(" ") + kModuleFileName + " not found;";
-  std::fprintf(stderr, "audio: no decoder module:%s\n", reasons.c_str());
-  return nullptr;
+  return std::unique_ptr<const DecoderModule>(
+      new DecoderModule(reinterpret_cast<CreateDecoderFunction*>(module->entry_points[0]),
+                        reinterpret_cast<RecognizesFunction*>(module->entry_points[1])));
 }
 
 void DecoderModule::Preload() {
   LoadState& load = TheLoad();
   std::call_once(load.started, [&load] {
     std::thread([&load] {
-      load.module = DecoderModule::LoadFrom(ModuleCandidates());
+      load.module = DecoderModule::LoadFrom(platform::ProgramFileCandidates(kModuleFileName, AWC_AUDIO_DECODER_MODULE));
       load.promise.set_value(load.module.get());
     }).detach();
   });

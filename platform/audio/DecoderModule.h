@@ -20,8 +20,8 @@ class DecoderModule {
   static const DecoderModule* Get();
 
   // Loads the first of paths that is a decoder module; null, with the reasons on standard
-  // error, when none is. Get loads from next to the program, then from the build folder. The
-  // module's code stays loaded for the rest of the process.
+  // error, when none is. Get loads from the program's own places for its files (see
+  // platform/modules/ModuleLoader.h). The module's code stays loaded for the rest of the process.
   static std::unique_ptr<const DecoderModule> LoadFrom(const std::vector<std::string>& paths);
 
   std::unique_ptr<Decoder> Create(const DecoderRequest& request) const;

@@ -2,26 +2,7 @@
 
 #include <mpv/render.h>
 
-#include <QByteArray>
 #include <QWidget>
-
-#include "platform/gl/SoftwareGl.h"
-#include "platform/mediaplayer/MpvGlVideoSurface.h"
-#include "platform/mediaplayer/MpvSoftwareVideoSurface.h"
-
-namespace {
-
-// On a software GL (Mesa's llvmpipe, softpipe, swrast) a QOpenGLWidget's own compositing costs
-// about half a core at 25 fps before any video is drawn, while libmpv's software renderer into an
-// image costs a fraction of that; a real GPU draws through GL for next to nothing.
-bool DrawsThroughGl() {
-  const QByteArray forced = qgetenv("AWC_VIDEO_SURFACE");
-  if (forced == "gl") return true;
-  if (forced == "software") return false;
-  return !platform::UsesSoftwareGl();
-}
-
-}  // namespace
 
 void MpvVideoSurface::setShowingVideo(bool showing) {
   showing_video_ = showing;
@@ -34,12 +15,6 @@ void MpvVideoSurface::NoteFrameDrawn() {
   if (!frame_pending_) return;
   frame_pending_ = false;
   ++frames_shown_;
-}
-
-MpvVideoSurface* CreateMpvVideoSurface(mpv_handle* player, QWidget* parent,
-                                       MpvVideoSurface::ReadyHandler on_ready) {
-  if (DrawsThroughGl()) return new MpvGlVideoSurface(player, parent, std::move(on_ready));
-  return new MpvSoftwareVideoSurface(player, parent, std::move(on_ready));
 }
 
 mpv_render_context* MpvVideoSurface::CreateRenderContext(mpv_handle* player, mpv_render_param* params) {

@@ -1,7 +1,7 @@
 // The video area of the media player control: a child widget that draws libmpv's frames through
 // its render API, or plain black while no media plays. It draws either through OpenGL
-// (MpvGlVideoSurface) or in software into an image (MpvSoftwareVideoSurface);
-// CreateMpvVideoSurface picks the one that suits this machine.
+// (MpvGlVideoSurface) or in software into an image (MpvSoftwareVideoSurface); the control's
+// engine (MpvMediaEngine.cpp) picks the one that suits this machine.
 #pragma once
 
 #include <functional>
@@ -54,9 +54,3 @@ class MpvVideoSurface {
   bool frame_pending_ = false;
   int frames_shown_ = 0;
 };
-
-// The video surface for player (which must have vo=libmpv and outlive it), as a child widget of
-// parent, which owns it. The environment variable AWC_VIDEO_SURFACE set to "gl" or "software"
-// overrides the choice.
-MpvVideoSurface* CreateMpvVideoSurface(mpv_handle* player, QWidget* parent,
-                                       MpvVideoSurface::ReadyHandler on_ready);

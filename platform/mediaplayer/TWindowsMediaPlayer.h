@@ -1,12 +1,14 @@
 // The media player control: plays an address in a widget, reports a readable status text and
 // queues readable errors. Members are named as the program uses them.
 //
-// Built on libmpv. With a window system the video is drawn through mpv's render API into a child
-// widget, through OpenGL on a real GPU and in software otherwise; under the offscreen platform (no
-// window system) the same player runs with no video and no sound output, so its states and errors
-// behave the same. Stored settings: no
-// controls or context menu of its own, starts playing as soon as an address is set, plays once,
-// volume 50, never shows an error dialog (errors go to the queue and OnError).
+// Built on libmpv, which lives with everything that calls it in the engine module (MediaEngine.h),
+// loaded when the control first opens media: a program that never plays video pays nothing for
+// it. The version is found out without loading it (MediaPlayerVersionCheck.h). With a window
+// system the video is drawn through mpv's render API into a child widget, through OpenGL on a real
+// GPU and in software otherwise; under the offscreen platform (no window system) the same player
+// runs with no video and no sound output, so its states and errors behave the same. Stored
+// settings: no controls or context menu of its own, starts playing as soon as an address is set,
+// plays once, volume 50, never shows an error dialog (errors go to the queue and OnError).
 #pragma once
 
 #include <QRect>
@@ -14,17 +16,9 @@
 #include <QWidget>
 #include <memory>
 
-class TWindowsMediaPlayer;
+#include "platform/mediaplayer/MediaPlayState.h"
 
-// Play states passed with OnPlayStateChange.
-enum class TWMPPlayState {
-  Undefined = 0,
-  Stopped = 1,
-  Playing = 3,
-  Buffering = 6,
-  MediaEnded = 8,
-  Transitioning = 9,
-};
+class TWindowsMediaPlayer;
 
 class TWMPControls {
  public:
@@ -62,17 +56,19 @@ class TWMPError {
 class TWindowsMediaPlayer : public QWidget {
   Q_OBJECT
  public:
-  // A QApplication must exist. Sets the C numeric locale, which the player library needs.
+  // A QApplication must exist. The version check starts once the event loop runs.
   explicit TWindowsMediaPlayer(QWidget* parent = nullptr);
   ~TWindowsMediaPlayer() override;
 
   // Dotted version; the major part is 9 or more when this control can play (see
-  // MediaPlayerVersion.h for how it is derived).
+  // MediaPlayerVersion.h for how it is derived). The first call waits for the version check, a
+  // few seconds at most; later calls give the same text at once.
   QString versionInfo() const;
   QString URL() const;
-  // Opens url and starts playing it; an empty url closes the current media. With video output
-  // the open waits until the control has first been shown. Throws std::runtime_error when the
-  // player cannot take the address.
+  // Opens url and starts playing it; an empty url closes the current media. The first open loads
+  // the player (and sets the C numeric locale, which it needs). With video output the open waits
+  // until the control has first been shown. Throws std::runtime_error when the player cannot
+  // start or cannot take the address.
   void setURL(const QString& url);
   TWMPControls* controls();
   // "Opening...", "Buffering 45%", "Playing", "Stopped", "Media ended"; empty before any media.
@@ -86,7 +82,8 @@ class TWindowsMediaPlayer : public QWidget {
   QRect videoRect() const;
   // Video frames drawn since the current media was opened (headless: frames decoded).
   int framesShown() const;
-  // Whether this control draws video (a window system exists) or runs headless.
+  // Whether this control draws video (a window system exists) or runs headless; before the first
+  // open, whether it will.
   bool hasVideoOutput() const;
   // Seconds without progress while opening, buffering or playing after which the stream counts
   // as broken; 20 unless set.
@@ -94,7 +91,8 @@ class TWindowsMediaPlayer : public QWidget {
   // The share of the control's sound that reaches the output, 0 to 100 (100 at first), as the
   // program's output volume sets it: what is heard scales with it on top of the stored volume 50.
   void setOutputVolume(int percent);
-  // The volume libmpv plays at, 0 to 100 on its cubic scale (50 at full output volume).
+  // The volume libmpv plays (or, before the first open, will play) at, 0 to 100 on its cubic
+  // scale (50 at full output volume).
   double volume() const;
 
  signals:

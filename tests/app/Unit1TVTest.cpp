@@ -75,6 +75,7 @@ TEST_F(TVTabTest, PlayWithoutAChannelAsksForOne) {
 }
 
 TEST_F(TVTabTest, AChannelThatCannotBeReachedStopsAllPlaybackAndShowsTheReason) {
+  form_.MediaPlayer->JudgeVersion();
   ASSERT_TRUE(form_.MediaPlayer->Supported) << form_.WindowsMediaPlayer1->versionInfo().toStdString();
   platform::SendMessageA(form_.MessageWindow, WM_AUDIO_NOTIFY, kAudioTitle,
                          reinterpret_cast<platform::LPARAM>("Radio Song"));
@@ -98,6 +99,7 @@ TEST_F(TVTabTest, AChannelThatCannotBeReachedStopsAllPlaybackAndShowsTheReason) 
 }
 
 TEST_F(TVTabTest, ATooOldPlayerShowsTheDialogAndThenPlaysNothing) {
+  form_.MediaPlayer->JudgeVersion();
   form_.MediaPlayer->Supported = false;
   ChooseGenre("News");
   form_.TVsSkinListView->topLevelItem(0)->setSelected(true);

@@ -118,6 +118,9 @@ click 290 475
 hears 20 || fail "the radio station is not heard"
 park
 shoot radio "$window"
+# Only the TV tab's first Play loads the media player's library.
+mpv_mapped() { grep -q libmpv "/proc/$app_pid/maps"; }
+! mpv_mapped || fail "the media player's library is loaded while only the radio plays"
 
 # TV: the demo's live channel, heard and seen.
 click 194 10
@@ -126,6 +129,7 @@ click 300 81
 click 290 475
 wait_until 30 moving "$((X + 182))" "$((Y + 165))" 420 200 || fail "the TV channel shows no moving picture"
 hears 20 || fail "the TV channel is not heard"
+mpv_mapped || fail "the TV channel plays without the media player's library"
 park
 shoot tv "$window"
 

@@ -21,13 +21,17 @@ TEST(TVMediaPlayerVersionRule, MajorVersionIsTheDigitsBeforeTheFirstPoint) {
   }
 }
 
-TEST(TVMediaPlayerVersionRule, InitJudgesTheControlOnce) {
+TEST(TVMediaPlayerVersionRule, TheControlIsJudgedOnceOnFirstNeed) {
   TWindowsMediaPlayer control;
   TVMediaPlayer player;
   player.Init(&control);
   EXPECT_EQ(player.Player, &control);
+  player.JudgeVersion();
   EXPECT_EQ(player.MajorVersion, 9);
   EXPECT_TRUE(player.Supported);
+  player.Supported = false;
+  player.Stop();  // judges no more
+  EXPECT_FALSE(player.Supported);
 }
 
 // The main window's two handlers of the control, as it wires them: the status row gets the

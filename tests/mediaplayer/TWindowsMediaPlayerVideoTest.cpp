@@ -62,11 +62,15 @@ QWidget* SurfaceOf(const TWindowsMediaPlayer& player) {
   return player.findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
-// On Xvfb the only GL is Mesa's software one: left to choose, the control draws in software.
+// On Xvfb the only GL is Mesa's software one: left to choose, the control draws in software. The
+// surface comes with the player, on the first open.
 TEST(TWindowsMediaPlayerVideoSurface, OnASoftwareGlTheControlDrawsWithoutGl) {
   qunsetenv("AWC_VIDEO_SURFACE");
   QWidget window;
-  const auto* player = new TWindowsMediaPlayer(&window);
+  auto* player = new TWindowsMediaPlayer(&window);
+  EXPECT_EQ(SurfaceOf(*player), nullptr);
+  EXPECT_TRUE(player->hasVideoOutput());
+  player->setURL(QString::fromStdString(MediaServer::Get().ClipUrl()));
   ASSERT_NE(SurfaceOf(*player), nullptr);
   EXPECT_EQ(qobject_cast<QOpenGLWidget*>(SurfaceOf(*player)), nullptr);
 }
@@ -108,6 +112,7 @@ TEST_P(TWindowsMediaPlayerVideoTest, DrawsTheFramesUprightAndBlackAfterStop) {
 }
 
 TEST_P(TWindowsMediaPlayerVideoTest, TheVideoSurfaceTakesTheFittedArea) {
+  player->setURL(QString::fromStdString(MediaServer::Get().ClipUrl()));
   const QWidget* surface = SurfaceOf(*player);
   ASSERT_NE(surface, nullptr);
   EXPECT_EQ(qobject_cast<const QOpenGLWidget*>(surface) != nullptr, GetParam() == std::string("gl"));
@@ -115,6 +120,18 @@ TEST_P(TWindowsMediaPlayerVideoTest, TheVideoSurfaceTakesTheFittedArea) {
   player->SetObjectRects(QRect(20, 30, 200, 150), QRect(0, 0, 32767, 32767));
   EXPECT_EQ(surface->geometry(), QRect(10, 20, 200, 150));
   EXPECT_EQ(player->videoRect(), surface->geometry());
+}
+
+// A fit made before the first open holds for the surface that comes with it, which shows at once
+// in the control already on screen.
+TEST_P(TWindowsMediaPlayerVideoTest, AFitBeforeTheFirstOpenHoldsForTheSurfaceThatComesWithIt) {
+  player->SetObjectRects(QRect(20, 30, 200, 150), QRect(0, 0, 32767, 32767));
+  player->setURL(QString::fromStdString(MediaServer::Get().ClipUrl()));
+  const QWidget* surface = SurfaceOf(*player);
+  ASSERT_NE(surface, nullptr);
+  EXPECT_EQ(surface->geometry(), QRect(10, 20, 200, 150));
+  EXPECT_TRUE(surface->isVisible());
+  ASSERT_TRUE(WaitUntil([&] { return player->framesShown() >= 5; }, 15000));
 }
 
 // The renderer exists only once the control has been on screen; an open before that must wait

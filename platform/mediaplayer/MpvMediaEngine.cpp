@@ -1,0 +1,413 @@
+#include "platform/mediaplayer/MpvMediaEngine.h"
+
+#include <mpv/client.h>
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QStringList>
+#include <QTimer>
+#include <QWidget>
+#include <atomic>
+#include <clocale>
+#include <stdexcept>
+#include <vector>
+
+#include "platform/gl/SoftwareGl.h"
+#include "platform/mediaplayer/MediaErrorText.h"
+#include "platform/mediaplayer/MpvGlVideoSurface.h"
+#include "platform/mediaplayer/MpvSoftwareVideoSurface.h"
+
+namespace {
+
+constexpr int kWatchdogTickMs = 500;
+constexpr int kMaxLogLines = 64;
+
+bool IsActive(TWMPPlayState state) {
+  return state == TWMPPlayState::Transitioning || state == TWMPPlayState::Buffering ||
+         state == TWMPPlayState::Playing;
+}
+
+void SetOption(mpv_handle* core, const char* name, const char* value) {
+  mpv_set_option_string(core, name, value);
+}
+
+// On a software GL (Mesa's llvmpipe, softpipe, swrast) a QOpenGLWidget's own compositing costs
+// about half a core at 25 fps before any video is drawn, while libmpv's software renderer into an
+// image costs a fraction of that; a real GPU draws through GL for next to nothing.
+bool DrawsThroughGl() {
+  const QByteArray forced = qgetenv("AWC_VIDEO_SURFACE");
+  if (forced == "gl") return true;
+  if (forced == "software") return false;
+  return !platform::UsesSoftwareGl();
+}
+
+// The video surface for player (which must have vo=libmpv and outlive it), as a child widget of
+// parent, which owns it. The environment variable AWC_VIDEO_SURFACE set to "gl" or "software"
+// overrides the choice.
+MpvVideoSurface* CreateVideoSurface(mpv_handle* player, QWidget* parent, MpvVideoSurface::ReadyHandler on_ready) {
+  if (DrawsThroughGl()) return new MpvGlVideoSurface(player, parent, std::move(on_ready));
+  return new MpvSoftwareVideoSurface(player, parent, std::move(on_ready));
+}
+
+class MpvMediaEngine final : public MediaEngine {
+ public:
+  MpvMediaEngine(mpv_handle* core, const Setup& setup);
+  ~MpvMediaEngine() override;
+
+  void Open(const QString& url) override;
+  void Replay() override;
+  void Stop() override;
+  double Position() const override;
+  TWMPPlayState PlayState() const override { return state_; }
+  QString Status() const override { return status_; }
+  const std::vector<QString>& Errors() const override { return errors_; }
+  void FitVideo(const QRect& area) override;
+  int FramesShown() const override;
+  bool HasVideoOutput() const override { return surface_ != nullptr; }
+  void SetStallTimeout(int seconds) override { stall_seconds_ = seconds; }
+  void SetVolume(double level) override;
+  double Volume() const override { return DoubleProperty("volume"); }
+
+ private:
+  // Runs a libmpv command; throws std::runtime_error with libmpv's reason when it fails.
+  void Command(std::initializer_list<const char*> words);
+  void Load();
+  void IssueLoad();
+  // Returns libmpv's result of the stop command, so that only a caller's Stop raises it.
+  int StopMedia();
+  void Fail(const QString& description);
+  void SetState(TWMPPlayState new_state, const QString& text);
+  void MarkProgress();
+  void CheckForStall();
+  double DoubleProperty(const char* name) const;
+  std::int64_t IntProperty(const char* name) const;
+
+  void QueueDrain();
+  void DrainEvents();
+  void HandleEvent(const mpv_event& event);
+  void HandleEndFile(const mpv_event_end_file& end);
+  void HandleBuffering();
+
+  mpv_handle* mpv_;
+  QWidget& control_;
+  Hooks hooks_;
+  MpvVideoSurface* surface_ = nullptr;  // its widget is a child of the control; absent when headless
+
+  QString url_;
+  TWMPPlayState state_ = TWMPPlayState::Undefined;
+  QString status_;
+  std::vector<QString> errors_;
+
+  // The media being opened or played: libmpv's playlist entry once its START_FILE has come.
+  bool awaiting_start_ = false;
+  bool load_waits_for_surface_ = false;
+  std::uint64_t entry_id_ = 0;
+  QStringList log_lines_;
+  bool failure_pending_ = false;
+  QString failure_library_error_;
+
+  QTimer watchdog_;
+  QElapsedTimer since_progress_;
+  double last_position_ = -1;
+  std::int64_t last_buffering_ = -1;
+  int stall_seconds_;
+
+  std::atomic<bool> drain_queued_{false};
+};
+
+MpvMediaEngine::MpvMediaEngine(mpv_handle* core, const Setup& setup)
+    : mpv_(core), control_(*setup.control), hooks_(setup.hooks), stall_seconds_(setup.stall_seconds) {
+  mpv_request_log_messages(mpv_, "warn");
+  mpv_observe_property(mpv_, 0, "paused-for-cache", MPV_FORMAT_FLAG);
+  mpv_observe_property(mpv_, 0, "cache-buffering-state", MPV_FORMAT_INT64);
+  // Runs on a libmpv thread: it must not block nor call libmpv, so it only queues the draining
+  // of the event queue to the main thread.
+  mpv_set_wakeup_callback(
+      mpv_, [](void* engine) { static_cast<MpvMediaEngine*>(engine)->QueueDrain(); }, this);
+  SetVolume(setup.volume);
+  watchdog_.setInterval(kWatchdogTickMs);
+  QObject::connect(&watchdog_, &QTimer::timeout, &control_, [this] { CheckForStall(); });
+  if (setup.headless) return;
+  // Main thread, from the surface's first show (for the GL surface, inside its first paint,
+  // where nothing may throw: a refused open becomes the media's error instead).
+  surface_ = CreateVideoSurface(mpv_, &control_, [this](bool failed) {
+    if (!load_waits_for_surface_) return;
+    if (failed) {
+      Fail(QStringLiteral("The video output could not start."));
+      return;
+    }
+    try {
+      IssueLoad();
+    } catch (const std::runtime_error& refused) {
+      Fail(QString::fromUtf8(refused.what()));
+    }
+  });
+  surface_->widget().setGeometry(setup.video_area);
+  surface_->widget().show();
+}
+
+MpvMediaEngine::~MpvMediaEngine() {
+  // The renderer must be gone before the player core.
+  delete surface_;
+  mpv_set_wakeup_callback(mpv_, nullptr, nullptr);
+  mpv_terminate_destroy(mpv_);
+}
+
+void MpvMediaEngine::Open(const QString& url) {
+  url_ = url;
+  Load();
+}
+
+void MpvMediaEngine::Replay() {
+  if (url_.isEmpty() || IsActive(state_)) return;
+  Load();
+}
+
+void MpvMediaEngine::Stop() {
+  if (!IsActive(state_)) return;
+  const int result = StopMedia();
+  SetState(TWMPPlayState::Stopped, QStringLiteral("Stopped"));
+  if (result < 0)
+    throw std::runtime_error(std::string("The media player could not stop: ") + mpv_error_string(result));
+}
+
+double MpvMediaEngine::Position() const {
+  const double position = DoubleProperty("time-pos");
+  return position < 0 ? 0 : position;
+}
+
+void MpvMediaEngine::FitVideo(const QRect& area) {
+  if (surface_) surface_->widget().setGeometry(area);
+}
+
+int MpvMediaEngine::FramesShown() const {
+  if (surface_) return surface_->framesShown();
+  if (!entry_id_) return 0;
+  const std::int64_t frame = IntProperty("estimated-frame-number");
+  return frame < 0 ? 0 : static_cast<int>(frame);
+}
+
+void MpvMediaEngine::SetVolume(double level) { mpv_set_property(mpv_, "volume", MPV_FORMAT_DOUBLE, &level); }
+
+void MpvMediaEngine::Command(std::initializer_list<const char*> words) {
+  std::vector<const char*> args(words);
+  args.push_back(nullptr);
+  const int result = mpv_command(mpv_, args.data());
+  if (result < 0) {
+    throw std::runtime_error(std::string("The media player refused the command ") + args[0] + ": " +
+                             mpv_error_string(result));
+  }
+}
+
+void MpvMediaEngine::Load() {
+  errors_.clear();
+  log_lines_.clear();
+  failure_pending_ = false;
+  if (surface_) surface_->setShowingVideo(true);
+  if (surface_ && !surface_->isReady()) {
+    // The renderer comes with the surface's first show; until then the open waits.
+    load_waits_for_surface_ = true;
+    SetState(TWMPPlayState::Transitioning, QStringLiteral("Opening..."));
+    return;
+  }
+  IssueLoad();
+}
+
+void MpvMediaEngine::IssueLoad() {
+  load_waits_for_surface_ = false;
+  const QByteArray address = url_.toUtf8();
+  Command({"loadfile", address.constData(), "replace"});
+  awaiting_start_ = true;
+  entry_id_ = 0;
+  MarkProgress();
+  watchdog_.start();
+  SetState(TWMPPlayState::Transitioning, QStringLiteral("Opening..."));
+}
+
+int MpvMediaEngine::StopMedia() {
+  awaiting_start_ = false;
+  load_waits_for_surface_ = false;
+  failure_pending_ = false;
+  entry_id_ = 0;
+  watchdog_.stop();
+  if (surface_) surface_->setShowingVideo(false);
+  const char* stop[] = {"stop", nullptr};
+  return mpv_command(mpv_, stop);
+}
+
+void MpvMediaEngine::Fail(const QString& description) {
+  StopMedia();
+  SetState(TWMPPlayState::Stopped, QStringLiteral("Stopped"));
+  errors_.push_back(description);
+  hooks_.error_queued();
+}
+
+void MpvMediaEngine::SetState(TWMPPlayState new_state, const QString& text) {
+  if (new_state == state_ && text == status_) return;
+  state_ = new_state;
+  status_ = text;
+  hooks_.play_state_changed(new_state);
+}
+
+void MpvMediaEngine::MarkProgress() { since_progress_.start(); }
+
+// A stream can stall without any event: a live playlist whose producer died keeps libmpv
+// buffering forever. Progress is the play position or the buffer fill moving.
+void MpvMediaEngine::CheckForStall() {
+  const double position = DoubleProperty("time-pos");
+  const std::int64_t buffering = IntProperty("cache-buffering-state");
+  if (position != last_position_ || buffering != last_buffering_) {
+    last_position_ = position;
+    last_buffering_ = buffering;
+    MarkProgress();
+    return;
+  }
+  if (since_progress_.elapsed() >= stall_seconds_ * 1000LL) Fail(DescribeStalledStream(stall_seconds_));
+}
+
+double MpvMediaEngine::DoubleProperty(const char* name) const {
+  double value = 0;
+  return mpv_get_property(mpv_, name, MPV_FORMAT_DOUBLE, &value) >= 0 ? value : -1;
+}
+
+std::int64_t MpvMediaEngine::IntProperty(const char* name) const {
+  std::int64_t value = 0;
+  return mpv_get_property(mpv_, name, MPV_FORMAT_INT64, &value) >= 0 ? value : -1;
+}
+
+// Any thread (libmpv's). Coalesces wakeups: one drain is queued at a time.
+void MpvMediaEngine::QueueDrain() {
+  if (drain_queued_.exchange(true)) return;
+  QMetaObject::invokeMethod(
+      &control_, [this] { DrainEvents(); }, Qt::QueuedConnection);
+}
+
+// Main thread.
+void MpvMediaEngine::DrainEvents() {
+  drain_queued_ = false;
+  while (true) {
+    const mpv_event* event = mpv_wait_event(mpv_, 0);
+    if (event->event_id == MPV_EVENT_NONE) break;
+    HandleEvent(*event);
+  }
+  // libmpv hands out the log lines that name the cause after the END_FILE they explain, in the
+  // same drain.
+  if (failure_pending_) {
+    failure_pending_ = false;
+    Fail(DescribeOpenFailure(log_lines_, failure_library_error_));
+  }
+}
+
+void MpvMediaEngine::HandleEvent(const mpv_event& event) {
+  switch (event.event_id) {
+    case MPV_EVENT_LOG_MESSAGE: {
+      const auto* message = static_cast<const mpv_event_log_message*>(event.data);
+      if (log_lines_.size() >= kMaxLogLines) log_lines_.removeFirst();
+      log_lines_.append(QString::fromUtf8(message->prefix) + QStringLiteral(": ") +
+                        QString::fromUtf8(message->text).trimmed());
+      break;
+    }
+    case MPV_EVENT_START_FILE:
+      if (awaiting_start_) {
+        awaiting_start_ = false;
+        entry_id_ = static_cast<std::uint64_t>(
+            static_cast<const mpv_event_start_file*>(event.data)->playlist_entry_id);
+        MarkProgress();
+      }
+      break;
+    case MPV_EVENT_FILE_LOADED:
+      if (entry_id_) MarkProgress();
+      break;
+    case MPV_EVENT_PLAYBACK_RESTART:
+      if (entry_id_) {
+        MarkProgress();
+        SetState(TWMPPlayState::Playing, QStringLiteral("Playing"));
+      }
+      break;
+    case MPV_EVENT_PROPERTY_CHANGE:
+      if (entry_id_) HandleBuffering();
+      break;
+    case MPV_EVENT_END_FILE:
+      HandleEndFile(*static_cast<const mpv_event_end_file*>(event.data));
+      break;
+    default:
+      break;
+  }
+}
+
+void MpvMediaEngine::HandleEndFile(const mpv_event_end_file& end) {
+  // An END_FILE before the START_FILE of the open belongs to the media it replaced.
+  if (awaiting_start_ || !entry_id_ || static_cast<std::uint64_t>(end.playlist_entry_id) != entry_id_) return;
+  switch (end.reason) {
+    case MPV_END_FILE_REASON_REDIRECT:  // a playlist: its first entry opens next
+      awaiting_start_ = true;
+      entry_id_ = 0;
+      break;
+    case MPV_END_FILE_REASON_ERROR:
+      entry_id_ = 0;
+      failure_pending_ = true;
+      failure_library_error_ = QString::fromUtf8(mpv_error_string(end.error));
+      break;
+    case MPV_END_FILE_REASON_EOF:
+      StopMedia();  // plays once: the rest of an expanded playlist does not follow
+      SetState(TWMPPlayState::MediaEnded, QStringLiteral("Media ended"));
+      break;
+    default:
+      StopMedia();
+      SetState(TWMPPlayState::Stopped, QStringLiteral("Stopped"));
+      break;
+  }
+}
+
+void MpvMediaEngine::HandleBuffering() {
+  int paused_for_cache = 0;
+  mpv_get_property(mpv_, "paused-for-cache", MPV_FORMAT_FLAG, &paused_for_cache);
+  if (paused_for_cache) {
+    const std::int64_t percent = IntProperty("cache-buffering-state");
+    SetState(TWMPPlayState::Buffering, QStringLiteral("Buffering %1%").arg(percent < 0 ? 0 : percent));
+  } else if (state_ == TWMPPlayState::Buffering) {
+    SetState(TWMPPlayState::Playing, QStringLiteral("Playing"));
+  }
+}
+
+}  // namespace
+
+mpv_handle* StartPlayerCore(bool headless) {
+  // libmpv refuses to start under a numeric locale other than "C"; QApplication sets the locale
+  // from the environment.
+  std::setlocale(LC_NUMERIC, "C");
+  mpv_handle* core = mpv_create();
+  if (!core) return nullptr;
+  SetOption(core, "vo", headless ? "null" : "libmpv");
+  if (headless) SetOption(core, "ao", "null");
+  // The control's stored settings: nothing of the user's mpv set-up, no controls, keys or
+  // on-screen texts of its own, plays once at volume 50. Addresses are never handed to an outside
+  // downloader program, and a playlist from the network may not point at local files.
+  SetOption(core, "hwdec", "no");
+  SetOption(core, "config", "no");
+  SetOption(core, "load-scripts", "no");
+  SetOption(core, "ytdl", "no");
+  SetOption(core, "load-unsafe-playlists", "no");
+  SetOption(core, "osc", "no");
+  SetOption(core, "osd-level", "0");
+  SetOption(core, "input-default-bindings", "no");
+  SetOption(core, "input-vo-keyboard", "no");
+  SetOption(core, "terminal", "no");
+  SetOption(core, "idle", "yes");
+  SetOption(core, "keep-open", "no");
+  SetOption(core, "loop-file", "no");
+  SetOption(core, "volume", "50");
+  SetOption(core, "mute", "no");
+  SetOption(core, "speed", "1");
+  SetOption(core, "network-timeout", "10");
+  if (mpv_initialize(core) < 0) {
+    mpv_terminate_destroy(core);
+    return nullptr;
+  }
+  return core;
+}
+
+MediaEngine* CreateMpvMediaEngine(const MediaEngine::Setup& setup) {
+  mpv_handle* core = StartPlayerCore(setup.headless);
+  return core ? new MpvMediaEngine(core, setup) : nullptr;
+}
