@@ -9,7 +9,6 @@
 
 #include "platform/audio/AudioOutput.h"
 #include "platform/audio/CallbackQueue.h"
-#include "platform/audio/DecoderModule.h"
 #include "platform/audio/UrlStream.h"
 
 namespace {
@@ -104,9 +103,6 @@ BOOL BASS_Init(int device, DWORD freq, DWORD /*flags*/, void* /*win*/, const voi
   curl_global_init(CURL_GLOBAL_DEFAULT);
   int error = audio::AudioOutput::Instance().Open(static_cast<int>(freq));
   if (error) return Fail(error);
-  // After the device: the dynamic loader runs one load at a time, and the device's own libraries
-  // would otherwise wait for FFmpeg's.
-  audio::DecoderModule::Preload();
   audio::CallbackQueue::Instance().Start();
   library.initialized = true;
   return Succeed();

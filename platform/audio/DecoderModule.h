@@ -1,6 +1,6 @@
 // The decoder module, loaded at run time. FFmpeg and the libraries it pulls in take some 50 ms to
-// load; loaded on a thread of their own from BASS_Init, that time overlaps with reaching the
-// first station instead of coming before it.
+// load; loaded on a thread of their own once the first station's connection is under way, that
+// time overlaps with the server's answer instead of coming before it.
 #pragma once
 
 #include <memory>
