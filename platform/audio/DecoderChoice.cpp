@@ -24,11 +24,13 @@ std::optional<DecoderKind> RecognizeStream(const std::string& bytes, const std::
 }
 
 DecoderKind DecoderForResponse(DecoderKind stream_kind, const std::string& content_type) {
-  return stream_kind == DecoderKind::kMp3 && NamesMp3(content_type) ? DecoderKind::kMp3 : DecoderKind::kFfmpeg;
+  return stream_kind == DecoderKind::kMp3 && NamesMp3(content_type) ? DecoderKind::kMp3
+                                                                    : DecoderKind::kFfmpeg;
 }
 
 std::unique_ptr<Decoder> CreateDecoder(DecoderKind kind, const DecoderRequest& request) {
-  if (kind == DecoderKind::kMp3) return std::make_unique<Mp3Decoder>(request.reader, request.out_rate, request.on_title);
+  if (kind == DecoderKind::kMp3)
+    return std::make_unique<Mp3Decoder>(request.reader, request.out_rate, request.on_title);
   const DecoderModule* ffmpeg = DecoderModule::Get();
   return ffmpeg ? ffmpeg->Create(request) : nullptr;
 }

@@ -3,7 +3,6 @@
 #include <mpg123.h>
 #include <samplerate.h>
 
-
 namespace audio {
 namespace {
 
@@ -29,7 +28,8 @@ bool Mp3Decoder::Open() {
   // Stereo 16-bit at the stream's own rate; a live stream that loses sync is searched on for its
   // next frame for as long as it goes on.
   if (mpg123_param(handle_, MPG123_FLAGS, MPG123_QUIET | MPG123_FORCE_STEREO, 0) != MPG123_OK ||
-      mpg123_param(handle_, MPG123_RESYNC_LIMIT, -1, 0) != MPG123_OK || mpg123_format_none(handle_) != MPG123_OK) {
+      mpg123_param(handle_, MPG123_RESYNC_LIMIT, -1, 0) != MPG123_OK ||
+      mpg123_format_none(handle_) != MPG123_OK) {
     return false;
   }
   const long* rates = nullptr;
@@ -54,7 +54,8 @@ bool Mp3Decoder::DecodeNext(std::vector<std::int16_t>& pcm) {
         pcm.insert(pcm.end(), samples, samples + bytes / sizeof(std::int16_t));
         return true;
       }
-      return Resample(reinterpret_cast<const std::int16_t*>(audio), bytes / (2 * sizeof(std::int16_t)), false, pcm);
+      return Resample(reinterpret_cast<const std::int16_t*>(audio), bytes / (2 * sizeof(std::int16_t)), false,
+                      pcm);
     }
     if (result == MPG123_NEW_FORMAT) {
       long rate = 0;
@@ -108,7 +109,8 @@ bool Mp3Decoder::Resample(const std::int16_t* samples, std::size_t frames, bool 
     if (src_process(resampler_, &data) != 0) return false;
     const std::size_t start = pcm.size();
     pcm.resize(start + static_cast<std::size_t>(data.output_frames_gen) * 2);
-    src_float_to_short_array(resample_out_.data(), pcm.data() + start, static_cast<int>(data.output_frames_gen * 2));
+    src_float_to_short_array(resample_out_.data(), pcm.data() + start,
+                             static_cast<int>(data.output_frames_gen * 2));
     data.data_in += data.input_frames_used * 2;
     data.input_frames -= data.input_frames_used;
     if (data.input_frames == 0 && (!flush || data.output_frames_gen == 0)) return true;

@@ -365,7 +365,8 @@ void UrlStream::Decode(DWORD prebuffer_percent) {
         .out_rate = rate,
         .on_title = [this](const std::string& title) { SetMeta("StreamTitle='" + title + "';"); },
     };
-    std::unique_ptr<Decoder> decoder = CreateDecoder(DecoderForResponse(stream_kind, request.content_type), request);
+    const DecoderKind kind = DecoderForResponse(stream_kind, request.content_type);
+    std::unique_ptr<Decoder> decoder = CreateDecoder(kind, request);
     if (decoder && decoder->Open()) {
       while (decoder->DecodeNext(pcm)) {
         if (!queue->Push(pcm.data(), pcm.size())) return;

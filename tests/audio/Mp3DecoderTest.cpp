@@ -118,7 +118,8 @@ TEST(Mp3DecoderTest, ALeadingId3TagGivesTheTitleFfmpegGives) {
 // A live stream loses bytes: the decoder finds the next frame and plays on.
 TEST(Mp3DecoderTest, PlaysOnAfterJunkInTheMiddle) {
   const std::string mp3 = ReadFixture("tone440.mp3");
-  const std::string damaged = mp3.substr(0, mp3.size() / 2 + 101) + std::string(3000, '\x5a') + mp3.substr(mp3.size() / 2);
+  const std::string damaged =
+      mp3.substr(0, mp3.size() / 2 + 101) + std::string(3000, '\x5a') + mp3.substr(mp3.size() / 2);
   const std::size_t whole = DecodeAll(DecoderKind::kMp3, mp3, 44100).pcm.size();
   EXPECT_GT(DecodeAll(DecoderKind::kMp3, damaged, 44100).pcm.size(), whole * 9 / 10);
 }
@@ -151,8 +152,10 @@ std::string EncodedTone(const std::string& name, const std::string& options) {
   const std::string folder = AWC_BINARY_DIR "/test-runtime/audio_unit_tests";
   std::filesystem::create_directories(folder);
   const std::string file = folder + "/" + name;
-  const std::string make = "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi "
-                           "-i sine=frequency=440:sample_rate=44100 -t 1 -ac 2 " + options + " " + file;
+  const std::string make =
+      "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi "
+      "-i sine=frequency=440:sample_rate=44100 -t 1 -ac 2 " +
+      options + " " + file;
   EXPECT_EQ(std::system(make.c_str()), 0);
   std::ifstream in(file, std::ios::binary);
   return std::string{std::istreambuf_iterator<char>(in), {}}.substr(0, 8192);
@@ -186,8 +189,14 @@ TEST(DecoderChoiceTest, ALaterResponseKeepsTheMp3DecoderOnlyWhileItIsMp3) {
 
 TEST(DecoderChoiceTest, OnlyAResponseThatMayNeedFfmpegLoadsItEarly) {
   const std::pair<const char*, bool> cases[] = {
-      {"audio/mpeg", false}, {"audio/x-mpeg", false},     {"audio/x-scpls", false}, {"audio/x-mpegurl", false},
-      {"audio/aac", true},   {"application/ogg", true},   {"", true},               {"video/mp2t", true},
+      {"audio/mpeg", false},
+      {"audio/x-mpeg", false},
+      {"audio/x-scpls", false},
+      {"audio/x-mpegurl", false},
+      {"audio/aac", true},
+      {"application/ogg", true},
+      {"", true},
+      {"video/mp2t", true},
   };
   for (const auto& [type, may] : cases) EXPECT_EQ(audio::MayNeedFfmpeg(type), may) << type;
 }

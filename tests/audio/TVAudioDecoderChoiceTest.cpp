@@ -46,9 +46,10 @@ TEST_F(DecoderChoiceTest, Mp3PlaysWithoutFfmpegAndAacLoadsIt) {
   const std::string folder = AWC_BINARY_DIR "/test-runtime/audio_decoder_tests";
   std::filesystem::create_directories(folder);
   const std::string aac_file = folder + "/tone660.aac";
-  const std::string make = "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi "
-                           "-i sine=frequency=660:sample_rate=44100 -t 20 -ac 2 -c:a aac -b:a 128k -f adts " +
-                           aac_file;
+  const std::string make =
+      "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi "
+      "-i sine=frequency=660:sample_rate=44100 -t 20 -ac 2 -c:a aac -b:a 128k -f adts " +
+      aac_file;
   ASSERT_EQ(std::system(make.c_str()), 0);
   std::ifstream aac(aac_file, std::ios::binary);
   FaultServer server;
