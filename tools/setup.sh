@@ -27,6 +27,8 @@ packages=(
   libpq-dev   # the service's PostgreSQL backend
   postgresql  # throwaway clusters for the service's PostgreSQL tests and benchmark
   libxcb1-dev  # window manager hints Qt cannot express (a dialog border without buttons)
+  libmpg123-dev  # the radio's MP3 decoder (FFmpeg's module loads only for other formats)
+  libsamplerate0-dev  # resamples MP3 streams whose rate is not the output's
 )
 missing=()
 for p in "${packages[@]}"; do

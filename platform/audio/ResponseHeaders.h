@@ -13,4 +13,8 @@ bool IsStatusLine(const std::string& line);
 // blanks removed, or "".
 std::string HeaderValue(const std::vector<std::string>& lines, const std::string& name);
 
+// The media type of a Content-Type value, lower case, without its parameters or blanks
+// (" Audio/MPEG; charset=x" gives "audio/mpeg").
+std::string MediaTypeOf(const std::string& content_type);
+
 }  // namespace audio

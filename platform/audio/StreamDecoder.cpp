@@ -1,8 +1,6 @@
 #include "platform/audio/StreamDecoder.h"
 
 #include <algorithm>
-#include <cctype>
-#include <cstring>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -12,19 +10,13 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include "platform/audio/ResponseHeaders.h"
+
 namespace audio {
 namespace {
 
 constexpr int kIoBufferSize = 4096;
 constexpr int kMaxProbeBytes = 32 * 1024;
-
-std::string MediaType(const std::string& content_type) {
-  std::string type = content_type.substr(0, content_type.find(';'));
-  type.erase(0, type.find_first_not_of(" \t"));
-  type.erase(type.find_last_not_of(" \t") + 1);
-  std::transform(type.begin(), type.end(), type.begin(), [](unsigned char c) { return std::tolower(c); });
-  return type;
-}
 
 std::string TagValue(const AVDictionary* tags, const char* key) {
   const AVDictionaryEntry* entry = av_dict_get(tags, key, nullptr, 0);
@@ -44,7 +36,7 @@ const AVInputFormat* InputFormatForContentType(const std::string& content_type) 
       // HLS segments.
       {"video/mp2t", "mpegts"}, {"audio/mp2t", "mpegts"}, {"audio/mp4", "mp4"}, {"video/mp4", "mp4"},
   };
-  std::string type = MediaType(content_type);
+  std::string type = MediaTypeOf(content_type);
   for (const auto& entry : kFormats) {
     if (type == entry.type) return av_find_input_format(entry.format);
   }
@@ -115,7 +107,7 @@ bool StreamDecoder::ReportTitle(const AVDictionary* tags) {
   std::string title = TagValue(tags, "title");
   std::string artist = TagValue(tags, "artist");
   if (title.empty() && artist.empty()) return false;
-  if (on_title_) on_title_(artist.empty() ? title : title.empty() ? artist : artist + " - " + title);
+  if (on_title_) on_title_(TitleOfTags(artist, title));
   return true;
 }
 
@@ -193,23 +185,8 @@ bool StreamDecoder::ConvertFrame(std::vector<std::int16_t>& pcm) {
 }
 
 bool StreamDecoder::Recognizes(const std::string& bytes, const std::string& content_type) {
-  std::size_t offset = 0;
-  StreamDecoder decoder(
-      [&](char* out, std::size_t size) -> long {
-        std::size_t take = std::min(size, bytes.size() - offset);
-        std::memcpy(out, bytes.data() + offset, take);
-        offset += take;
-        return static_cast<long>(take);
-      },
-      content_type, 44100);
-  if (!decoder.Open()) return false;
-  std::vector<std::int16_t> pcm;
-  int frames = 0;
-  while (frames < 2 && decoder.DecodeNext(pcm)) {
-    if (!pcm.empty()) ++frames;
-    pcm.clear();
-  }
-  return frames >= 2;
+  StreamDecoder decoder(ReaderOf(bytes), content_type, 44100);
+  return DecodesTwoFrames(decoder);
 }
 
 }  // namespace audio

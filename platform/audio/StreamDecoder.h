@@ -30,8 +30,7 @@ class StreamDecoder final : public Decoder {
   bool Open() override;
   bool DecodeNext(std::vector<std::int16_t>& pcm) override;
 
-  // True when bytes open and decode to audio: at least two frames, so that noise that happens to
-  // hold one frame header is not taken for a stream.
+  // True when bytes open and decode to audio (see DecodesTwoFrames).
   static bool Recognizes(const std::string& bytes, const std::string& content_type);
 
  private:

@@ -5,6 +5,7 @@
 
 #include "platform/audio/AudioOutput.h"
 #include "platform/audio/CallbackQueue.h"
+#include "platform/audio/DecoderChoice.h"
 #include "platform/audio/DecoderModule.h"
 #include "platform/audio/ResponseHeaders.h"
 
@@ -101,19 +102,22 @@ int UrlStream::Connect() {
     if (!responded_) return end_error_ ? end_error_ : BASS_ERROR_FILEOPEN;
     content_type = content_types_.front();
   }
+  // FFmpeg's module, when the stream may need it, loads meanwhile (some 40 ms of the dynamic
+  // loader) on a thread of its own.
+  if (MayNeedFfmpeg(content_type)) DecoderModule::Preload();
   if (hls_playlist_.empty() && ReadPlaylist(PlaylistKindOfType(content_type))) return BASS_ERROR_FILEFORM;
-  const DecoderModule* decoders = DecoderModule::Get();
-  if (!decoders) return BASS_ERROR_CODEC;
+  if (!NamesMp3(content_type) && !DecoderModule::Get()) return BASS_ERROR_CODEC;
   // A live stream may begin with a partial frame, and Ogg headers can be long: try again with
   // more bytes before calling the stream undecodable.
   std::size_t capacity = buffer_.Capacity();
   for (std::size_t want = std::min(kFirstProbeBytes, capacity);; want = std::min(want * 2, capacity)) {
     buffer_.WaitFor(want);
     std::string bytes = buffer_.Peek(want);
-    if (decoders->Recognizes(bytes, content_type)) {
+    if (std::optional<DecoderKind> kind = RecognizeStream(bytes, content_type)) {
       std::lock_guard lock(mutex_);
       // A connection that already ended here is not made again: the stream plays what came.
       established_ = true;
+      decoder_kind_ = *kind;
       return 0;
     }
     if (buffer_.Finished() || bytes.size() < want || want == capacity) break;
@@ -344,28 +348,30 @@ std::string UrlStream::NextContentType() {
 void UrlStream::Decode(DWORD prebuffer_percent) {
   std::shared_ptr<PcmQueue> queue;
   int rate = 0;
+  DecoderKind stream_kind = DecoderKind::kFfmpeg;
   {
     std::lock_guard lock(mutex_);
     queue = queue_;
     rate = output_->Rate();
+    stream_kind = decoder_kind_;
   }
   buffer_.WaitFor(buffer_.Capacity() * std::min<DWORD>(prebuffer_percent, 100) / 100);
   buffer_.EnableStalls(buffer_.Capacity() * kResumePercent / 100, [this](bool stalled) {
     PostSyncs(BASS_SYNC_STALL, stalled ? 0 : 1);
   });
-  // Connect succeeded, so the module is loaded.
-  const DecoderModule* decoders = DecoderModule::Get();
   std::vector<std::int16_t> pcm;
   // One decoder per response: a reconnect starts a fresh demuxer (MP3 and AAC find the next
   // frame, Ogg its new headers) on the same output queue.
   while (true) {
-    std::unique_ptr<Decoder> decoder = decoders->Create({
+    DecoderRequest request{
         .reader = [this](char* out, std::size_t size) { return buffer_.Read(out, size); },
         .content_type = NextContentType(),
         .out_rate = rate,
         .on_title = [this](const std::string& title) { SetMeta("StreamTitle='" + title + "';"); },
-    });
-    if (decoder->Open()) {
+    };
+    const DecoderKind kind = DecoderForResponse(stream_kind, request.content_type);
+    std::unique_ptr<Decoder> decoder = CreateDecoder(kind, request);
+    if (decoder && decoder->Open()) {
       while (decoder->DecodeNext(pcm)) {
         if (!queue->Push(pcm.data(), pcm.size())) return;
         pcm.clear();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/audio/AudioLibrary.h"
+#include "platform/audio/DecoderChoice.h"
 #include "platform/audio/DownloadBuffer.h"
 #include "platform/audio/HlsSource.h"
 #include "platform/audio/HttpConnection.h"
@@ -131,6 +132,7 @@ class UrlStream : public std::enable_shared_from_this<UrlStream> {
   bool ended_ = false;
   int end_error_ = 0;
   bool established_ = false;  // Connect succeeded: from now on a drop is reconnected
+  DecoderKind decoder_kind_ = DecoderKind::kFfmpeg;  // what Connect found the first response to be
   bool reconnecting_ = false;  // tries since the drop at drop_time_, until audio flows again
   unsigned tries_ = 0;
   std::chrono::steady_clock::time_point drop_time_;

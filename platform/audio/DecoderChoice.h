@@ -1,0 +1,32 @@
+// Which decoder plays a stream. MP3, radio's common case, goes to libmpg123 (see Mp3Decoder.h);
+// every other format, and a stream sent as MP3 that libmpg123 cannot make out, goes to FFmpeg,
+// whose module brings some 16 MiB of libraries and is loaded only then.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/audio/Decoder.h"
+
+namespace audio {
+
+enum class DecoderKind { kMp3, kFfmpeg };
+
+// Whether content_type names MPEG audio, which MP3's decoder tries first.
+bool NamesMp3(const std::string& content_type);
+// Whether a response of content_type may need FFmpeg: it names no MP3 and no playlist.
+bool MayNeedFfmpeg(const std::string& content_type);
+
+// The decoder that makes audio of bytes, the first of a response of content_type; none when
+// neither does (or FFmpeg's was needed and its module could not be loaded).
+std::optional<DecoderKind> RecognizeStream(const std::string& bytes, const std::string& content_type);
+
+// The decoder for a later response of a stream whose first response stream_kind played: MP3's
+// while the response is still MP3 by its type, else FFmpeg's.
+DecoderKind DecoderForResponse(DecoderKind stream_kind, const std::string& content_type);
+
+// Null when FFmpeg's module could not be loaded.
+std::unique_ptr<Decoder> CreateDecoder(DecoderKind kind, const DecoderRequest& request);
+
+}  // namespace audio

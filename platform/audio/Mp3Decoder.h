@@ -1,0 +1,50 @@
+// Decodes an MP3 stream read through a callback with libmpg123 into interleaved signed 16-bit
+// stereo at a fixed rate (another rate of the stream resampled by libsamplerate, as libmpg123's
+// own resampler is crude); ID3v2 tags in the stream are handed out as titles. Both libraries are
+// in the process already (SDL2 needs libsamplerate, and its PulseAudio libmpg123 through
+// libsndfile), so radio's common format costs no library of its own.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/audio/Decoder.h"
+
+struct mpg123_handle_struct;
+struct SRC_STATE_tag;
+
+namespace audio {
+
+class Mp3Decoder final : public Decoder {
+ public:
+  Mp3Decoder(Reader reader, int out_rate, TitleHandler on_title = {});
+  Mp3Decoder(const Mp3Decoder&) = delete;
+  Mp3Decoder& operator=(const Mp3Decoder&) = delete;
+  ~Mp3Decoder() override;
+
+  bool Open() override;
+  bool DecodeNext(std::vector<std::int16_t>& pcm) override;
+
+  // True when bytes decode to MP3 audio (see DecodesTwoFrames).
+  static bool Recognizes(const std::string& bytes);
+
+ private:
+  // Resamples from the stream's new rate, or stops resampling when it is the output's.
+  bool SetRate(long rate);
+  // Appends frames (none at the end, with flush: all the resampler still holds) resampled to pcm.
+  bool Resample(const std::int16_t* samples, std::size_t frames, bool flush, std::vector<std::int16_t>& pcm);
+  void ReportNewTitle();
+
+  Reader reader_;
+  int out_rate_;
+  TitleHandler on_title_;
+  mpg123_handle_struct* handle_ = nullptr;
+  SRC_STATE_tag* resampler_ = nullptr;
+  double resample_ratio_ = 1.0;
+  std::vector<float> resample_in_;
+  std::vector<float> resample_out_;
+  bool ended_ = false;
+};
+
+}  // namespace audio

@@ -1,0 +1,204 @@
+// The MP3 decoder against FFmpeg's on the same bytes: the same sound at every output rate, the
+// same title from a leading ID3 tag, the same answer on what is not MP3; and the choice of
+// decoder by Content-Type and bytes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include "platform/audio/DecoderChoice.h"
+#include "platform/audio/DecoderModule.h"
+#include "platform/audio/Mp3Decoder.h"
+
+namespace {
+
+using audio::DecoderKind;
+
+std::string ReadFixture(const std::string& name) {
+  std::ifstream file(std::string(AWC_FIXTURES_DIR) + "/audio/" + name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), {}};
+}
+
+const audio::DecoderModule& Ffmpeg() {
+  static const auto module = audio::DecoderModule::LoadFrom({AWC_AUDIO_DECODER_MODULE});
+  return *module;
+}
+
+std::string Syncsafe(std::size_t n) {
+  return {static_cast<char>((n >> 21) & 0x7F), static_cast<char>((n >> 14) & 0x7F),
+          static_cast<char>((n >> 7) & 0x7F), static_cast<char>(n & 0x7F)};
+}
+
+// An ID3v2.4 tag with UTF-8 text frames, as a stream may begin with.
+std::string Id3Tag(const std::vector<std::pair<std::string, std::string>>& frames) {
+  std::string body;
+  for (const auto& [id, value] : frames) {
+    const std::string text = '\x03' + value;
+    body += id + Syncsafe(text.size()) + std::string(2, '\0') + text;
+  }
+  return "ID3" + std::string{'\x04', '\0', '\0'} + Syncsafe(body.size()) + body;
+}
+
+struct Decoded {
+  std::vector<std::int16_t> pcm;
+  std::vector<std::string> titles;
+};
+
+Decoded DecodeAll(DecoderKind kind, const std::string& bytes, int out_rate) {
+  Decoded decoded;
+  auto on_title = [&decoded](const std::string& title) { decoded.titles.push_back(title); };
+  std::unique_ptr<audio::Decoder> decoder =
+      kind == DecoderKind::kMp3
+          ? std::make_unique<audio::Mp3Decoder>(audio::ReaderOf(bytes), out_rate, on_title)
+          : Ffmpeg().Create({audio::ReaderOf(bytes), "audio/mpeg", out_rate, on_title});
+  EXPECT_TRUE(decoder->Open());
+  while (decoder->DecodeNext(decoded.pcm)) {
+  }
+  return decoded;
+}
+
+// How far the left channel of the middle half of pcm is from the 440 Hz sine that fits it best,
+// as a signal to noise ratio in dB: a crude resampler's images and a lost frame both show.
+double ToneSnrDb(const std::vector<std::int16_t>& pcm, int rate) {
+  const std::size_t frames = pcm.size() / 2;
+  double ss = 0, cc = 0, sc = 0, ys = 0, yc = 0;
+  auto at = [rate](std::size_t i) { return 2 * M_PI * 440 * static_cast<double>(i) / rate; };
+  for (std::size_t i = frames / 4; i < frames * 3 / 4; ++i) {
+    const double s = std::sin(at(i)), c = std::cos(at(i)), y = pcm[2 * i];
+    ss += s * s, cc += c * c, sc += s * c, ys += y * s, yc += y * c;
+  }
+  const double det = ss * cc - sc * sc, a = (ys * cc - yc * sc) / det, b = (yc * ss - ys * sc) / det;
+  double signal = 0, noise = 0;
+  for (std::size_t i = frames / 4; i < frames * 3 / 4; ++i) {
+    const double fit = a * std::sin(at(i)) + b * std::cos(at(i));
+    signal += fit * fit;
+    noise += (pcm[2 * i] - fit) * (pcm[2 * i] - fit);
+  }
+  return 10 * std::log10(signal / noise);
+}
+
+class Mp3DecoderRateTest : public ::testing::TestWithParam<int> {};
+
+// The fixture is 44.1 kHz: the same rate, a resampled one up and one down.
+TEST_P(Mp3DecoderRateTest, GivesTheSoundFfmpegGivesAtEveryOutputRate) {
+  const int rate = GetParam();
+  const std::string mp3 = ReadFixture("tone440.mp3");
+  const Decoded ours = DecodeAll(DecoderKind::kMp3, mp3, rate);
+  const Decoded theirs = DecodeAll(DecoderKind::kFfmpeg, mp3, rate);
+  ASSERT_GT(theirs.pcm.size(), static_cast<std::size_t>(rate));  // more than half a second of stereo
+  EXPECT_NEAR(static_cast<double>(ours.pcm.size()), static_cast<double>(theirs.pcm.size()),
+              theirs.pcm.size() * 0.002);
+  EXPECT_GT(ToneSnrDb(ours.pcm, rate), 60.0);
+  EXPECT_GT(ToneSnrDb(theirs.pcm, rate), 60.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, Mp3DecoderRateTest, ::testing::Values(44100, 48000, 32000));
+
+TEST(Mp3DecoderTest, ALeadingId3TagGivesTheTitleFfmpegGives) {
+  const struct {
+    std::vector<std::pair<std::string, std::string>> frames;
+    std::vector<std::string> titles;
+  } cases[] = {
+      {{{"TPE1", "Caf\xc3\xa9 Band"}, {"TIT2", "First Song"}}, {"Caf\xc3\xa9 Band - First Song"}},
+      {{{"TIT2", "Only A Title"}}, {"Only A Title"}},
+      {{{"TALB", "No Title Here"}}, {}},
+  };
+  const std::string mp3 = ReadFixture("tone440.mp3");
+  for (const auto& c : cases) {
+    const std::string tagged = Id3Tag(c.frames) + mp3;
+    EXPECT_EQ(DecodeAll(DecoderKind::kMp3, tagged, 44100).titles, c.titles);
+    EXPECT_EQ(DecodeAll(DecoderKind::kFfmpeg, tagged, 44100).titles, c.titles);
+  }
+}
+
+// A live stream loses bytes: the decoder finds the next frame and plays on.
+TEST(Mp3DecoderTest, PlaysOnAfterJunkInTheMiddle) {
+  const std::string mp3 = ReadFixture("tone440.mp3");
+  const std::string damaged =
+      mp3.substr(0, mp3.size() / 2 + 101) + std::string(3000, '\x5a') + mp3.substr(mp3.size() / 2);
+  const std::size_t whole = DecodeAll(DecoderKind::kMp3, mp3, 44100).pcm.size();
+  EXPECT_GT(DecodeAll(DecoderKind::kMp3, damaged, 44100).pcm.size(), whole * 9 / 10);
+}
+
+TEST(Mp3DecoderTest, RecognizesMp3AndNothingElse) {
+  const std::string mp3 = ReadFixture("tone440.mp3");
+  EXPECT_TRUE(audio::Mp3Decoder::Recognizes(mp3.substr(0, 8192)));
+  EXPECT_TRUE(audio::Mp3Decoder::Recognizes(mp3.substr(1000, 8192)));  // begins within a frame
+  std::string text;
+  while (text.size() < 8192) text += "This is not audio, only words in a row. ";
+  for (const std::string& bytes : {std::string(8192, 'x'), std::string(8192, '\0'), text, std::string()}) {
+    EXPECT_FALSE(audio::Mp3Decoder::Recognizes(bytes));
+  }
+}
+
+TEST(DecoderChoiceTest, Mp3ByItsTypeAndBytesGoesToTheMp3Decoder) {
+  const std::string mp3 = ReadFixture("tone440.mp3").substr(0, 8192);
+  EXPECT_EQ(audio::RecognizeStream(mp3, "audio/mpeg"), DecoderKind::kMp3);
+  EXPECT_EQ(audio::RecognizeStream(mp3, " Audio/MP3; charset=x"), DecoderKind::kMp3);
+  // A type that names no MP3 is FFmpeg's to probe, as before.
+  EXPECT_EQ(audio::RecognizeStream(mp3, ""), DecoderKind::kFfmpeg);
+  EXPECT_EQ(audio::RecognizeStream(mp3, "application/octet-stream"), DecoderKind::kFfmpeg);
+  std::string text;
+  while (text.size() < 8192) text += "This is not audio, only words in a row. ";
+  EXPECT_EQ(audio::RecognizeStream(text, "audio/mpeg"), std::nullopt);
+}
+
+// Bytes of a 440 Hz tone that ffmpeg encodes with the options given.
+std::string EncodedTone(const std::string& name, const std::string& options) {
+  const std::string folder = AWC_BINARY_DIR "/test-runtime/audio_unit_tests";
+  std::filesystem::create_directories(folder);
+  const std::string file = folder + "/" + name;
+  const std::string make =
+      "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi "
+      "-i sine=frequency=440:sample_rate=44100 -t 1 -ac 2 " +
+      options + " " + file;
+  EXPECT_EQ(std::system(make.c_str()), 0);
+  std::ifstream in(file, std::ios::binary);
+  return std::string{std::istreambuf_iterator<char>(in), {}}.substr(0, 8192);
+}
+
+// Other audio sent as audio/mpeg gets the answer FFmpeg alone gave: MPEG audio of another layer
+// plays, AAC and Vorbis do not.
+TEST(DecoderChoiceTest, OtherAudioLabelledMp3GetsTheAnswerFfmpegGave) {
+  const struct {
+    const char* name;
+    std::string options;
+    std::optional<DecoderKind> kind;
+  } cases[] = {
+      {"tone.mp2", "-c:a mp2 -f mp2", DecoderKind::kMp3},
+      {"tone.aac", "-c:a aac -f adts", std::nullopt},
+      {"tone.ogg", "-c:a libvorbis -f ogg", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const std::string bytes = EncodedTone(c.name, c.options);
+    EXPECT_EQ(Ffmpeg().Recognizes(bytes, "audio/mpeg"), c.kind.has_value()) << c.name;
+    EXPECT_EQ(audio::RecognizeStream(bytes, "audio/mpeg"), c.kind) << c.name;
+  }
+}
+
+TEST(DecoderChoiceTest, ALaterResponseKeepsTheMp3DecoderOnlyWhileItIsMp3) {
+  EXPECT_EQ(audio::DecoderForResponse(DecoderKind::kMp3, "audio/mpeg"), DecoderKind::kMp3);
+  EXPECT_EQ(audio::DecoderForResponse(DecoderKind::kMp3, "audio/aac"), DecoderKind::kFfmpeg);
+  EXPECT_EQ(audio::DecoderForResponse(DecoderKind::kMp3, ""), DecoderKind::kFfmpeg);
+  EXPECT_EQ(audio::DecoderForResponse(DecoderKind::kFfmpeg, "audio/mpeg"), DecoderKind::kFfmpeg);
+}
+
+TEST(DecoderChoiceTest, OnlyAResponseThatMayNeedFfmpegLoadsItEarly) {
+  const std::pair<const char*, bool> cases[] = {
+      {"audio/mpeg", false},
+      {"audio/x-mpeg", false},
+      {"audio/x-scpls", false},
+      {"audio/x-mpegurl", false},
+      {"audio/aac", true},
+      {"application/ogg", true},
+      {"", true},
+      {"video/mp2t", true},
+  };
+  for (const auto& [type, may] : cases) EXPECT_EQ(audio::MayNeedFfmpeg(type), may) << type;
+}
+
+}  // namespace

@@ -1,0 +1,71 @@
+// The engine picks the decoder by what a station sends: MP3 plays without FFmpeg's module ever
+// being loaded into the process, AAC loads it and plays through it. A process of its own, so that
+// nothing else has loaded the module before.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "platform/audio/AudioLibrary.h"
+#include "playback/TVAudioUnit.h"
+#include "tests/audio/AudioTestHarness.h"
+#include "tests/audio/FaultServer.h"
+
+namespace {
+
+using H = AudioTestHarness;
+
+constexpr int kWaitMs = 15000;
+constexpr std::uintmax_t kQuarterSecond = 44100;  // bytes of the capture: 16-bit stereo frames
+
+class Environment : public ::testing::Environment {
+ public:
+  void SetUp() override { H::Start("audio_decoder_tests"); }
+};
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new Environment);
+
+// Whether a file whose name holds part is mapped into this process.
+bool Mapped(const std::string& part) {
+  std::ifstream maps("/proc/self/maps");
+  const std::string text{std::istreambuf_iterator<char>(maps), {}};
+  return text.find(part) != std::string::npos;
+}
+
+bool Hears(double hz) {
+  const std::uintmax_t size = H::CaptureSize();
+  const std::vector<std::int16_t> recent = H::CaptureLeft(size > kQuarterSecond ? size - kQuarterSecond : 0);
+  return std::abs(FrequencyOf(recent) - hz) < 15 && Rms(recent) > 1000;
+}
+
+class DecoderChoiceTest : public EngineTest {};
+
+TEST_F(DecoderChoiceTest, Mp3PlaysWithoutFfmpegAndAacLoadsIt) {
+  const std::string folder = AWC_BINARY_DIR "/test-runtime/audio_decoder_tests";
+  std::filesystem::create_directories(folder);
+  const std::string aac_file = folder + "/tone660.aac";
+  const std::string make =
+      "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi "
+      "-i sine=frequency=660:sample_rate=44100 -t 20 -ac 2 -c:a aac -b:a 128k -f adts " +
+      aac_file;
+  ASSERT_EQ(std::system(make.c_str()), 0);
+  std::ifstream aac(aac_file, std::ios::binary);
+  FaultServer server;
+  server.AddFile("/tone.aac", "audio/aac", {std::istreambuf_iterator<char>(aac), {}});
+
+  ASSERT_FALSE(Mapped("libawc_audio_decoder"));
+  H::Engine().Play(server.Url("/tone"));
+  ASSERT_TRUE(H::PumpUntil([] { return Hears(440); }, kWaitMs)) << H::Trace(H::Notices());
+  EXPECT_FALSE(Mapped("libawc_audio_decoder"));
+  EXPECT_FALSE(Mapped("libavcodec"));
+  H::Engine().Stop();
+
+  H::Engine().Play(server.Url("/tone.aac"));
+  ASSERT_TRUE(H::PumpUntil([] { return Hears(660); }, kWaitMs)) << H::Trace(H::Notices());
+  EXPECT_TRUE(Mapped("libawc_audio_decoder"));
+  EXPECT_FALSE(H::Has(kAudioFailed)) << H::Trace(H::Notices());
+}
+
+}  // namespace
