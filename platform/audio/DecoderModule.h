@@ -1,6 +1,6 @@
-// The decoder module, loaded at run time. FFmpeg and the libraries it pulls in take some 50 ms to
-// load; loaded on a thread of their own once the first station's connection is under way, that
-// time overlaps with the server's answer instead of coming before it.
+// The decoder module, loaded at run time: FFmpeg and the libraries it pulls in (some 50 ms to
+// load, 16 MiB resident). MP3 stations decode without it, so it is loaded only when a response's
+// type shows that the stream may need it.
 #pragma once
 
 #include <memory>

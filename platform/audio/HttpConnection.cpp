@@ -76,8 +76,6 @@ void HttpConnection::Run() {
   curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpConnection::OnBody);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
-  curl_easy_setopt(easy, CURLOPT_SOCKOPTFUNCTION, &HttpConnection::OnSocket);
-  curl_easy_setopt(easy, CURLOPT_SOCKOPTDATA, this);
   curl_multi_add_handle(multi, easy);
 
   CURLcode result = CURLE_OK;
@@ -116,13 +114,6 @@ void HttpConnection::Run() {
   if (!responded_ && error == 0) error = BASS_ERROR_FILEOPEN;
   handlers_.end(error);
   handlers_ = {};  // the handlers may own what owns this connection
-}
-
-// Network thread.
-int HttpConnection::OnSocket(void* self_ptr, curl_socket_t /*socket*/, curlsocktype /*purpose*/) {
-  auto* self = static_cast<HttpConnection*>(self_ptr);
-  if (self->handlers_.socket) self->handlers_.socket();
-  return CURL_SOCKOPT_OK;
 }
 
 // Network thread: one header line per call. A new status line (after a redirect) starts a new

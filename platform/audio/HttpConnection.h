@@ -5,8 +5,6 @@
 // at once, also while the thread waits in a connect.
 #pragma once
 
-#include <curl/curl.h>
-
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -25,16 +23,11 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   using BodyHandler = std::function<bool(const char* data, std::size_t size)>;
   // Network thread, once, last. error: 0 when the server ended the stream, else a BASS_ERROR_ code.
   using EndHandler = std::function<void(int error)>;
-  // Network thread, for each socket it makes (after a redirect too): the address is resolved, and
-  // making the connection starts no further thread, so work started here that holds the dynamic
-  // loader (which thread creation waits for) no longer delays it.
-  using SocketHandler = std::function<void()>;
 
   struct Handlers {
     ResponseHandler response;
     BodyHandler body;
     EndHandler end;
-    SocketHandler socket = nullptr;  // optional
   };
 
   static constexpr long kMaxRedirects = 5;
@@ -53,7 +46,6 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   void Run();
   static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* self);
   static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* self);
-  static int OnSocket(void* self, curl_socket_t socket, curlsocktype purpose);
 
   std::string url_;
   long timeout_ms_;

@@ -82,10 +82,6 @@ void UrlStream::StartConnection() {
       },
       .body = [self](const char* data, std::size_t size) { return self->OnBody(data, size); },
       .end = [self](int error) { self->OnEnd(error); },
-      // FFmpeg's load waits until here: it holds the dynamic loader for some 40 ms, and the
-      // threads that reaching the station needs (the engine's, this connection's, curl's name
-      // lookup) could not start meanwhile. Its load then overlaps the server's answer.
-      .socket = [] { DecoderModule::Preload(); },
   });
 }
 
