@@ -133,6 +133,8 @@ void TForm1::spSkinPageControl1Change() {
     MovieTrailersInit();
   }
   if (IsActiveTab(TVCaption)) {
+    // The user is likely to play a channel soon: the player loads while the tab is looked at.
+    WindowsMediaPlayer1->PreloadEngine();
     TVInit();
     WindowsMediaPlayer1->show();
   } else {

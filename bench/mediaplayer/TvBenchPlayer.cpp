@@ -1,6 +1,8 @@
-// tv_bench_player URL SECONDS [GRAB.png]: shows the media player control (640x400, as on the TV
-// tab), and half a second later, as a user's click would, plays URL. Prints "play_ns <epoch ns>"
-// then, "first_frame_ns <epoch ns>" when the first video frame has been drawn, every second after
+// tv_bench_player [--cold] URL SECONDS [GRAB.png]: shows the media player control (640x400, as on
+// the TV tab, which starts loading the player as the tab does; --cold leaves that out, so that
+// Play loads it), and half a second later, as a user's click would, plays URL. Prints
+// "play_ns <epoch ns>", "play_block_ns <ns>" (how long Play held the main thread), then
+// "first_frame_ns <epoch ns>" when the first video frame has been drawn, every second after
 // that "frames <monotonic s> <frames drawn>", and "status <text>" on each state change; quits after
 // SECONDS, optionally grabbing the picture.
 #include <QApplication>
@@ -26,8 +28,13 @@ long long EpochNs() {
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
+  const bool cold = argc > 1 && QLatin1String(argv[1]) == QLatin1String("--cold");
+  if (cold) {
+    --argc;
+    ++argv;
+  }
   if (argc < 3) {
-    std::fprintf(stderr, "usage: tv_bench_player URL SECONDS [GRAB.png]\n");
+    std::fprintf(stderr, "usage: tv_bench_player [--cold] URL SECONDS [GRAB.png]\n");
     return 2;
   }
   const QString url = QString::fromLocal8Bit(argv[1]);
@@ -37,6 +44,7 @@ int main(int argc, char** argv) {
   TWindowsMediaPlayer player;
   player.resize(640, 400);
   player.show();
+  if (!cold) player.PreloadEngine();
   QObject::connect(&player, &TWindowsMediaPlayer::OnPlayStateChange, [&player](int) {
     std::printf("status %s\n", player.status().toUtf8().constData());
     std::fflush(stdout);
@@ -66,9 +74,11 @@ int main(int argc, char** argv) {
   });
 
   QTimer::singleShot(500, [&] {
-    std::printf("play_ns %lld\n", EpochNs());
+    const long long play_ns = EpochNs();
+    std::printf("play_ns %lld\n", play_ns);
     player.setURL(url);
     player.controls()->play();
+    std::printf("play_block_ns %lld\n", EpochNs() - play_ns);
     first_frame_watch.start();
   });
   QTimer::singleShot(seconds * 1000, [&] {

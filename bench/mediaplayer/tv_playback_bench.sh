@@ -2,10 +2,13 @@
 # tv_playback_bench.sh [BUILD_DIR]: the cost of TV playback. Plays a local live HLS stream
 # (640x360, 25 fps, H.264 + AAC, served from 127.0.0.1) for BENCH_SECONDS (20) in the media
 # player control (tv_bench_player) and in mpv with the video output mpv picks itself on this
-# machine, alternating, BENCH_RUNS (3) times each. Prints per player the medians of: CPU from the
-# start of playing to the end (the control's idle wait before Play left out), peak resident memory,
-# the frames shown per second (so that a player that drops frames is seen), and the time from the
-# start of the open to the first frame shown; then the ratios ours/mpv. Uses DISPLAY, or starts its
+# machine, alternating, BENCH_RUNS (3) times each. The control runs as on the TV tab (the tab shown
+# starts loading the player, Play follows half a second later: "ours") and, as the baseline of that
+# early load, with the first Play loading the player ("ours_cold"). Prints per player the medians
+# of: CPU from the start of playing to the end (the control's idle wait before Play left out), peak
+# resident memory, the frames shown per second (so that a player that drops frames is seen), the
+# time from the start of the open to the first frame shown, and how long Play held the control's
+# main thread; then the ratios against mpv and against the cold start. Uses DISPLAY, or starts its
 # own Xvfb. AWC_VIDEO_SURFACE=gl (or software) fixes the control's video surface. Installs mpv from
 # Debian first where it is missing (bench/peers/install.sh).
 set -euo pipefail
@@ -52,7 +55,8 @@ url="http://127.0.0.1:$port/live.m3u8"
 clock_ticks=$(getconf CLK_TCK)
 now_ns() { date +%s%N; }
 
-# measure NAME COMMAND...: prints "NAME cpu_percent peak_rss_mb frames_per_s first_frame_ms"
+# measure NAME COMMAND...: prints "NAME cpu_percent peak_rss_mb frames_per_s first_frame_ms
+# play_block_ms"
 measure() {
   local name=$1; shift
   local out=$work/$name.out
@@ -78,18 +82,22 @@ measure() {
   play_ns=$(sed -n 's/.*play_ns \([0-9]*\).*/\1/p' "$out" | head -1)
   first_ns=$(sed -n 's/.*first_frame_ns \([0-9]*\).*/\1/p' "$out" | head -1)
   [ -n "$play_ns" ] && [ -n "$first_ns" ] && first_ms=$(((first_ns - play_ns) / 1000000))
+  local block_ns block_ms=NA
+  block_ns=$(sed -n 's/.*play_block_ns \([0-9]*\).*/\1/p' "$out" | head -1)
+  [ -n "$block_ns" ] && block_ms=$((block_ns / 1000000))
   local fps
   fps=$(sed -n 's/.*frames \([0-9.]*\) \([0-9-]*\).*/\1 \2/p' "$out" |
     awk 'NR == 1 { t0 = $1; n0 = $2 } { t = $1; n = $2 } END { print (t > t0) ? (n - n0) / (t - t0) : "NA" }')
   sed -n 's/.*video_output \(.*\)/\1/p' "$out" | head -1 >"$work/$name.vo"
   awk -v n="$name" -v t="$((ticks - ${play_ticks:-0}))" -v hz="$clock_ticks" -v w="$((stop_ns - ${play_at_ns:-$start_ns}))" \
-    -v kb="$peak_kb" -v fps="$fps" -v ff="$first_ms" \
-    'BEGIN { printf "%s %.1f %.0f %s %s\n", n, 100 * t / hz / (w / 1e9), kb / 1024, fps, ff }'
+    -v kb="$peak_kb" -v fps="$fps" -v ff="$first_ms" -v block="$block_ms" \
+    'BEGIN { printf "%s %.1f %.0f %s %s %s\n", n, 100 * t / hz / (w / 1e9), kb / 1024, fps, ff, block }'
 }
 
 results=$work/results
 for run in $(seq "$runs"); do
   measure ours "$player" "$url" $((seconds + 10)) >>"$results"
+  measure ours_cold "$player" --cold "$url" $((seconds + 10)) >>"$results"
   measure mpv mpv --no-config --geometry=640x400 --osc=no --osd-level=0 --ytdl=no --volume=50 \
     --script="$here/first_frame.lua" --msg-level=all=error,first_frame=info "$url" >>"$results"
 done
@@ -101,12 +109,16 @@ median() {  # player column
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "" || b == "" || b == 0) print "n/a"; else printf "%.2f", a / b }'; }
 
 echo "TV playback of $url, ${seconds} s per run, $runs runs each (CPU: 100 = one core); mpv's own video output: $(cat "$work/mpv.vo")"
-printf "%-6s %8s %12s %14s %16s\n" player "cpu_%" "peak_rss_MB" "frames_shown/s" "open_to_frame_ms"
-for p in ours mpv; do
-  printf "%-6s %8s %12s %14s %16s\n" "$p" "$(median $p 2)" "$(median $p 3)" "$(median $p 4)" "$(median $p 5)"
+printf "%-9s %8s %12s %14s %16s %14s\n" player "cpu_%" "peak_rss_MB" "frames_shown/s" "open_to_frame_ms" "play_block_ms"
+for p in ours ours_cold mpv; do
+  printf "%-9s %8s %12s %14s %16s %14s\n" "$p" "$(median $p 2)" "$(median $p 3)" "$(median $p 4)" "$(median $p 5)" \
+    "$(median $p 6)"
 done
 echo "ratio cpu ours/mpv:           $(ratio "$(median ours 2)" "$(median mpv 2)") (goal <= 1.0)"
 echo "ratio rss ours/mpv:           $(ratio "$(median ours 3)" "$(median mpv 3)") (goal <= 1.2)"
 echo "ratio frames shown ours/mpv:  $(ratio "$(median ours 4)" "$(median mpv 4)") (same frames: 1.00)"
 echo "ratio first frame ours/mpv:   $(ratio "$(median ours 5)" "$(median mpv 5)") (goal <= 1.00)"
-echo "per run (player cpu_% peak_rss_MB frames_shown/s open_to_frame_ms):"; cat "$results"
+echo "ratio first frame cold/mpv:   $(ratio "$(median ours_cold 5)" "$(median mpv 5)") (the first Play loading the player)"
+echo "ratio first frame ours/cold:  $(ratio "$(median ours 5)" "$(median ours_cold 5)")"
+echo "ratio Play's block ours/cold: $(ratio "$(median ours 6)" "$(median ours_cold 6)")"
+echo "per run (player cpu_% peak_rss_MB frames_shown/s open_to_frame_ms play_block_ms):"; cat "$results"

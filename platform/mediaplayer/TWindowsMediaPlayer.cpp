@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <future>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 
 #include "platform/mediaplayer/MediaEngine.h"
 #include "platform/mediaplayer/MediaPlayerVersionCheck.h"
@@ -31,19 +34,45 @@ std::vector<std::string> EngineModuleCandidates() {
   return platform::ProgramFileCandidates(kMediaEngineModuleFileName, AWC_MEDIA_ENGINE_MODULE);
 }
 
-// Loaded on the first call and kept for the rest of the process; null when the module cannot be
-// loaded (the reason goes to standard error once).
+// Null when the module cannot be loaded (the reason goes to standard error). Touches no Qt object,
+// so it may run off the main thread.
+CreateMediaEngineFunction* LoadEngineFactory(const std::vector<std::string>& candidates) {
+  std::string failure;
+  const auto module = platform::LoadModule(candidates, {kCreateMediaEngineSymbol}, failure);
+  if (!module) {
+    std::fprintf(stderr, "media player: no engine module: %s\n", failure.c_str());
+    return nullptr;
+  }
+  return reinterpret_cast<CreateMediaEngineFunction*>(module->entry_points[0]);
+}
+
+// The one load of the engine module in this process; its result is kept for the rest of it.
+struct EngineLoad {
+  std::once_flag started;
+  std::promise<CreateMediaEngineFunction*> promise;
+  std::shared_future<CreateMediaEngineFunction*> factory = promise.get_future().share();
+};
+
+EngineLoad& TheEngineLoad() {
+  static auto* load = new EngineLoad;  // never destroyed: the loading thread may outlive main
+  return *load;
+}
+
+// Loading the module and libmpv's libraries takes some 150 to 220 ms: on a thread of its own, so
+// that the window goes on while it runs. Later calls do nothing.
+void StartEngineLoad() {
+  EngineLoad& load = TheEngineLoad();
+  std::call_once(load.started, [&load] {
+    std::thread([&load, candidates = EngineModuleCandidates()] {
+      load.promise.set_value(LoadEngineFactory(candidates));
+    }).detach();
+  });
+}
+
+// Waits for the load, starting it if nobody has.
 CreateMediaEngineFunction* EngineFactory() {
-  static CreateMediaEngineFunction* const create = []() -> CreateMediaEngineFunction* {
-    std::string failure;
-    const auto module = platform::LoadModule(EngineModuleCandidates(), {kCreateMediaEngineSymbol}, failure);
-    if (!module) {
-      std::fprintf(stderr, "media player: no engine module: %s\n", failure.c_str());
-      return nullptr;
-    }
-    return reinterpret_cast<CreateMediaEngineFunction*>(module->entry_points[0]);
-  }();
-  return create;
+  StartEngineLoad();
+  return TheEngineLoad().factory.get();
 }
 
 }  // namespace
@@ -79,6 +108,8 @@ TWindowsMediaPlayer::~TWindowsMediaPlayer() {
 }
 
 QString TWindowsMediaPlayer::versionInfo() const { return impl_->version_check.Answer(kVersionWaitMs); }
+
+void TWindowsMediaPlayer::PreloadEngine() { StartEngineLoad(); }
 
 QString TWindowsMediaPlayer::URL() const { return impl_->url; }
 

@@ -2,13 +2,14 @@
 // queues readable errors. Members are named as the program uses them.
 //
 // Built on libmpv, which lives with everything that calls it in the engine module (MediaEngine.h),
-// loaded when the control first opens media: a program that never plays video pays nothing for
-// it. The version is found out without loading it (MediaPlayerVersionCheck.h). With a window
-// system the video is drawn through mpv's render API into a child widget, through OpenGL on a real
-// GPU and in software otherwise; under the offscreen platform (no window system) the same player
-// runs with no video and no sound output, so its states and errors behave the same. Stored
-// settings: no controls or context menu of its own, starts playing as soon as an address is set,
-// plays once, volume 50, never shows an error dialog (errors go to the queue and OnError).
+// loaded when the control first opens media (or earlier, in the background, when asked to with
+// PreloadEngine): a program that never plays video pays nothing for it. The version is found out
+// without loading it (MediaPlayerVersionCheck.h). With a window system the video is drawn through
+// mpv's render API into a child widget, through OpenGL on a real GPU and in software otherwise;
+// under the offscreen platform (no window system) the same player runs with no video and no sound
+// output, so its states and errors behave the same. Stored settings: no controls or context menu
+// of its own, starts playing as soon as an address is set, plays once, volume 50, never shows an
+// error dialog (errors go to the queue and OnError).
 #pragma once
 
 #include <QRect>
@@ -64,6 +65,10 @@ class TWindowsMediaPlayer : public QWidget {
   // MediaPlayerVersion.h for how it is derived). The first call waits for the version check, a
   // few seconds at most; later calls give the same text at once.
   QString versionInfo() const;
+  // Starts loading the player in the background, so that the first open need not wait for it;
+  // nothing once it is loaded or loading. A load that fails here fails the first open as it
+  // would have without this call.
+  void PreloadEngine();
   QString URL() const;
   // Opens url and starts playing it; an empty url closes the current media. The first open loads
   // the player (and sets the C numeric locale, which it needs). With video output the open waits

@@ -118,7 +118,7 @@ click 290 475
 hears 20 || fail "the radio station is not heard"
 park
 shoot radio "$window"
-# Only the TV tab's first Play loads the media player's library.
+# Only the TV tab loads the media player's library.
 mpv_mapped() { grep -q libmpv "/proc/$app_pid/maps"; }
 ! mpv_mapped || fail "the media player's library is loaded while only the radio plays"
 

@@ -3,18 +3,10 @@
 // has loaded the library.
 #include <gtest/gtest.h>
 
-#include <QFile>
-
 #include "platform/mediaplayer/TWindowsMediaPlayer.h"
 #include "tests/mediaplayer/MediaTestSupport.h"
 
 namespace {
-
-bool PlayerLibraryMapped() {
-  QFile maps(QStringLiteral("/proc/self/maps"));
-  EXPECT_TRUE(maps.open(QIODevice::ReadOnly));
-  return maps.readAll().contains("libmpv");
-}
 
 TEST(TWindowsMediaPlayerLoading, ThePlayerLibraryComesWithTheFirstOpen) {
   TWindowsMediaPlayer control;

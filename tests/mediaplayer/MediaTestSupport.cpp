@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QThread>
 #include <cstdlib>
 #include <stdexcept>
@@ -64,4 +65,9 @@ bool WaitUntil(const std::function<bool()>& done, int timeout_ms) {
 
 void ProcessEventsFor(int ms) {
   WaitUntil([] { return false; }, ms);
+}
+
+bool PlayerLibraryMapped() {
+  QFile maps(QStringLiteral("/proc/self/maps"));
+  return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libmpv");
 }

@@ -37,3 +37,5 @@ std::string RefusedUrl();
 bool WaitUntil(const std::function<bool()>& done, int timeout_ms);
 // Processes Qt events for ms.
 void ProcessEventsFor(int ms);
+// Whether libmpv is mapped into this process.
+bool PlayerLibraryMapped();
