@@ -1,10 +1,8 @@
 #include "platform/audio/DecoderModule.h"
 
 #include <cstdio>
-#include <future>
-#include <mutex>
-#include <thread>
 
+#include "platform/modules/BackgroundLoad.h"
 #include "platform/modules/ModuleLoader.h"
 
 namespace audio {
@@ -12,16 +10,13 @@ namespace {
 
 constexpr char kModuleFileName[] = "libawc_audio_decoder.so";
 
-struct LoadState {
-  std::once_flag started;
-  std::unique_ptr<const DecoderModule> module;
-  std::promise<const DecoderModule*> promise;
-  std::shared_future<const DecoderModule*> result = promise.get_future().share();
-};
-
-LoadState& TheLoad() {
-  static auto* state = new LoadState;  // never destroyed: the loading thread may outlive main
-  return *state;
+// The one load of the module in this process. Never destroyed: the loading thread may outlive main.
+platform::BackgroundLoad<std::unique_ptr<const DecoderModule>>& TheLoad() {
+  static auto* load = new platform::BackgroundLoad<std::unique_ptr<const DecoderModule>>([] {
+    return DecoderModule::LoadFrom(
+        platform::ProgramFileCandidates(kModuleFileName, AWC_AUDIO_DECODER_MODULE));
+  });
+  return *load;
 }
 
 }  // namespace
@@ -41,20 +36,9 @@ std::unique_ptr<const DecoderModule> DecoderModule::LoadFrom(const std::vector<s
                         reinterpret_cast<RecognizesFunction*>(module->entry_points[1])));
 }
 
-void DecoderModule::Preload() {
-  LoadState& load = TheLoad();
-  std::call_once(load.started, [&load] {
-    std::thread([&load] {
-      load.module = DecoderModule::LoadFrom(platform::ProgramFileCandidates(kModuleFileName, AWC_AUDIO_DECODER_MODULE));
-      load.promise.set_value(load.module.get());
-    }).detach();
-  });
-}
+void DecoderModule::Preload() { TheLoad().Start(); }
 
-const DecoderModule* DecoderModule::Get() {
-  Preload();
-  return TheLoad().result.get();
-}
+const DecoderModule* DecoderModule::Get() { return TheLoad().Get().get(); }
 
 std::unique_ptr<Decoder> DecoderModule::Create(const DecoderRequest& request) const {
   return std::unique_ptr<Decoder>(create_(request));

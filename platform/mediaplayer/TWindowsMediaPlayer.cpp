@@ -6,13 +6,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <future>
-#include <mutex>
 #include <stdexcept>
-#include <thread>
 
 #include "platform/mediaplayer/MediaEngine.h"
 #include "platform/mediaplayer/MediaPlayerVersionCheck.h"
+#include "platform/modules/BackgroundLoad.h"
 #include "platform/modules/ModuleLoader.h"
 
 namespace {
@@ -46,40 +44,23 @@ CreateMediaEngineFunction* LoadEngineFactory(const std::vector<std::string>& can
   return reinterpret_cast<CreateMediaEngineFunction*>(module->entry_points[0]);
 }
 
-// The one load of the engine module in this process; its result is kept for the rest of it.
-struct EngineLoad {
-  std::once_flag started;
-  std::promise<CreateMediaEngineFunction*> promise;
-  std::shared_future<CreateMediaEngineFunction*> factory = promise.get_future().share();
-};
-
-EngineLoad& TheEngineLoad() {
-  static auto* load = new EngineLoad;  // never destroyed: the loading thread may outlive main
+// The one load of the engine module in this process. Loading the module and libmpv's libraries
+// takes some 150 to 220 ms: on a thread of its own, so that the window goes on while it runs.
+// Never destroyed: the loading thread may outlive main.
+platform::BackgroundLoad<CreateMediaEngineFunction*>& TheEngineLoad() {
+  static auto* load = new platform::BackgroundLoad<CreateMediaEngineFunction*>(
+      [candidates = EngineModuleCandidates()] { return LoadEngineFactory(candidates); });
   return *load;
 }
 
-// Loading the module and libmpv's libraries takes some 150 to 220 ms: on a thread of its own, so
-// that the window goes on while it runs. Later calls do nothing.
-void StartEngineLoad() {
-  EngineLoad& load = TheEngineLoad();
-  std::call_once(load.started, [&load] {
-    std::thread([&load, candidates = EngineModuleCandidates()] {
-      load.promise.set_value(LoadEngineFactory(candidates));
-    }).detach();
-  });
-}
-
 // Waits for the load, starting it if nobody has.
-CreateMediaEngineFunction* EngineFactory() {
-  StartEngineLoad();
-  return TheEngineLoad().factory.get();
-}
+CreateMediaEngineFunction* EngineFactory() { return TheEngineLoad().Get(); }
 
 }  // namespace
 
 struct TWindowsMediaPlayer::Impl {
-  MediaPlayerVersionCheck version_check{platform::ProgramFileCandidates(kProbeFileName, AWC_MEDIA_PROBE_PROGRAM),
-                                        EngineModuleCandidates()};
+  MediaPlayerVersionCheck version_check{
+      platform::ProgramFileCandidates(kProbeFileName, AWC_MEDIA_PROBE_PROGRAM), EngineModuleCandidates()};
   std::unique_ptr<MediaEngine> engine;  // from the first open on
   bool headless = true;
   QString url;
@@ -109,7 +90,7 @@ TWindowsMediaPlayer::~TWindowsMediaPlayer() {
 
 QString TWindowsMediaPlayer::versionInfo() const { return impl_->version_check.Answer(kVersionWaitMs); }
 
-void TWindowsMediaPlayer::PreloadEngine() { StartEngineLoad(); }
+void TWindowsMediaPlayer::PreloadEngine() { TheEngineLoad().Start(); }
 
 QString TWindowsMediaPlayer::URL() const { return impl_->url; }
 
@@ -127,7 +108,9 @@ void TWindowsMediaPlayer::setURL(const QString& url) {
     setup.stall_seconds = impl_->stall_seconds;
     setup.volume = impl_->volume;
     setup.video_area = videoRect();
-    setup.hooks.play_state_changed = [this](TWMPPlayState state) { emit OnPlayStateChange(static_cast<int>(state)); };
+    setup.hooks.play_state_changed = [this](TWMPPlayState state) {
+      emit OnPlayStateChange(static_cast<int>(state));
+    };
     setup.hooks.error_queued = [this] { emit OnError(); };
     impl_->engine.reset(create_engine ? create_engine(setup) : nullptr);
     if (!impl_->engine) throw std::runtime_error("The media player could not start.");
