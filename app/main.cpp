@@ -22,9 +22,9 @@
 
 int main(int argc, char* argv[]) {
   platform::RegisterBuiltinResources();
-  if (const auto exitCode =
+  if (const auto exit_code =
           HandleCommandLine(argc, argv, std::getenv(kCatalogsVariable), std::cout, std::cerr)) {
-    return *exitCode;
+    return *exit_code;
   }
   RouteLibraryChatter(std::getenv(kDebugVariable));
   QApplication app(argc, argv);
@@ -42,12 +42,12 @@ int main(int argc, char* argv[]) {
   TForm1 form;
   TLeaveFeedbackForm feedback(&form);
   LeaveFeedbackForm = &feedback;
-  TMediaPlayerOldVersionDialogForm oldVersionDialog(&form);
+  TMediaPlayerOldVersionDialogForm old_version_dialog(&form);
   TDumpForm skins;
   form.LinkSkins(skins);
   TLogForm log;
   form.LeaveFeedbackForm = &feedback;
-  form.MediaPlayerOldVersionDialogForm = &oldVersionDialog;
+  form.MediaPlayerOldVersionDialogForm = &old_version_dialog;
   form.LogForm = &log;
 
   try {
