@@ -3,10 +3,16 @@
 #include <mpg123.h>
 #include <samplerate.h>
 
+#include <algorithm>
+
 namespace audio {
 namespace {
 
 constexpr std::size_t kFeedBytes = 4096;
+// Joined in the middle of a stream, the first frames' data lies partly in frames never received
+// (the bit reservoir): libmpg123 gives zeros for them, FFmpeg what it can. Two such frames held
+// back a station's first sound by 52 ms.
+constexpr int kFramesWithoutReservoir = 2;
 
 std::string TextOf(const mpg123_string* text) {
   return text && text->p && text->fill > 0 ? std::string(text->p) : std::string();
@@ -49,13 +55,14 @@ bool Mp3Decoder::DecodeNext(std::vector<std::int16_t>& pcm) {
     int result = mpg123_decode_frame(handle_, &frame, &audio, &bytes);
     if (result == MPG123_OK) {
       ReportNewTitle();
+      const auto* samples = reinterpret_cast<const std::int16_t*>(audio);
+      const std::size_t count = bytes / sizeof(std::int16_t);
+      if (IsLeadingSilence(samples, count)) continue;
       if (!resampler_) {
-        const auto* samples = reinterpret_cast<const std::int16_t*>(audio);
-        pcm.insert(pcm.end(), samples, samples + bytes / sizeof(std::int16_t));
+        pcm.insert(pcm.end(), samples, samples + count);
         return true;
       }
-      return Resample(reinterpret_cast<const std::int16_t*>(audio), bytes / (2 * sizeof(std::int16_t)), false,
-                      pcm);
+      return Resample(samples, count / 2, false, pcm);
     }
     if (result == MPG123_NEW_FORMAT) {
       long rate = 0;
@@ -115,6 +122,13 @@ bool Mp3Decoder::Resample(const std::int16_t* samples, std::size_t frames, bool 
     data.input_frames -= data.input_frames_used;
     if (data.input_frames == 0 && (!flush || data.output_frames_gen == 0)) return true;
   }
+}
+
+bool Mp3Decoder::IsLeadingSilence(const std::int16_t* samples, std::size_t count) {
+  if (sounded_ || leading_frames_seen_ >= kFramesWithoutReservoir) return false;
+  ++leading_frames_seen_;
+  sounded_ = std::any_of(samples, samples + count, [](std::int16_t sample) { return sample != 0; });
+  return !sounded_;
 }
 
 void Mp3Decoder::ReportNewTitle() {

@@ -35,6 +35,9 @@ class Mp3Decoder final : public Decoder {
   // Appends frames (none at the end, with flush: all the resampler still holds) resampled to pcm.
   bool Resample(const std::int16_t* samples, std::size_t frames, bool flush, std::vector<std::int16_t>& pcm);
   void ReportNewTitle();
+  // True for one of the first frames while all of them were zeros, which are dropped (see
+  // kFramesWithoutReservoir).
+  bool IsLeadingSilence(const std::int16_t* samples, std::size_t count);
 
   Reader reader_;
   int out_rate_;
@@ -45,6 +48,8 @@ class Mp3Decoder final : public Decoder {
   std::vector<float> resample_in_;
   std::vector<float> resample_out_;
   bool ended_ = false;
+  int leading_frames_seen_ = 0;
+  bool sounded_ = false;
 };
 
 }  // namespace audio

@@ -3,6 +3,7 @@
 // decoder by Content-Type and bytes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -122,6 +123,20 @@ TEST(Mp3DecoderTest, PlaysOnAfterJunkInTheMiddle) {
       mp3.substr(0, mp3.size() / 2 + 101) + std::string(3000, '\x5a') + mp3.substr(mp3.size() / 2);
   const std::size_t whole = DecodeAll(DecoderKind::kMp3, mp3, 44100).pcm.size();
   EXPECT_GT(DecodeAll(DecoderKind::kMp3, damaged, 44100).pcm.size(), whole * 9 / 10);
+}
+
+// Joined in the middle, the first frames lack the bit reservoir: the first samples given are
+// already sound, not frames of zeros before it.
+TEST(Mp3DecoderTest, JoinedMidStreamTheFirstFrameGivenIsSound) {
+  const std::string mp3 = ReadFixture("tone440.mp3");
+  for (const std::size_t offset : {mp3.size() / 3, mp3.size() / 2 + 101}) {
+    const std::string joined = mp3.substr(offset);
+    audio::Mp3Decoder decoder(audio::ReaderOf(joined), 44100);
+    ASSERT_TRUE(decoder.Open());
+    std::vector<std::int16_t> pcm;
+    ASSERT_TRUE(decoder.DecodeNext(pcm));
+    EXPECT_GT(*std::max_element(pcm.begin(), pcm.end()), 300) << "joined at byte " << offset;
+  }
 }
 
 TEST(Mp3DecoderTest, RecognizesMp3AndNothingElse) {
