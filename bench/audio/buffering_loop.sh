@@ -10,14 +10,7 @@ source bench/audio/measure.sh
 audio_bench_arguments 0 "${1:-build}" "${2:-5}"
 require_built "$harness"
 
-work=$build/bench-runtime/audio-buffering
-rm -rf "$work" && mkdir -p "$work"
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  tests/audio/icecast.sh stop "$work/icecast"
-}
-trap cleanup EXIT
+bench_workspace audio-buffering
 
 tests/audio/icecast.sh start "$work/icecast"
 port=$(cat "$work/icecast/port")

@@ -22,14 +22,8 @@ for tool in mpv ffplay gst-play-1.0 cvlc goodvibes pulseaudio parec icecast2 ffm
   command -v "$tool" >/dev/null || { echo "$tool is missing" >&2; exit 1; }
 done
 
-work=$build/bench-runtime/audio
-rm -rf "$work" && mkdir -p "$work"/{runtime,vlc-home} && chmod 700 "$work/runtime"
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  tests/audio/icecast.sh stop "$work/icecast"
-}
-trap cleanup EXIT
+bench_workspace audio
+mkdir -p "$work"/{runtime,vlc-home} && chmod 700 "$work/runtime"
 
 tests/audio/icecast.sh start "$work/icecast"
 port=$(cat "$work/icecast/port")

@@ -22,6 +22,20 @@ require_built() {
   done
 }
 
+# bench_workspace NAME: a fresh folder $work under the build's bench-runtime and an empty $pids;
+# on exit the processes in $pids end and the script's Icecast, if it started one, stops.
+bench_workspace() {
+  work=$build/bench-runtime/$1
+  rm -rf "$work" && mkdir -p "$work"
+  pids=()
+  trap end_bench_processes EXIT
+}
+
+end_bench_processes() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  tests/audio/icecast.sh stop "$work/icecast"
+}
+
 # start_sound_sink: desktop.sh's null sink under $work/pulse, and one recording of its monitor in
 # $monitor: the low-latency recorder also keeps the null sink from stalling new streams, and
 # counting its samples times every player alike.

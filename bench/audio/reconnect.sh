@@ -15,14 +15,7 @@ gap_after=$build/bench/audio/awc_gap_after
 require_built "$harness" "$first_sound" "$gap_after"
 bench/peers/install.sh
 
-work=$build/bench-runtime/audio-reconnect
-rm -rf "$work" && mkdir -p "$work"
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  tests/audio/icecast.sh stop "$work/icecast"
-}
-trap cleanup EXIT
+bench_workspace audio-reconnect
 
 start_sound_sink
 tests/audio/icecast.sh start "$work/icecast"
