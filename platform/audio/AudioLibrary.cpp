@@ -214,7 +214,7 @@ BOOL BASS_StreamFree(HSTREAM handle) {
 
 BOOL BASS_SetVolume(DWORD volume) {
   if (volume > 100) return Fail(BASS_ERROR_ILLPARAM);
-  if (!audio::AudioOutput::Instance().IsOpen()) return Fail(BASS_ERROR_INIT);
+  if (!audio::AudioOutput::Instance().IsInitialized()) return Fail(BASS_ERROR_INIT);
   audio::AudioOutput::Instance().SetVolume(static_cast<int>(volume));
   return Succeed();
 }

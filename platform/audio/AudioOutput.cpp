@@ -28,6 +28,12 @@ SDL_AudioDeviceID OpenDevice(int rate, void* self, SDL_AudioCallback callback) {
   return SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
 }
 
+bool InitDummyDriver() {
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+  return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+}
+
 }  // namespace
 
 AudioOutput& AudioOutput::Instance() {
@@ -36,28 +42,55 @@ AudioOutput& AudioOutput::Instance() {
 }
 
 int AudioOutput::Open(int rate) {
-  if (device_ != 0) return BASS_ERROR_ALREADY;
+  std::lock_guard lock(device_mutex_);
+  if (rate_ != 0) return BASS_ERROR_ALREADY;
   if (rate < 8000 || rate > 192000) return BASS_ERROR_FORMAT;
   // SDL would otherwise take over SIGINT and SIGTERM, and the program would no longer end on them.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) device_ = OpenDevice(rate, this, &AudioOutput::Mix);
-  if (device_ == 0) {
-    // No sound here (or not the one asked for): play into SDL's silent device instead of failing.
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) device_ = OpenDevice(rate, this, &AudioOutput::Mix);
-  }
-  if (device_ == 0) return BASS_ERROR_DRIVER;
+  // No sound driver here (or not the one asked for): play into SDL's silent one instead.
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0 && !InitDummyDriver()) return BASS_ERROR_DRIVER;
   rate_ = rate;
-  SDL_PauseAudioDevice(device_, 0);
   return 0;
 }
 
-bool AudioOutput::IsOpen() const { return device_ != 0; }
+SDL_AudioDeviceID AudioOutput::OpenDeviceOrDummy() {
+  SDL_AudioDeviceID device = OpenDevice(rate_, this, &AudioOutput::Mix);
+  // A driver without a device that opens (a sound server gone since, no card): the silent one.
+  if (device == 0 && InitDummyDriver()) device = OpenDevice(rate_, this, &AudioOutput::Mix);
+  return device;
+}
+
+bool AudioOutput::IsInitialized() const { return rate_ != 0; }
 
 int AudioOutput::Rate() const { return rate_; }
 
+std::size_t AudioOutput::PeriodSamples() { return std::size_t{kDeviceFrames} * 2; }
+
 void AudioOutput::SetVolume(int level) { volume_ = std::clamp(level, 0, 100); }
+
+void AudioOutput::Acquire() {
+  std::lock_guard lock(device_mutex_);
+  if (users_++ > 0) return;
+  device_ = OpenDeviceOrDummy();
+  if (device_ != 0) SDL_PauseAudioDevice(device_, 0);
+}
+
+void AudioOutput::Release() {
+  std::lock_guard lock(device_mutex_);
+  if (--users_ > 0 || device_ == 0) return;
+  SDL_CloseAudioDevice(device_);
+  device_ = 0;
+}
+
+OutputUse::~OutputUse() {
+  if (held_) output_.Release();
+}
+
+void OutputUse::Acquire() {
+  if (held_) return;
+  held_ = true;
+  output_.Acquire();
+}
 
 void AudioOutput::Attach(std::shared_ptr<PcmQueue> queue) {
   std::lock_guard lock(sources_mutex_);

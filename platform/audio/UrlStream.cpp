@@ -343,14 +343,18 @@ std::string UrlStream::NextContentType() {
 // Decoder thread.
 void UrlStream::Decode(DWORD prebuffer_percent) {
   std::shared_ptr<PcmQueue> queue;
-  int rate = 0;
+  AudioOutput* output = nullptr;
   DecoderKind stream_kind = DecoderKind::kFfmpeg;
   {
     std::lock_guard lock(mutex_);
     queue = queue_;
-    rate = output_->Rate();
+    output = output_;
     stream_kind = decoder_kind_;
   }
+  // The device opens once the queue holds its first call's worth, so that the station's first
+  // sound is the first thing it plays.
+  OutputUse output_use(*output);
+  std::size_t pushed = 0;
   buffer_.WaitFor(buffer_.Capacity() * std::min<DWORD>(prebuffer_percent, 100) / 100);
   buffer_.EnableStalls(buffer_.Capacity() * kResumePercent / 100, [this](bool stalled) {
     PostSyncs(BASS_SYNC_STALL, stalled ? 0 : 1);
@@ -362,7 +366,7 @@ void UrlStream::Decode(DWORD prebuffer_percent) {
     DecoderRequest request{
         .reader = [this](char* out, std::size_t size) { return buffer_.Read(out, size); },
         .content_type = NextContentType(),
-        .out_rate = rate,
+        .out_rate = output->Rate(),
         .on_title = [this](const std::string& title) { SetMeta("StreamTitle='" + title + "';"); },
     };
     const DecoderKind kind = DecoderForResponse(stream_kind, request.content_type);
@@ -370,6 +374,8 @@ void UrlStream::Decode(DWORD prebuffer_percent) {
     if (decoder && decoder->Open()) {
       while (decoder->DecodeNext(pcm)) {
         if (!queue->Push(pcm.data(), pcm.size())) return;
+        pushed += pcm.size();
+        if (pushed >= AudioOutput::PeriodSamples()) output_use.Acquire();
         pcm.clear();
       }
     }
@@ -378,6 +384,7 @@ void UrlStream::Decode(DWORD prebuffer_percent) {
     if (!SkipToNextResponse()) break;
   }
   // The download is over for good: once the last sound has played, the stream has ended.
+  if (pushed > 0) output_use.Acquire();  // a stream shorter than one call of the device
   if (queue->WaitUntilEmpty()) PostSyncs(BASS_SYNC_END, 0);
 }
 

@@ -3,11 +3,17 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "playback/TVAudioUnit.h"
 #include "tests/support/WaitUntil.h"
@@ -17,8 +23,28 @@ namespace {
 std::vector<Notice> notices;
 std::function<void(const Notice&)> notice_hook;
 std::string capture_path;
+std::atomic<bool> device_open{false};
 
 const std::string& CapturePath() { return capture_path; }
+
+// SDL's disk driver writes the device's output to a named pipe, opened anew each time the device
+// opens; this thread appends all of it to the capture file, so that offsets into the capture stay
+// valid across openings, and tells whether the device is open (a writer holds the pipe).
+void KeepCapturing(std::string pipe_path) {
+  const int capture = ::open(CapturePath().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0644);
+  char chunk[16384];
+  while (true) {
+    const int pipe = ::open(pipe_path.c_str(), O_RDONLY);  // waits for the device to open
+    if (pipe < 0) return;
+    device_open = true;
+    ssize_t count = 0;
+    while ((count = ::read(pipe, chunk, sizeof chunk)) > 0) {
+      if (::write(capture, chunk, static_cast<std::size_t>(count)) != count) return;
+    }
+    device_open = false;
+    ::close(pipe);
+  }
+}
 
 // Main thread.
 platform::LRESULT Record(unsigned msg, platform::WPARAM code, platform::LPARAM lparam) {
@@ -35,10 +61,15 @@ platform::LRESULT Record(unsigned msg, platform::WPARAM code, platform::LPARAM l
 }  // namespace
 
 void AudioTestHarness::Start(const std::string& name) {
-  capture_path = AWC_BINARY_DIR "/test-runtime/" + name + "/capture.raw";
-  std::filesystem::create_directories(std::filesystem::path(CapturePath()).parent_path());
+  const std::string folder = AWC_BINARY_DIR "/test-runtime/" + name;
+  capture_path = folder + "/capture.raw";
+  const std::string pipe_path = folder + "/device.pipe";
+  std::filesystem::create_directories(folder);
+  std::filesystem::remove(pipe_path);
+  if (::mkfifo(pipe_path.c_str(), 0600) != 0) std::abort();
+  std::thread(KeepCapturing, pipe_path).detach();  // lives as long as the process
   setenv("SDL_AUDIODRIVER", "disk", 1);
-  setenv("SDL_DISKAUDIOFILE", CapturePath().c_str(), 1);
+  setenv("SDL_DISKAUDIOFILE", pipe_path.c_str(), 1);
   static int argc = 1;
   static std::string program = name;
   static char* argv[] = {program.data(), nullptr};
@@ -100,6 +131,8 @@ int AudioTestHarness::ThreadCount() {
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++count;
   return count;
 }
+
+bool AudioTestHarness::DeviceOpen() { return device_open; }
 
 std::uintmax_t AudioTestHarness::CaptureSize() {
   std::error_code error;

@@ -1,4 +1,4 @@
-// What the engine tests share: one engine for the whole process (the library opens its device
+// What the engine tests share: one engine for the whole process (the library is initialized
 // once) reporting to a window that records every notification, the captured output of SDL's disk
 // driver, and waiting with the Qt event loop running.
 #pragma once
@@ -40,7 +40,10 @@ class AudioTestHarness {
   // Threads of this process.
   static int ThreadCount();
 
-  // Bytes written so far to the capture file: signed 16-bit stereo at 44.1 kHz.
+  // Whether the output device is open; it is only while a stream has sound for it.
+  static bool DeviceOpen();
+  // Bytes the device has played so far, all its openings back to back: signed 16-bit stereo at
+  // 44.1 kHz.
   static std::uintmax_t CaptureSize();
   // The left channel of the capture from byte offset on.
   static std::vector<std::int16_t> CaptureLeft(std::uintmax_t offset);

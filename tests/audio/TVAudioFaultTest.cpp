@@ -161,10 +161,10 @@ TEST_F(FaultTest, DestroyingAPlayingEngineSilencesItAndLeavesNothingRunning) {
       kWaitMs));
   engine.reset();
   const std::uintmax_t destroyed_at = H::CaptureSize();
+  ASSERT_TRUE(H::PumpUntil([] { return !H::DeviceOpen(); }, kWaitMs));
   H::Pump(1000);  // two more titles would have arrived
-  std::vector<std::int16_t> after = H::CaptureLeft(destroyed_at + kDeviceSlackBytes);
-  ASSERT_GT(after.size(), 44100u / 2);
-  EXPECT_EQ(Rms(after), 0.0);
+  EXPECT_FALSE(H::DeviceOpen());
+  EXPECT_EQ(Rms(H::CaptureLeft(destroyed_at + kDeviceSlackBytes)), 0.0);
 }
 
 TEST_F(FaultTest, TheDeviceOpensOnceAndASecondInitEndsTheProgram) {

@@ -147,15 +147,34 @@ TEST_F(IcecastTest, TheVolumeScalesWhatIsHeard) {
   }
 }
 
-TEST_F(IcecastTest, StopSilencesAtOnceAndSendsNothingMore) {
+// The device opens only once the station has sound for it, and plays that sound first: no buffer
+// of silence stands ahead of it, and none is sent while the station connects and buffers.
+TEST_F(IcecastTest, TheDeviceOpensWithTheStationsFirstSound) {
+  ASSERT_TRUE(H::PumpUntil([] { return !H::DeviceOpen(); }, kWaitMs));
+  bool open_before_playing = false;
+  H::OnNotice([&](const Notice&) { open_before_playing = open_before_playing || H::DeviceOpen(); });
+  const std::uintmax_t started_at = H::CaptureSize();
+  H::Engine().Play(MountUrl("/tone.mp3"));
+  ASSERT_TRUE(H::PumpUntil([] { return H::CaptureSize() > 0 && H::DeviceOpen(); }, kWaitMs));
+  ASSERT_TRUE(H::PumpUntil([&] { return H::CaptureSize() > started_at + kBytesPerSecond / 4; }, kWaitMs));
+  EXPECT_FALSE(open_before_playing) << H::Trace(H::Notices());
+  const std::vector<std::int16_t> played = H::CaptureLeft(started_at);
+  const auto first_sound = std::find_if(played.begin(), played.end(), [](std::int16_t s) { return std::abs(s) > 300; });
+  // A decoder joining mid-stream fades in over a few milliseconds; a device buffer is 1024 frames.
+  EXPECT_LT(first_sound - played.begin(), 1024) << "frames of silence before the station";
+}
+
+// Stopped, the program leaves the sound server no stream of its own: nothing keeps the card awake.
+TEST_F(IcecastTest, StopSilencesAtOnceClosesTheDeviceAndSendsNothingMore) {
   PlayUntilAudible("/tone.mp3", 440);
+  ASSERT_TRUE(H::DeviceOpen());
   H::Engine().Stop();
   const std::uintmax_t stopped_at = H::CaptureSize();
   const std::size_t seen = H::Notices().size();
+  ASSERT_TRUE(H::PumpUntil([] { return !H::DeviceOpen(); }, kWaitMs));
   H::Pump(500);
-  std::vector<std::int16_t> after = H::CaptureLeft(stopped_at + kDeviceSlackBytes);
-  ASSERT_GT(after.size(), 44100u / 5);
-  EXPECT_EQ(Rms(after), 0.0);
+  EXPECT_FALSE(H::DeviceOpen());
+  EXPECT_EQ(Rms(H::CaptureLeft(stopped_at + kDeviceSlackBytes)), 0.0);
   EXPECT_EQ(H::Notices().size(), seen);
 }
 

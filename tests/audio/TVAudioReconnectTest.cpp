@@ -163,7 +163,8 @@ TEST_F(ReconnectTest, AServerThatNeverComesBackEndsAsUnavailableAfterTheBoundedT
   const int connections = server->Connections();
   const std::uintmax_t ended_at = H::CaptureSize();
   const std::size_t told = H::Notices().size();
-  ASSERT_TRUE(H::PumpUntil([&] { return H::CaptureSize() > ended_at + kBytesPerSecond * 2; }, kWaitMs));
+  ASSERT_TRUE(H::PumpUntil([] { return !H::DeviceOpen(); }, kWaitMs));
+  H::Pump(2000);
   EXPECT_EQ(Rms(H::CaptureLeft(ended_at + kDeviceSlackBytes)), 0.0);
   EXPECT_EQ(server->Connections(), connections);
   EXPECT_EQ(H::Notices().size(), told);
@@ -182,8 +183,8 @@ TEST_F(ReconnectTest, StopDuringAReconnectEndsItAtOnce) {
   EXPECT_TRUE(H::PumpUntil([&] { return H::ThreadCount() <= baseline_threads; }, kWaitMs));
   // No further try after the threads have gone, and nothing more for the window.
   const int connections = server->Connections();
-  const std::uintmax_t stopped_at = H::CaptureSize();
-  ASSERT_TRUE(H::PumpUntil([&] { return H::CaptureSize() > stopped_at + kBytesPerSecond * 3; }, kWaitMs));
+  EXPECT_TRUE(H::PumpUntil([] { return !H::DeviceOpen(); }, kWaitMs));
+  H::Pump(3000);
   EXPECT_EQ(server->Connections(), connections);
   EXPECT_EQ(H::Notices().size(), told) << TraceFrom(told);
 }

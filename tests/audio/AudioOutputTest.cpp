@@ -1,0 +1,42 @@
+// The output device: opened only while a stream uses it, and on a machine whose sound device will
+// not open, SDL's silent one takes its place so that stations still play.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <future>
+#include <memory>
+#include <vector>
+
+#include "platform/audio/AudioLibrary.h"
+#include "platform/audio/AudioOutput.h"
+#include "platform/audio/PcmQueue.h"
+#include "tests/support/WaitUntil.h"
+
+namespace {
+
+TEST(AudioOutputTest, ADeviceThatWillNotOpenPlaysIntoTheSilentOne) {
+  // The disk driver starts, but its device cannot open a file in a folder that does not exist.
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", "/nonexistent-folder/capture.raw", 1);
+  audio::AudioOutput& output = audio::AudioOutput::Instance();
+  ASSERT_EQ(output.Open(44100), 0);
+  EXPECT_EQ(output.Open(44100), BASS_ERROR_ALREADY);
+
+  auto queue = std::make_shared<audio::PcmQueue>(44100);
+  const std::vector<std::int16_t> tone(audio::AudioOutput::PeriodSamples() * 4, 1000);
+  ASSERT_TRUE(queue->Push(tone.data(), tone.size()));
+  output.Attach(queue);
+  {
+    audio::OutputUse use(output);
+    use.Acquire();
+    // The silent device takes the samples at the pace of a real one.
+    auto drained = std::async(std::launch::async, [&] { return queue->WaitUntilEmpty(); });
+    const bool played = drained.wait_for(awc_test::kGenerousWait) == std::future_status::ready;
+    if (!played) queue->Close();  // ends the wait
+    EXPECT_TRUE(played && drained.get());
+  }
+  output.Detach(queue.get());
+}
+
+}  // namespace
