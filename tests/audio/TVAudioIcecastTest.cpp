@@ -155,11 +155,12 @@ TEST_F(IcecastTest, TheDeviceOpensWithTheStationsFirstSound) {
   H::OnNotice([&](const Notice&) { open_before_playing = open_before_playing || H::DeviceOpen(); });
   const std::uintmax_t started_at = H::CaptureSize();
   H::Engine().Play(MountUrl("/tone.mp3"));
-  ASSERT_TRUE(H::PumpUntil([] { return H::CaptureSize() > 0 && H::DeviceOpen(); }, kWaitMs));
+  ASSERT_TRUE(H::PumpUntil([] { return H::DeviceOpen(); }, kWaitMs));
   ASSERT_TRUE(H::PumpUntil([&] { return H::CaptureSize() > started_at + kBytesPerSecond / 4; }, kWaitMs));
   EXPECT_FALSE(open_before_playing) << H::Trace(H::Notices());
   const std::vector<std::int16_t> played = H::CaptureLeft(started_at);
-  const auto first_sound = std::find_if(played.begin(), played.end(), [](std::int16_t s) { return std::abs(s) > 300; });
+  const auto first_sound =
+      std::find_if(played.begin(), played.end(), [](std::int16_t s) { return std::abs(s) > 300; });
   // A decoder joining mid-stream fades in over a few milliseconds; a device buffer is 1024 frames.
   EXPECT_LT(first_sound - played.begin(), 1024) << "frames of silence before the station";
 }
