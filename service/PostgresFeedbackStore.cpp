@@ -7,6 +7,8 @@
 #include <memory>
 #include <utility>
 
+#include "service/FeedbackStoreFactory.h"
+
 namespace awc::service {
 namespace {
 
