@@ -17,7 +17,7 @@
 #include "data/TVSerializeUnit.h"
 #include "platform/dialogs/PlatformDialogs.h"
 #include "service/FeedbackListing.h"
-#include "service/FeedbackStore.h"
+#include "service/FeedbackStoreFactory.h"
 #include "service/FormFields.h"
 #include "service/RequestFrame.h"
 #include "service/RequestLog.h"
