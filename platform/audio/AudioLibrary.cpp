@@ -15,7 +15,6 @@ namespace {
 
 // This library's own version in the low word.
 constexpr DWORD kVersion = (BASSVERSION << 16) | 0x0001;
-constexpr DWORD kInvalidPosition = 0xFFFFFFFF;
 
 struct Library {
   // Guards streams and initialized; any thread may call in.
@@ -152,11 +151,11 @@ DWORD BASS_StreamGetFilePosition(HSTREAM handle, DWORD mode) {
   auto stream = FindStream(handle);
   if (!stream) {
     Fail(BASS_ERROR_HANDLE);
-    return kInvalidPosition;
+    return kNoPosition;
   }
   if (mode > BASS_FILEPOS_END) {
     Fail(BASS_ERROR_ILLTYPE);
-    return kInvalidPosition;
+    return kNoPosition;
   }
   last_error = BASS_OK;
   return stream->FilePosition(mode);

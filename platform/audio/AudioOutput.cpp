@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/audio/AudioLibrary.h"
+#include "platform/audio/AudioTypes.h"
 
 namespace audio {
 namespace {

@@ -154,7 +154,7 @@ std::uint64_t DownloadBuffer::DownloadPositionAfterProgress(std::chrono::millise
     return aborted_ || finished_ || consumed_ + VisibleLocked() != last_polled_download_;
   });
   last_polled_download_ = consumed_ + VisibleLocked();
-  return last_polled_download_;
+  return *last_polled_download_;
 }
 
 std::uint64_t DownloadBuffer::CurrentPosition() const {

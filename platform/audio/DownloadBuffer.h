@@ -14,6 +14,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace audio {
@@ -77,7 +78,7 @@ class DownloadBuffer {
   bool writer_paused_ = false;
   std::function<void()> room_listener_;
   std::deque<std::uint64_t> seams_;  // byte positions, counted as CurrentPosition counts
-  std::uint64_t last_polled_download_ = UINT64_MAX;  // none answered yet
+  std::optional<std::uint64_t> last_polled_download_;  // none answered yet
   std::size_t resume_size_ = 0;
   bool stalled_ = false;
   std::function<void(bool stalled)> stall_listener_;

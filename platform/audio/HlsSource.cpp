@@ -4,7 +4,7 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/audio/AudioLibrary.h"
+#include "platform/audio/AudioTypes.h"
 #include "platform/audio/Playlist.h"
 
 namespace audio {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <thread>
 
-#include "platform/audio/AudioLibrary.h"
+#include "platform/audio/AudioTypes.h"
 #include "platform/audio/ResponseHeaders.h"
 
 namespace audio {

@@ -278,7 +278,7 @@ DWORD UrlStream::FilePosition(DWORD mode) {
     case BASS_FILEPOS_END:
       return static_cast<DWORD>(buffer_.EndPosition());
     default:
-      return 0xFFFFFFFF;
+      return kNoPosition;
   }
 }
 

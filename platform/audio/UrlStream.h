@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/audio/AudioLibrary.h"
+#include "platform/audio/AudioTypes.h"
 #include "platform/audio/DecoderChoice.h"
 #include "platform/audio/DownloadBuffer.h"
 #include "platform/audio/HlsSource.h"
