@@ -87,7 +87,6 @@ struct Connection {
   std::uint64_t generation;
 };
 
-constexpr DWORD kNoPosition = 0xFFFFFFFF;
 constexpr DWORD kStartPercent = 76;
 // While a stream refills after a stall, the fill level is reported this often (at the start the
 // passes follow one another at the window's pace; a refill can take seconds).

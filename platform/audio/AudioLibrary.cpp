@@ -5,8 +5,8 @@
 #include <atomic>
 #include <map>
 #include <memory>
-#include <mutex>
 
+#include "core/ThreadSafety.h"
 #include "platform/audio/AudioOutput.h"
 #include "platform/audio/CallbackQueue.h"
 #include "platform/audio/UrlStream.h"
@@ -15,13 +15,12 @@ namespace {
 
 // This library's own version in the low word.
 constexpr DWORD kVersion = (BASSVERSION << 16) | 0x0001;
-constexpr DWORD kInvalidPosition = 0xFFFFFFFF;
 
 struct Library {
-  // Guards streams and initialized; any thread may call in.
-  std::mutex mutex;
-  std::map<HSTREAM, std::shared_ptr<audio::UrlStream>> streams;
-  bool initialized = false;
+  // Any thread may call in.
+  awc::Mutex mutex;
+  std::map<HSTREAM, std::shared_ptr<audio::UrlStream>> streams AWC_GUARDED_BY(mutex);
+  bool initialized AWC_GUARDED_BY(mutex) = false;
   std::atomic<HSTREAM> next_handle{1};
   std::atomic<DWORD> timeout_ms{5000};
   std::atomic<DWORD> prebuffer_percent{75};
@@ -48,7 +47,7 @@ BOOL Succeed() {
 
 std::shared_ptr<audio::UrlStream> FindStream(DWORD handle) {
   Library& library = TheLibrary();
-  std::lock_guard lock(library.mutex);
+  awc::MutexLock lock(library.mutex);
   auto found = library.streams.find(handle);
   return found == library.streams.end() ? nullptr : found->second;
 }
@@ -59,14 +58,14 @@ HSTREAM NewHandle() {
   return handle;
 }
 
-// The stream that url plays: url itself, or the first entry of its playlist that plays (depth
-// counts the playlists on the way). Null with error set when none does.
 audio::StreamSettings CurrentSettings() {
   const Library& library = TheLibrary();
   return {.timeout_ms = static_cast<long>(library.timeout_ms.load()),
           .reconnect_ms = static_cast<long>(library.reconnect_ms.load())};
 }
 
+// The stream that url plays: url itself, or the first entry of its playlist that plays (depth
+// counts the playlists on the way). Null with error set when none does.
 std::shared_ptr<audio::UrlStream> OpenStation(const std::string& url, int depth, int& error) {
   auto stream = std::make_shared<audio::UrlStream>(NewHandle(), url, CurrentSettings());
   error = stream->Connect();
@@ -81,7 +80,8 @@ std::shared_ptr<audio::UrlStream> OpenStation(const std::string& url, int depth,
     hls->Free();
     return nullptr;
   }
-  if (stream->FoundPlaylist() != audio::PlaylistKind::kList || depth >= audio::kMaxPlaylistNesting) return nullptr;
+  if (stream->FoundPlaylist() != audio::PlaylistKind::kList || depth >= audio::kMaxPlaylistNesting)
+    return nullptr;
   std::vector<std::string> entries = stream->FoundEntries();
   if (entries.size() > audio::kMaxPlaylistEntries) entries.resize(audio::kMaxPlaylistEntries);
   for (const std::string& entry : entries) {
@@ -97,7 +97,7 @@ DWORD BASS_GetVersion() { return kVersion; }
 
 BOOL BASS_Init(int device, DWORD freq, DWORD /*flags*/, void* /*win*/, const void* /*clsid*/) {
   Library& library = TheLibrary();
-  std::lock_guard lock(library.mutex);
+  awc::MutexLock lock(library.mutex);
   if (library.initialized) return Fail(BASS_ERROR_ALREADY);
   if (device != -1 && device != 1) return Fail(BASS_ERROR_ILLPARAM);
   curl_global_init(CURL_GLOBAL_DEFAULT);
@@ -128,7 +128,7 @@ BOOL BASS_SetConfig(DWORD option, DWORD value) {
 HSTREAM BASS_StreamCreateURL(const char* url, DWORD /*offset*/, DWORD flags, DOWNLOADPROC* proc, void* user) {
   Library& library = TheLibrary();
   {
-    std::lock_guard lock(library.mutex);
+    awc::MutexLock lock(library.mutex);
     if (!library.initialized) return Fail(BASS_ERROR_INIT);
   }
   if (!url || !*url) return Fail(BASS_ERROR_FILEOPEN);
@@ -141,7 +141,7 @@ HSTREAM BASS_StreamCreateURL(const char* url, DWORD /*offset*/, DWORD flags, DOW
     });
   }
   {
-    std::lock_guard lock(library.mutex);
+    awc::MutexLock lock(library.mutex);
     library.streams[stream->Handle()] = stream;
   }
   last_error = BASS_OK;
@@ -152,11 +152,11 @@ DWORD BASS_StreamGetFilePosition(HSTREAM handle, DWORD mode) {
   auto stream = FindStream(handle);
   if (!stream) {
     Fail(BASS_ERROR_HANDLE);
-    return kInvalidPosition;
+    return kNoPosition;
   }
   if (mode > BASS_FILEPOS_END) {
     Fail(BASS_ERROR_ILLTYPE);
-    return kInvalidPosition;
+    return kNoPosition;
   }
   last_error = BASS_OK;
   return stream->FilePosition(mode);
@@ -184,7 +184,8 @@ const char* BASS_ChannelGetTags(DWORD handle, DWORD tags) {
 HSYNC BASS_ChannelSetSync(DWORD handle, DWORD type, QWORD /*param*/, SYNCPROC* proc, void* user) {
   auto stream = FindStream(handle);
   if (!stream) return Fail(BASS_ERROR_HANDLE);
-  if (type != BASS_SYNC_META && type != BASS_SYNC_STALL && type != BASS_SYNC_END) return Fail(BASS_ERROR_ILLTYPE);
+  if (type != BASS_SYNC_META && type != BASS_SYNC_STALL && type != BASS_SYNC_END)
+    return Fail(BASS_ERROR_ILLTYPE);
   if (!proc) return Fail(BASS_ERROR_ILLPARAM);
   last_error = BASS_OK;
   return stream->AddSync(type, proc, user);
@@ -202,7 +203,7 @@ BOOL BASS_StreamFree(HSTREAM handle) {
   std::shared_ptr<audio::UrlStream> stream;
   {
     Library& library = TheLibrary();
-    std::lock_guard lock(library.mutex);
+    awc::MutexLock lock(library.mutex);
     auto found = library.streams.find(handle);
     if (found == library.streams.end()) return Fail(BASS_ERROR_HANDLE);
     stream = std::move(found->second);

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/audio/AudioLibrary.h"
+#include "platform/audio/AudioTypes.h"
 
 namespace audio {
 namespace {
@@ -37,12 +37,12 @@ bool InitDummyDriver() {
 }  // namespace
 
 AudioOutput& AudioOutput::Instance() {
-  static AudioOutput* output = new AudioOutput;  // never destroyed: SDL's thread may outlive main
+  static AudioOutput* output = new AudioOutput;
   return *output;
 }
 
 int AudioOutput::Open(int rate) {
-  std::lock_guard lock(device_mutex_);
+  awc::MutexLock lock(device_mutex_);
   if (rate_ != 0) return BASS_ERROR_ALREADY;
   if (rate < 8000 || rate > 192000) return BASS_ERROR_FORMAT;
   // SDL would otherwise take over SIGINT and SIGTERM, and the program would no longer end on them.
@@ -69,14 +69,14 @@ std::size_t AudioOutput::PeriodSamples() { return std::size_t{kDeviceFrames} * 2
 void AudioOutput::SetVolume(int level) { volume_ = std::clamp(level, 0, 100); }
 
 void AudioOutput::Acquire() {
-  std::lock_guard lock(device_mutex_);
+  awc::MutexLock lock(device_mutex_);
   if (users_++ > 0) return;
   device_ = OpenDeviceOrDummy();
   if (device_ != 0) SDL_PauseAudioDevice(device_, 0);
 }
 
 void AudioOutput::Release() {
-  std::lock_guard lock(device_mutex_);
+  awc::MutexLock lock(device_mutex_);
   if (--users_ > 0 || device_ == 0) return;
   SDL_CloseAudioDevice(device_);
   device_ = 0;
@@ -93,12 +93,12 @@ void OutputUse::Acquire() {
 }
 
 void AudioOutput::Attach(std::shared_ptr<PcmQueue> queue) {
-  std::lock_guard lock(sources_mutex_);
+  awc::MutexLock lock(sources_mutex_);
   sources_.push_back(std::move(queue));
 }
 
 void AudioOutput::Detach(const PcmQueue* queue) {
-  std::lock_guard lock(sources_mutex_);
+  awc::MutexLock lock(sources_mutex_);
   std::erase_if(sources_, [&](const std::shared_ptr<PcmQueue>& source) { return source.get() == queue; });
 }
 
@@ -109,7 +109,7 @@ void AudioOutput::Mix(void* self_ptr, std::uint8_t* stream, int length) {
   std::size_t count = static_cast<std::size_t>(length) / sizeof(std::int16_t);
   std::memset(stream, 0, static_cast<std::size_t>(length));
   const int volume = self->volume_;
-  std::lock_guard lock(self->sources_mutex_);
+  awc::MutexLock lock(self->sources_mutex_);
   self->scratch_.resize(count);
   for (const auto& source : self->sources_) {
     std::size_t pulled = source->Pull(self->scratch_.data(), count);

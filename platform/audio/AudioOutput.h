@@ -12,9 +12,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <vector>
 
+#include "core/ThreadSafety.h"
 #include "platform/audio/PcmQueue.h"
 
 namespace audio {
@@ -25,7 +25,7 @@ class AudioOutput {
   static AudioOutput& Instance();
 
   // Returns 0 or a BASS_ERROR_ code. Starts the sound driver; the device opens on first need.
-  int Open(int rate);
+  int Open(int rate) AWC_EXCLUDES(device_mutex_);
   bool IsInitialized() const;
   int Rate() const;
   void SetVolume(int level);
@@ -33,17 +33,18 @@ class AudioOutput {
   // the device opens plays its first call whole.
   static std::size_t PeriodSamples();
 
-  void Attach(std::shared_ptr<PcmQueue> queue);
+  void Attach(std::shared_ptr<PcmQueue> queue) AWC_EXCLUDES(sources_mutex_);
   // Once it returns, the output thread takes nothing more from queue.
-  void Detach(const PcmQueue* queue);
+  void Detach(const PcmQueue* queue) AWC_EXCLUDES(sources_mutex_);
 
   // The device is open from the first Acquire to the Release that balances it. Blocks while the
   // device opens or closes (a few milliseconds): for the streams' own threads, not the caller's.
-  void Acquire();
-  void Release();
+  void Acquire() AWC_EXCLUDES(device_mutex_);
+  void Release() AWC_EXCLUDES(device_mutex_);
 
  private:
   AudioOutput() = default;
+  ~AudioOutput() = delete;  // SDL's output thread may outlive main
   // SDL's output thread.
   static void Mix(void* self, std::uint8_t* stream, int length);
   // A device of the driver in use, else of the dummy driver; 0 when neither opens.
@@ -51,14 +52,16 @@ class AudioOutput {
 
   std::atomic<int> rate_{0};
   std::atomic<int> volume_{100};
-  // Guards device_ and users_, changed by the streams' threads as they start and end.
-  std::mutex device_mutex_;
-  std::uint32_t device_ = 0;
-  int users_ = 0;
-  // Guards sources_, read by the output thread and changed by streams starting and stopping.
-  std::mutex sources_mutex_;
-  std::vector<std::shared_ptr<PcmQueue>> sources_;
-  std::vector<std::int16_t> scratch_;  // output thread only
+  // The streams' threads open and close the device as they start and end.
+  awc::Mutex device_mutex_;
+  std::uint32_t device_ AWC_GUARDED_BY(device_mutex_) = 0;
+  int users_ AWC_GUARDED_BY(device_mutex_) = 0;
+  // Read by the output thread, changed by streams starting and stopping. The output thread is
+  // SDL's and a new one with every opening of the device, so the mix's scratch space is held
+  // under this lock rather than owned by a thread.
+  awc::Mutex sources_mutex_;
+  std::vector<std::shared_ptr<PcmQueue>> sources_ AWC_GUARDED_BY(sources_mutex_);
+  std::vector<std::int16_t> scratch_ AWC_GUARDED_BY(sources_mutex_);
 };
 
 // Holds the output device open for as long as it lives, from Acquire on.

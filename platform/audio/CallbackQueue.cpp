@@ -6,19 +6,19 @@
 namespace audio {
 
 CallbackQueue& CallbackQueue::Instance() {
-  static auto* queue = new CallbackQueue;  // never destroyed: its thread may outlive main
+  static auto* queue = new CallbackQueue;
   return *queue;
 }
 
 void CallbackQueue::Start() {
-  std::lock_guard lock(mutex_);
+  awc::MutexLock lock(mutex_);
   if (started_) return;
   started_ = true;
   std::thread([this] { Run(); }).detach();
 }
 
 void CallbackQueue::Post(std::function<void()> callback) {
-  std::lock_guard lock(mutex_);
+  awc::MutexLock lock(mutex_);
   callbacks_.push_back(std::move(callback));
   posted_.notify_one();
 }
@@ -39,8 +39,8 @@ void CallbackQueue::Run() {
   while (true) {
     std::function<void()> callback;
     {
-      std::unique_lock lock(mutex_);
-      posted_.wait(lock, [&] { return !callbacks_.empty(); });
+      awc::MutexLock lock(mutex_);
+      while (callbacks_.empty()) lock.Wait(posted_);
       callback = std::move(callbacks_.front());
       callbacks_.pop_front();
     }

@@ -7,31 +7,35 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
-#include <mutex>
+
+#include "core/ThreadSafety.h"
 
 namespace audio {
 
 class CallbackQueue {
  public:
-  // The program-wide queue; its thread starts with the first Start and lives until the program
-  // ends, as the callbacks it runs may.
+  // The program-wide queue, never destroyed. Its thread starts with the first Start and is
+  // detached: it runs until the program ends, as the callbacks it runs may, and it touches only
+  // this queue, which outlives it, and what each callback holds itself.
   static CallbackQueue& Instance();
 
-  void Start();
+  void Start() AWC_EXCLUDES(mutex_);
   // Any thread; never waits for the callbacks.
-  void Post(std::function<void()> callback);
-  // Posts callback and waits until it has run.
-  void PostAndWait(std::function<void()> callback);
+  void Post(std::function<void()> callback) AWC_EXCLUDES(mutex_);
+  // Posts callback and waits until it has run; never from the callback thread itself, which would
+  // wait for itself.
+  void PostAndWait(std::function<void()> callback) AWC_EXCLUDES(mutex_);
 
  private:
   CallbackQueue() = default;
-  void Run();
+  ~CallbackQueue() = delete;  // the detached thread uses this queue until the program ends
+  void Run() AWC_EXCLUDES(mutex_);
 
-  // Guards every member below, shared by the posting threads and the callback thread.
-  std::mutex mutex_;
+  // Shared by the posting threads and the callback thread.
+  awc::Mutex mutex_;
   std::condition_variable posted_;
-  std::deque<std::function<void()>> callbacks_;
-  bool started_ = false;
+  std::deque<std::function<void()>> callbacks_ AWC_GUARDED_BY(mutex_);
+  bool started_ AWC_GUARDED_BY(mutex_) = false;
 };
 
 }  // namespace audio

@@ -10,17 +10,17 @@ constexpr std::size_t kCompactAfter = 64 * 1024;
 }  // namespace
 
 void DownloadBuffer::SetCapacity(std::size_t capacity) {
-  std::lock_guard lock(mutex_);
+  awc::MutexLock lock(mutex_);
   capacity_ = capacity;
 }
 
 std::size_t DownloadBuffer::Capacity() const {
-  std::lock_guard lock(mutex_);
+  awc::MutexLock lock(mutex_);
   return capacity_;
 }
 
 bool DownloadBuffer::Write(const char* data, std::size_t size) {
-  std::lock_guard lock(mutex_);
+  awc::MutexLock lock(mutex_);
   held_.append(data, size);
   changed_.notify_all();
   writer_paused_ = held_.size() - read_offset_ >= capacity_;
@@ -28,13 +28,13 @@ bool DownloadBuffer::Write(const char* data, std::size_t size) {
 }
 
 void DownloadBuffer::Finish() {
-  std::lock_guard lock(mutex_);
+  awc::MutexLock lock(mutex_);
   finished_ = true;
   changed_.notify_all();
 }
 
 void DownloadBuffer::SetRoomListener(std::function<void()> listener) {
-  std::lock_guard lock(mutex_);
+  awc::MutexLock lock(mutex_);
   room_listener_ = std::move(listener);
 }
 
@@ -43,9 +43,17 @@ long DownloadBuffer::Read(char* out, std::size_t size) {
   std::function<void(bool)> tell_resumed;
   long count = 0;
   {
-    std::unique_lock lock(mutex_);
+    awc::MutexLock lock(mutex_);
     bool resumed = false;
-    count = TakeLocked(lock, out, size, resumed);
+    std::optional<long> taken;
+    while (!(taken = TakeLocked(lock, out, size, resumed))) {
+      // The listener may take other locks.
+      std::function<void(bool)> tell_stalled = stall_listener_;
+      lock.Unlock();
+      tell_stalled(true);
+      lock.Lock();
+    }
+    count = *taken;
     if (resumed) tell_resumed = stall_listener_;
     if (count > 0 && writer_paused_ && HeldLocked() < capacity_) {
       writer_paused_ = false;
@@ -57,12 +65,13 @@ long DownloadBuffer::Read(char* out, std::size_t size) {
   return count;
 }
 
-long DownloadBuffer::TakeLocked(std::unique_lock<std::mutex>& lock, char* out, std::size_t size, bool& resumed) {
+std::optional<long> DownloadBuffer::TakeLocked(awc::MutexLock& lock, char* out, std::size_t size,
+                                               bool& resumed) {
   while (true) {
     if (aborted_) return -1;
     if (AtSeamLocked()) return 0;
     if (stalled_) {
-      changed_.wait(lock, [&] { return aborted_ || finished_ || HeldLocked() >= resume_size_; });
+      while (!aborted_ && !finished_ && HeldLocked() < resume_size_) lock.Wait(changed_);
       if (aborted_) return -1;
       stalled_ = false;
       // A download that ended short of the resume size plays out what is left; it has not resumed.
@@ -73,13 +82,9 @@ long DownloadBuffer::TakeLocked(std::unique_lock<std::mutex>& lock, char* out, s
     if (finished_) return 0;
     if (stall_listener_) {
       stalled_ = true;
-      std::function<void(bool)> tell_stalled = stall_listener_;
-      lock.unlock();
-      tell_stalled(true);
-      lock.lock();
-      continue;
+      return std::nullopt;
     }
-    changed_.wait(lock, [&] { return aborted_ || finished_ || HeldLocked() > 0; });
+    while (!aborted_ && !finished_ && HeldLocked() == 0) lock.Wait(changed_);
   }
   std::size_t available = HeldLocked();
   if (!seams_.empty()) available = std::min<std::size_t>(available, seams_.front() - consumed_);
@@ -95,42 +100,42 @@ long DownloadBuffer::TakeLocked(std::unique_lock<std::mutex>& lock, char* out, s
 }
 
 bool DownloadBuffer::PassSeam() {
-  std::lock_guard lock(mutex_);
+  awc::MutexLock lock(mutex_);
   if (!AtSeamLocked()) return false;
   seams_.pop_front();
   return true;
 }
 
 void DownloadBuffer::MarkSeam() {
-  std::lock_guard lock(mutex_);
+  awc::MutexLock lock(mutex_);
   seams_.push_back(consumed_ + HeldLocked());
   changed_.notify_all();
 }
 
 void DownloadBuffer::EnableStalls(std::size_t resume_size, std::function<void(bool stalled)> listener) {
-  std::lock_guard lock(mutex_);
+  awc::MutexLock lock(mutex_);
   resume_size_ = resume_size;
   stall_listener_ = std::move(listener);
 }
 
 void DownloadBuffer::WaitFor(std::size_t size) {
-  std::unique_lock lock(mutex_);
-  changed_.wait(lock, [&] { return aborted_ || finished_ || held_.size() - read_offset_ >= size; });
+  awc::MutexLock lock(mutex_);
+  while (!aborted_ && !finished_ && HeldLocked() < size) lock.Wait(changed_);
 }
 
 std::string DownloadBuffer::Peek(std::size_t size) const {
-  std::lock_guard lock(mutex_);
+  awc::MutexLock lock(mutex_);
   return held_.substr(read_offset_, size);
 }
 
 void DownloadBuffer::Abort() {
-  std::lock_guard lock(mutex_);
+  awc::MutexLock lock(mutex_);
   aborted_ = true;
   changed_.notify_all();
 }
 
 bool DownloadBuffer::Finished() const {
-  std::lock_guard lock(mutex_);
+  awc::MutexLock lock(mutex_);
   return finished_;
 }
 
@@ -144,26 +149,27 @@ std::size_t DownloadBuffer::VisibleLocked() const {
 }
 
 std::uint64_t DownloadBuffer::DownloadPosition() const {
-  std::lock_guard lock(mutex_);
+  awc::MutexLock lock(mutex_);
   return consumed_ + VisibleLocked();
 }
 
 std::uint64_t DownloadBuffer::DownloadPositionAfterProgress(std::chrono::milliseconds bound) {
-  std::unique_lock lock(mutex_);
-  changed_.wait_for(lock, bound, [&] {
-    return aborted_ || finished_ || consumed_ + VisibleLocked() != last_polled_download_;
-  });
+  awc::MutexLock lock(mutex_);
+  const auto deadline = std::chrono::steady_clock::now() + bound;
+  while (!aborted_ && !finished_ && consumed_ + VisibleLocked() == last_polled_download_) {
+    if (!lock.WaitUntil(changed_, deadline)) break;
+  }
   last_polled_download_ = consumed_ + VisibleLocked();
-  return last_polled_download_;
+  return *last_polled_download_;
 }
 
 std::uint64_t DownloadBuffer::CurrentPosition() const {
-  std::lock_guard lock(mutex_);
+  awc::MutexLock lock(mutex_);
   return consumed_;
 }
 
 std::uint64_t DownloadBuffer::EndPosition() const {
-  std::lock_guard lock(mutex_);
+  awc::MutexLock lock(mutex_);
   return finished_ ? VisibleLocked() : capacity_;
 }
 

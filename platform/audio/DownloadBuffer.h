@@ -13,8 +13,10 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <mutex>
+#include <optional>
 #include <string>
+
+#include "core/ThreadSafety.h"
 
 namespace audio {
 
@@ -60,27 +62,31 @@ class DownloadBuffer {
   std::uint64_t EndPosition() const;
 
  private:
-  long TakeLocked(std::unique_lock<std::mutex>& lock, char* out, std::size_t size, bool& resumed);
-  std::size_t VisibleLocked() const;
-  std::size_t HeldLocked() const;
-  bool AtSeamLocked() const;
+  // Read's count, 0 or -1; none when the reader has just stalled, to be told to the stall
+  // listener before taking again. Waits through lock.
+  std::optional<long> TakeLocked(awc::MutexLock& lock, char* out, std::size_t size, bool& resumed)
+      AWC_REQUIRES(mutex_);
+  std::size_t VisibleLocked() const AWC_REQUIRES(mutex_);
+  std::size_t HeldLocked() const AWC_REQUIRES(mutex_);
+  bool AtSeamLocked() const AWC_REQUIRES(mutex_);
 
-  // Guards every member below; the writer and the reader run on different threads.
-  mutable std::mutex mutex_;
+  // The writer and the reader run on different threads.
+  mutable awc::Mutex mutex_;
   std::condition_variable changed_;
-  std::size_t capacity_ = 0;
-  std::string held_;  // unread bytes from read_offset_ on; may exceed the capacity
-  std::size_t read_offset_ = 0;
-  std::uint64_t consumed_ = 0;
-  bool finished_ = false;
-  bool aborted_ = false;
-  bool writer_paused_ = false;
-  std::function<void()> room_listener_;
-  std::deque<std::uint64_t> seams_;  // byte positions, counted as CurrentPosition counts
-  std::uint64_t last_polled_download_ = UINT64_MAX;  // none answered yet
-  std::size_t resume_size_ = 0;
-  bool stalled_ = false;
-  std::function<void(bool stalled)> stall_listener_;
+  std::size_t capacity_ AWC_GUARDED_BY(mutex_) = 0;
+  std::string held_ AWC_GUARDED_BY(mutex_);  // unread bytes from read_offset_ on; may exceed the capacity
+  std::size_t read_offset_ AWC_GUARDED_BY(mutex_) = 0;
+  std::uint64_t consumed_ AWC_GUARDED_BY(mutex_) = 0;
+  bool finished_ AWC_GUARDED_BY(mutex_) = false;
+  bool aborted_ AWC_GUARDED_BY(mutex_) = false;
+  bool writer_paused_ AWC_GUARDED_BY(mutex_) = false;
+  std::function<void()> room_listener_ AWC_GUARDED_BY(mutex_);
+  // Byte positions, counted as CurrentPosition counts.
+  std::deque<std::uint64_t> seams_ AWC_GUARDED_BY(mutex_);
+  std::optional<std::uint64_t> last_polled_download_ AWC_GUARDED_BY(mutex_);
+  std::size_t resume_size_ AWC_GUARDED_BY(mutex_) = 0;
+  bool stalled_ AWC_GUARDED_BY(mutex_) = false;
+  std::function<void(bool stalled)> stall_listener_ AWC_GUARDED_BY(mutex_);
 };
 
 }  // namespace audio

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/audio/AudioLibrary.h"
+#include "platform/audio/AudioTypes.h"
 #include "platform/audio/Playlist.h"
 
 namespace audio {
@@ -42,7 +42,10 @@ std::string ContentTypeForSegment(const std::string& type, const std::string& ur
 }  // namespace
 
 HlsSource::HlsSource(std::string address, std::string playlist, long timeout_ms, long retry_ms)
-    : address_(std::move(address)), first_playlist_(std::move(playlist)), timeout_ms_(timeout_ms), retry_ms_(retry_ms) {}
+    : address_(std::move(address)),
+      first_playlist_(std::move(playlist)),
+      timeout_ms_(timeout_ms),
+      retry_ms_(retry_ms) {}
 
 void HlsSource::Start(Handlers handlers) {
   handlers_ = std::move(handlers);
@@ -50,33 +53,39 @@ void HlsSource::Start(Handlers handlers) {
 }
 
 void HlsSource::Resume() {
-  std::lock_guard lock(mutex_);
+  awc::MutexLock lock(mutex_);
   if (current_) current_->Resume();
 }
 
 void HlsSource::Abort() {
-  std::lock_guard lock(mutex_);
+  awc::MutexLock lock(mutex_);
   aborted_ = true;
   if (current_) current_->Abort();
   changed_.notify_all();
 }
 
 bool HlsSource::Sleep(std::chrono::milliseconds time) {
-  std::unique_lock lock(mutex_);
-  return !changed_.wait_for(lock, time, [&] { return aborted_; });
+  AWC_ASSERT_ON_THREAD(hls_thread_);
+  const auto deadline = std::chrono::steady_clock::now() + time;
+  awc::MutexLock lock(mutex_);
+  while (!aborted_ && lock.WaitUntil(changed_, deadline)) {
+  }
+  return !aborted_;
 }
 
 int HlsSource::Fetch(const std::string& url, HttpConnection::BodyHandler body, std::string* content_type) {
+  AWC_ASSERT_ON_THREAD(hls_thread_);
   auto connection = std::make_shared<HttpConnection>(url, timeout_ms_);
+  // Set on the connection's thread.
   struct Outcome {
-    std::mutex mutex;  // guards done and error, set on the connection's thread
+    awc::Mutex mutex;
     std::condition_variable changed;
-    bool done = false;
-    int error = 0;
+    bool done AWC_GUARDED_BY(mutex) = false;
+    int error AWC_GUARDED_BY(mutex) = 0;
   };
   auto outcome = std::make_shared<Outcome>();
   {
-    std::lock_guard lock(mutex_);
+    awc::MutexLock lock(mutex_);
     if (aborted_) return BASS_ERROR_FILEOPEN;
     current_ = connection;
   }
@@ -89,14 +98,14 @@ int HlsSource::Fetch(const std::string& url, HttpConnection::BodyHandler body, s
       .body = std::move(body),
       .end =
           [outcome](int error) {
-            std::lock_guard lock(outcome->mutex);
+            awc::MutexLock lock(outcome->mutex);
             outcome->done = true;
             outcome->error = error;
             outcome->changed.notify_all();
           },
   });
-  std::unique_lock lock(outcome->mutex);
-  outcome->changed.wait(lock, [&] { return outcome->done; });
+  awc::MutexLock lock(outcome->mutex);
+  while (!outcome->done) lock.Wait(outcome->changed);
   return outcome->error;
 }
 
@@ -131,8 +140,8 @@ int HlsSource::FetchSegment(const std::string& url) {
   return refused ? BASS_ERROR_FILEOPEN : error;
 }
 
-// The HLS thread.
 void HlsSource::Run() {
+  hls_thread_.Bind();
   std::string media_url = address_;
   std::string text = first_playlist_;
   int error = 0;
@@ -164,7 +173,7 @@ void HlsSource::Run() {
       next_sequence = segment.sequence + 1;
     }
     {
-      std::lock_guard lock(mutex_);
+      awc::MutexLock lock(mutex_);
       if (aborted_) break;
     }
     if (playlist.ended && !error) break;
@@ -178,7 +187,7 @@ void HlsSource::Run() {
     error = FetchText(media_url, text);
   }
   {
-    std::lock_guard lock(mutex_);
+    awc::MutexLock lock(mutex_);
     current_.reset();
   }
   handlers_.end(error);

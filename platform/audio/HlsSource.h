@@ -3,15 +3,22 @@
 // segment in order to a sink, so that they make one continuous stream (MPEG-TS, ADTS, or
 // fragmented MP4 after its initialization section) for the decoder. Every playlist and segment
 // is fetched by an HttpConnection: the same time-outs, TLS checks and http(s)-only rule as a
-// radio stream. Runs on a thread of its own, which keeps this object alive until it ends.
+// radio stream.
+//
+// Start runs the source on a detached thread of its own, so that neither Abort nor the owner's
+// letting go ever waits for the network. The thread holds this source (shared_from_this) and
+// through it the handlers until it ends, which Abort brings about soon: it ends the wait between
+// reloads and the fetch in progress. After the owner has let go, the thread touches only this
+// source, what its handlers hold, and the connection it fetches with, which keeps itself alive
+// the same way.
 #pragma once
 
 #include <condition_variable>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 
+#include "core/ThreadSafety.h"
 #include "platform/audio/HttpConnection.h"
 
 namespace audio {
@@ -33,32 +40,37 @@ class HlsSource : public std::enable_shared_from_this<HlsSource> {
   HlsSource(std::string address, std::string playlist, long timeout_ms, long retry_ms);
 
   void Start(Handlers handlers);
-  void Resume();
-  void Abort();
+  void Resume() AWC_EXCLUDES(mutex_);
+  void Abort() AWC_EXCLUDES(mutex_);
 
  private:
-  void Run();
+  // The HLS thread.
+  void Run() AWC_EXCLUDES(mutex_);
   // Fetches url whole into text (at most the longest playlist); returns 0 or a BASS_ERROR_ code.
   int FetchText(const std::string& url, std::string& text);
   // Fetches url into the sink; returns 0 or a BASS_ERROR_ code.
   int FetchSegment(const std::string& url);
-  int Fetch(const std::string& url, HttpConnection::BodyHandler body, std::string* content_type);
+  int Fetch(const std::string& url, HttpConnection::BodyHandler body, std::string* content_type)
+      AWC_EXCLUDES(mutex_);
   // Waits for the time or Abort; false once aborted.
-  bool Sleep(std::chrono::milliseconds time);
+  bool Sleep(std::chrono::milliseconds time) AWC_EXCLUDES(mutex_);
 
   const std::string address_;
   const std::string first_playlist_;
   const long timeout_ms_;
   const long retry_ms_;
   Handlers handlers_;
-  bool started_ = false;  // the HLS thread only
-  long kbps_ = 0;         // the HLS thread only
+  awc::ThreadOwner hls_thread_;  // bound as Run starts
+  // The HLS thread's, and the segment body handler's, which runs on the fetch's network thread
+  // while the HLS thread waits for that fetch to end.
+  bool started_ = false;
+  long kbps_ = 0;
 
-  // Guards current_ and aborted_, shared by the HLS thread and the callers of Resume and Abort.
-  std::mutex mutex_;
+  // Shared by the HLS thread and the callers of Resume and Abort.
+  awc::Mutex mutex_;
   std::condition_variable changed_;
-  std::shared_ptr<HttpConnection> current_;
-  bool aborted_ = false;
+  std::shared_ptr<HttpConnection> current_ AWC_GUARDED_BY(mutex_);
+  bool aborted_ AWC_GUARDED_BY(mutex_) = false;
 };
 
 }  // namespace audio

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <thread>
 
-#include "platform/audio/AudioLibrary.h"
+#include "platform/audio/AudioTypes.h"
 #include "platform/audio/ResponseHeaders.h"
 
 namespace audio {
@@ -46,8 +46,8 @@ void HttpConnection::Abort() {
   curl_multi_wakeup(static_cast<CURLM*>(multi_));
 }
 
-// Network thread.
 void HttpConnection::Run() {
+  network_thread_.Bind();
   CURLM* multi = static_cast<CURLM*>(multi_);
   CURL* easy = curl_easy_init();
   easy_ = easy;
@@ -116,10 +116,11 @@ void HttpConnection::Run() {
   handlers_ = {};  // the handlers may own what owns this connection
 }
 
-// Network thread: one header line per call. A new status line (after a redirect) starts a new
+// One header line per call. A new status line (after a redirect) starts a new
 // list; the blank line ends a response.
 std::size_t HttpConnection::OnHeader(char* data, std::size_t size, std::size_t count, void* self_ptr) {
   auto* self = static_cast<HttpConnection*>(self_ptr);
+  AWC_ASSERT_ON_THREAD(self->network_thread_);
   std::size_t length = size * count;
   self->last_data_ = std::chrono::steady_clock::now();
   std::string line(data, length);
@@ -140,9 +141,9 @@ std::size_t HttpConnection::OnHeader(char* data, std::size_t size, std::size_t c
   return length;
 }
 
-// Network thread.
 std::size_t HttpConnection::OnBody(char* data, std::size_t size, std::size_t count, void* self_ptr) {
   auto* self = static_cast<HttpConnection*>(self_ptr);
+  AWC_ASSERT_ON_THREAD(self->network_thread_);
   std::size_t length = size * count;
   if (!self->responded_) return 0;  // a body without a usable response
   self->last_data_ = std::chrono::steady_clock::now();

@@ -3,6 +3,11 @@
 // connection and stall time-outs: a stream that sends nothing for the time-out while we are
 // ready for data ends with BASS_ERROR_TIMEOUT. Abort and Resume may be called from any thread and take effect
 // at once, also while the thread waits in a connect.
+//
+// The network thread is detached, so that neither Abort nor the owner's letting go ever waits for
+// a server. It holds this connection (shared_from_this) until it ends, which Abort brings about;
+// after the owner has let go, it touches only this connection, libcurl's handles, and the
+// handlers with what they hold, which it drops as it ends.
 #pragma once
 
 #include <atomic>
@@ -12,13 +17,16 @@
 #include <string>
 #include <vector>
 
+#include "core/ThreadSafety.h"
+
 namespace audio {
 
 class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
  public:
   // Network thread. The header lines of the final 2xx response, line ends removed, status line
   // first, and the address it came from after redirects. Returning false ends the transfer.
-  using ResponseHandler = std::function<bool(const std::vector<std::string>& lines, const std::string& address)>;
+  using ResponseHandler =
+      std::function<bool(const std::vector<std::string>& lines, const std::string& address)>;
   // Network thread. Body bytes; returning false pauses the transfer until Resume.
   using BodyHandler = std::function<bool(const char* data, std::size_t size)>;
   // Network thread, once, last. error: 0 when the server ended the stream, else a BASS_ERROR_ code.
@@ -37,7 +45,6 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   HttpConnection& operator=(const HttpConnection&) = delete;
   ~HttpConnection();
 
-  // Starts the network thread, which keeps this object alive until it ends.
   void Start(Handlers handlers);
   void Resume();
   void Abort();
@@ -53,10 +60,12 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   // The multi handle; set before the thread starts, freed when the object dies, so that Abort and
   // Resume can always wake it.
   void* multi_ = nullptr;
-  void* easy_ = nullptr;  // used on the network thread only
+  // The network thread's, bound as Run starts: the easy handle, the response so far, when bytes
+  // last arrived, and whether we paused the transfer ourselves.
+  awc::ThreadOwner network_thread_;
+  void* easy_ = nullptr;
   std::vector<std::string> lines_;
   bool responded_ = false;
-  // Network thread only: when bytes last arrived, and whether we paused the transfer ourselves.
   std::chrono::steady_clock::time_point last_data_;
   bool paused_ = false;
   std::atomic<bool> abort_{false};

@@ -7,9 +7,9 @@ namespace audio {
 PcmQueue::PcmQueue(std::size_t capacity_samples) : capacity_(capacity_samples) {}
 
 bool PcmQueue::Push(const std::int16_t* samples, std::size_t count) {
-  std::unique_lock lock(mutex_);
+  awc::MutexLock lock(mutex_);
   while (count > 0) {
-    room_.wait(lock, [&] { return closed_ || samples_.size() < capacity_; });
+    while (!closed_ && samples_.size() >= capacity_) lock.Wait(room_);
     if (closed_) return false;
     std::size_t take = std::min(count, capacity_ - samples_.size());
     samples_.insert(samples_.end(), samples, samples + take);
@@ -20,7 +20,7 @@ bool PcmQueue::Push(const std::int16_t* samples, std::size_t count) {
 }
 
 std::size_t PcmQueue::Pull(std::int16_t* out, std::size_t count) {
-  std::lock_guard lock(mutex_);
+  awc::MutexLock lock(mutex_);
   std::size_t take = std::min(count, samples_.size());
   std::copy_n(samples_.begin(), take, out);
   samples_.erase(samples_.begin(), samples_.begin() + static_cast<std::ptrdiff_t>(take));
@@ -29,13 +29,13 @@ std::size_t PcmQueue::Pull(std::int16_t* out, std::size_t count) {
 }
 
 bool PcmQueue::WaitUntilEmpty() {
-  std::unique_lock lock(mutex_);
-  room_.wait(lock, [&] { return closed_ || samples_.empty(); });
+  awc::MutexLock lock(mutex_);
+  while (!closed_ && !samples_.empty()) lock.Wait(room_);
   return !closed_;
 }
 
 void PcmQueue::Close() {
-  std::lock_guard lock(mutex_);
+  awc::MutexLock lock(mutex_);
   closed_ = true;
   samples_.clear();
   room_.notify_all();

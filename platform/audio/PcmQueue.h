@@ -6,7 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <mutex>
+
+#include "core/ThreadSafety.h"
 
 namespace audio {
 
@@ -23,12 +24,12 @@ class PcmQueue {
   void Close();
 
  private:
-  // Guards samples_ and closed_, shared by the decoder and the output thread.
-  std::mutex mutex_;
+  // Shared by the decoder and the output thread.
+  awc::Mutex mutex_;
   std::condition_variable room_;  // also told when the queue runs empty
-  std::deque<std::int16_t> samples_;
-  std::size_t capacity_;
-  bool closed_ = false;
+  std::deque<std::int16_t> samples_ AWC_GUARDED_BY(mutex_);
+  const std::size_t capacity_;
+  bool closed_ AWC_GUARDED_BY(mutex_) = false;
 };
 
 }  // namespace audio

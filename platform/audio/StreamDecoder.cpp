@@ -155,7 +155,8 @@ bool StreamDecoder::ConvertFrame(std::vector<std::int16_t>& pcm) {
       resampler_channels_ != channels) {
     swr_free(&resampler_);
     AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-    AVChannelLayout in_layout;
+    // Zeroed: the copy below first frees what the destination holds.
+    AVChannelLayout in_layout{};
     if (frame_->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC) {
       av_channel_layout_default(&in_layout, channels);
     } else {

@@ -24,8 +24,8 @@ std::size_t BufferCapacityForBitrate(long kbps) {
 }
 
 std::chrono::milliseconds ReconnectDelay(unsigned tries) {
-  constexpr std::chrono::milliseconds kDelays[] = {std::chrono::milliseconds(0), std::chrono::milliseconds(500),
-                                                   std::chrono::milliseconds(1000)};
+  constexpr std::chrono::milliseconds kDelays[] = {
+      std::chrono::milliseconds(0), std::chrono::milliseconds(500), std::chrono::milliseconds(1000)};
   return tries < std::size(kDelays) ? kDelays[tries] : std::chrono::milliseconds(2000);
 }
 
@@ -36,20 +36,21 @@ UrlStream::UrlStream(DWORD handle, std::string url, StreamSettings settings, std
     : handle_(handle), url_(std::move(url)), settings_(settings), hls_playlist_(std::move(hls_playlist)) {}
 
 void UrlStream::StartHls() {
-  auto source = std::make_shared<HlsSource>(url_, hls_playlist_, settings_.timeout_ms, settings_.reconnect_ms);
+  auto source =
+      std::make_shared<HlsSource>(url_, hls_playlist_, settings_.timeout_ms, settings_.reconnect_ms);
   {
-    std::lock_guard lock(mutex_);
+    awc::MutexLock lock(mutex_);
     if (freed_) return;
     hls_ = source;
   }
   auto self = shared_from_this();
   source->Start({
-      // The HLS thread, as are the two below.
+      // The network thread of the segment being fetched, as is data; end runs on the HLS thread.
       .start =
           [self](const std::string& content_type, long kbps) {
             self->buffer_.SetCapacity(BufferCapacityForBitrate(kbps));
             self->buffer_.SetRoomListener([raw = self.get()] { raw->ResumeConnection(); });
-            std::lock_guard lock(self->mutex_);
+            awc::MutexLock lock(self->mutex_);
             self->icy_tags_.push_back(std::string(1, '\0'));
             self->content_types_.push_back(content_type);
             self->responded_ = true;
@@ -60,7 +61,7 @@ void UrlStream::StartHls() {
       .end =
           [self](int error) {
             self->buffer_.Finish();
-            std::lock_guard lock(self->mutex_);
+            awc::MutexLock lock(self->mutex_);
             self->ended_ = true;
             self->end_error_ = error;
             self->changed_.notify_all();
@@ -71,15 +72,14 @@ void UrlStream::StartHls() {
 void UrlStream::StartConnection() {
   auto connection = std::make_shared<HttpConnection>(url_, settings_.timeout_ms);
   {
-    std::lock_guard lock(mutex_);
+    awc::MutexLock lock(mutex_);
     if (freed_) return;
     connection_ = connection;
   }
   auto self = shared_from_this();
   connection->Start({
-      .response = [self](const std::vector<std::string>& lines, const std::string& address) {
-        return self->OnResponse(lines, address);
-      },
+      .response = [self](const std::vector<std::string>& lines,
+                         const std::string& address) { return self->OnResponse(lines, address); },
       .body = [self](const char* data, std::size_t size) { return self->OnBody(data, size); },
       .end = [self](int error) { self->OnEnd(error); },
   });
@@ -93,8 +93,8 @@ int UrlStream::Connect() {
   }
   std::string content_type;
   {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return responded_ || ended_; });
+    awc::MutexLock lock(mutex_);
+    while (!responded_ && !ended_) lock.Wait(changed_);
     if (!responded_) return end_error_ ? end_error_ : BASS_ERROR_FILEOPEN;
     content_type = content_types_.front();
   }
@@ -110,7 +110,7 @@ int UrlStream::Connect() {
     buffer_.WaitFor(want);
     std::string bytes = buffer_.Peek(want);
     if (std::optional<DecoderKind> kind = RecognizeStream(bytes, content_type)) {
-      std::lock_guard lock(mutex_);
+      awc::MutexLock lock(mutex_);
       // A connection that already ended here is not made again: the stream plays what came.
       established_ = true;
       decoder_kind_ = *kind;
@@ -118,7 +118,7 @@ int UrlStream::Connect() {
     }
     if (buffer_.Finished() || bytes.size() < want || want == capacity) break;
   }
-  std::lock_guard lock(mutex_);
+  awc::MutexLock lock(mutex_);
   return ended_ && end_error_ ? end_error_ : BASS_ERROR_FILEFORM;
 }
 
@@ -137,7 +137,7 @@ bool UrlStream::ReadPlaylist(PlaylistKind kind_by_type) {
   PlaylistKind kind = PlaylistKindOfText(text);
   if (kind == PlaylistKind::kNone) kind = kind_by_type;
   if (kind == PlaylistKind::kNone) return false;
-  std::lock_guard lock(mutex_);
+  awc::MutexLock lock(mutex_);
   playlist_kind_ = kind;
   playlist_entries_ = PlaylistEntries(text, address_);
   playlist_text_ = text;
@@ -145,33 +145,33 @@ bool UrlStream::ReadPlaylist(PlaylistKind kind_by_type) {
 }
 
 std::string UrlStream::FoundText() const {
-  std::lock_guard lock(mutex_);
+  awc::MutexLock lock(mutex_);
   return playlist_text_;
 }
 
 std::string UrlStream::FoundAddress() const {
-  std::lock_guard lock(mutex_);
+  awc::MutexLock lock(mutex_);
   return address_;
 }
 
 PlaylistKind UrlStream::FoundPlaylist() const {
-  std::lock_guard lock(mutex_);
+  awc::MutexLock lock(mutex_);
   return playlist_kind_;
 }
 
 std::vector<std::string> UrlStream::FoundEntries() const {
-  std::lock_guard lock(mutex_);
+  awc::MutexLock lock(mutex_);
   return playlist_entries_;
 }
 
-// Network thread.
 bool UrlStream::OnResponse(const std::vector<std::string>& lines, const std::string& address) {
+  network_thread_.Bind();
   demuxer_ = std::make_unique<IcyDemuxer>(ParseMetaInterval(HeaderValue(lines, "icy-metaint")));
   response_audio_bytes_ = 0;
   std::string tags;
   for (const std::string& line : lines) tags += line + '\0';
   tags += '\0';
-  std::lock_guard lock(mutex_);
+  awc::MutexLock lock(mutex_);
   if (!responded_) {
     long kbps = std::atol(HeaderValue(lines, "icy-br").c_str());
     buffer_.SetCapacity(BufferCapacityForBitrate(kbps));
@@ -189,8 +189,8 @@ bool UrlStream::OnResponse(const std::vector<std::string>& lines, const std::str
   return !freed_;
 }
 
-// Network thread.
 bool UrlStream::OnBody(const char* data, std::size_t size) {
+  AWC_ASSERT_ON_THREAD(network_thread_);
   audio_scratch_.clear();
   metas_scratch_.clear();
   demuxer_->Feed(data, size, audio_scratch_, metas_scratch_);
@@ -199,17 +199,17 @@ bool UrlStream::OnBody(const char* data, std::size_t size) {
   // Half a buffer from one response: the stream has recovered, and a later drop starts a fresh
   // series of tries.
   if (response_audio_bytes_ >= buffer_.Capacity() / 2) {
-    std::lock_guard lock(mutex_);
+    awc::MutexLock lock(mutex_);
     reconnecting_ = false;
   }
   return buffer_.Write(audio_scratch_.data(), audio_scratch_.size());
 }
 
-// Network thread, the connection's last call.
+// The connection's last call.
 void UrlStream::OnEnd(int error) {
   bool reconnect = false;
   {
-    std::lock_guard lock(mutex_);
+    awc::MutexLock lock(mutex_);
     reconnect = established_ && !freed_ && settings_.reconnect_ms > 0;
     if (!reconnect) {
       ended_ = true;
@@ -219,14 +219,14 @@ void UrlStream::OnEnd(int error) {
   }
   if (reconnect && Reconnect()) return;
   buffer_.Finish();
-  std::lock_guard lock(mutex_);
+  awc::MutexLock lock(mutex_);
   ended_ = true;
   changed_.notify_all();
 }
 
 bool UrlStream::Reconnect() {
   {
-    std::unique_lock lock(mutex_);
+    awc::MutexLock lock(mutex_);
     auto now = std::chrono::steady_clock::now();
     if (!reconnecting_) {
       reconnecting_ = true;
@@ -235,18 +235,19 @@ bool UrlStream::Reconnect() {
     }
     auto at = now + ReconnectDelay(tries_++);
     if (at - drop_time_ > std::chrono::milliseconds(settings_.reconnect_ms)) return false;
-    if (changed_.wait_until(lock, at, [&] { return freed_; })) return false;
+    while (!freed_ && lock.WaitUntil(changed_, at)) {
+    }
+    if (freed_) return false;
   }
   StartConnection();
   return true;
 }
 
-// The decoder thread, once a read has made room.
 void UrlStream::ResumeConnection() {
   std::shared_ptr<HttpConnection> connection;
   std::shared_ptr<HlsSource> hls;
   {
-    std::lock_guard lock(mutex_);
+    awc::MutexLock lock(mutex_);
     connection = connection_;
     hls = hls_;
   }
@@ -255,17 +256,17 @@ void UrlStream::ResumeConnection() {
 }
 
 std::vector<std::string> UrlStream::HeaderLines() const {
-  std::lock_guard lock(mutex_);
+  awc::MutexLock lock(mutex_);
   return lines_;
 }
 
 const char* UrlStream::IcyTags() const {
-  std::lock_guard lock(mutex_);
+  awc::MutexLock lock(mutex_);
   return icy_tags_.empty() ? nullptr : icy_tags_.back().data();
 }
 
 const char* UrlStream::MetaText() const {
-  std::lock_guard lock(mutex_);
+  awc::MutexLock lock(mutex_);
   return metas_.empty() ? nullptr : metas_.back().c_str();
 }
 
@@ -278,12 +279,12 @@ DWORD UrlStream::FilePosition(DWORD mode) {
     case BASS_FILEPOS_END:
       return static_cast<DWORD>(buffer_.EndPosition());
     default:
-      return 0xFFFFFFFF;
+      return kNoPosition;
   }
 }
 
 HSYNC UrlStream::AddSync(DWORD type, SYNCPROC* proc, void* user) {
-  std::lock_guard lock(mutex_);
+  awc::MutexLock lock(mutex_);
   HSYNC sync = next_sync_++;
   syncs_.push_back({sync, type, proc, user});
   return sync;
@@ -292,7 +293,7 @@ HSYNC UrlStream::AddSync(DWORD type, SYNCPROC* proc, void* user) {
 void UrlStream::PostSyncs(DWORD type, std::uintptr_t value, std::shared_ptr<const std::string> text) {
   std::vector<Sync> syncs;
   {
-    std::lock_guard lock(mutex_);
+    awc::MutexLock lock(mutex_);
     if (freed_) return;
     for (const Sync& sync : syncs_) {
       if (sync.type == type) syncs.push_back(sync);
@@ -301,7 +302,7 @@ void UrlStream::PostSyncs(DWORD type, std::uintptr_t value, std::shared_ptr<cons
   if (syncs.empty()) return;
   CallbackQueue::Instance().Post([self = shared_from_this(), syncs = std::move(syncs), value, text] {
     {
-      std::lock_guard lock(self->mutex_);
+      awc::MutexLock lock(self->mutex_);
       if (self->freed_) return;  // freed while the callback waited its turn
     }
     const std::uintptr_t data = text ? reinterpret_cast<std::uintptr_t>(text->c_str()) : value;
@@ -309,10 +310,9 @@ void UrlStream::PostSyncs(DWORD type, std::uintptr_t value, std::shared_ptr<cons
   });
 }
 
-// The network thread (ICY metadata) or the decoder thread (Ogg comments).
 void UrlStream::SetMeta(std::string text) {
   {
-    std::lock_guard lock(mutex_);
+    awc::MutexLock lock(mutex_);
     if (freed_ || (!metas_.empty() && metas_.back() == text)) return;
     metas_.push_back(text);
     if (metas_.size() > kKeptTexts) metas_.pop_front();
@@ -321,7 +321,7 @@ void UrlStream::SetMeta(std::string text) {
 }
 
 bool UrlStream::Play(AudioOutput& output, DWORD prebuffer_percent) {
-  std::lock_guard lock(mutex_);
+  awc::MutexLock lock(mutex_);
   if (freed_) return false;
   if (playing_) return true;
   playing_ = true;
@@ -333,20 +333,19 @@ bool UrlStream::Play(AudioOutput& output, DWORD prebuffer_percent) {
 }
 
 std::string UrlStream::NextContentType() {
-  std::lock_guard lock(mutex_);
+  awc::MutexLock lock(mutex_);
   if (content_types_.empty()) return "";
   std::string type = std::move(content_types_.front());
   content_types_.pop_front();
   return type;
 }
 
-// Decoder thread.
 void UrlStream::Decode(DWORD prebuffer_percent) {
   std::shared_ptr<PcmQueue> queue;
   AudioOutput* output = nullptr;
   DecoderKind stream_kind = DecoderKind::kFfmpeg;
   {
-    std::lock_guard lock(mutex_);
+    awc::MutexLock lock(mutex_);
     queue = queue_;
     output = output_;
     stream_kind = decoder_kind_;
@@ -356,9 +355,8 @@ void UrlStream::Decode(DWORD prebuffer_percent) {
   OutputUse output_use(*output);
   std::size_t pushed = 0;
   buffer_.WaitFor(buffer_.Capacity() * std::min<DWORD>(prebuffer_percent, 100) / 100);
-  buffer_.EnableStalls(buffer_.Capacity() * kResumePercent / 100, [this](bool stalled) {
-    PostSyncs(BASS_SYNC_STALL, stalled ? 0 : 1);
-  });
+  buffer_.EnableStalls(buffer_.Capacity() * kResumePercent / 100,
+                       [this](bool stalled) { PostSyncs(BASS_SYNC_STALL, stalled ? 0 : 1); });
   std::vector<std::int16_t> pcm;
   // One decoder per response: a reconnect starts a fresh demuxer (MP3 and AAC find the next
   // frame, Ogg its new headers) on the same output queue.
@@ -388,8 +386,6 @@ void UrlStream::Decode(DWORD prebuffer_percent) {
   if (queue->WaitUntilEmpty()) PostSyncs(BASS_SYNC_END, 0);
 }
 
-// Decoder thread. What a decoder left unread of its response (after a fault) is dropped up to
-// the next response; false when there is none: the download ended or the stream was freed.
 bool UrlStream::SkipToNextResponse() {
   char skipped[4096];
   while (!buffer_.PassSeam()) {
@@ -406,7 +402,7 @@ void UrlStream::Free() {
   std::shared_ptr<HlsSource> hls;
   AudioOutput* output = nullptr;
   {
-    std::lock_guard lock(mutex_);
+    awc::MutexLock lock(mutex_);
     freed_ = true;
     queue = queue_;
     output = output_;

@@ -2,17 +2,23 @@
 // and place on the output device. Connect blocks; everything after it runs on the stream's own
 // threads, which keep the stream alive until they have ended. A connection that ends or stalls
 // after Connect is made again to the same address, while what is buffered keeps playing.
+//
+// Play starts the decoder thread detached, so that Free returns at once and never waits for a
+// decoder. The thread holds this stream (shared_from_this) until it ends, which Free brings about
+// by closing the sample queue and aborting the buffer. After the owner has let go, it touches only
+// this stream (its buffer, sample queue and decoders) and three objects that are never destroyed:
+// the output device (AudioOutput), the callback queue and the decoder module.
 #pragma once
 
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
-#include "platform/audio/AudioLibrary.h"
+#include "core/ThreadSafety.h"
+#include "platform/audio/AudioTypes.h"
 #include "platform/audio/DecoderChoice.h"
 #include "platform/audio/DownloadBuffer.h"
 #include "platform/audio/HlsSource.h"
@@ -60,29 +66,29 @@ class UrlStream : public std::enable_shared_from_this<UrlStream> {
 
   // Returns 0 once audio has arrived and decodes, else a BASS_ERROR_ code. An answer that is a
   // playlist fails with BASS_ERROR_FILEFORM and leaves its kind and entries.
-  int Connect();
-  PlaylistKind FoundPlaylist() const;
-  std::vector<std::string> FoundEntries() const;
+  int Connect() AWC_EXCLUDES(mutex_);
+  PlaylistKind FoundPlaylist() const AWC_EXCLUDES(mutex_);
+  std::vector<std::string> FoundEntries() const AWC_EXCLUDES(mutex_);
   // The text of the playlist found and the address it came from after redirects.
-  std::string FoundText() const;
-  std::string FoundAddress() const;
+  std::string FoundText() const AWC_EXCLUDES(mutex_);
+  std::string FoundAddress() const AWC_EXCLUDES(mutex_);
   // The header lines of the first response, status line first.
-  std::vector<std::string> HeaderLines() const;
+  std::vector<std::string> HeaderLines() const AWC_EXCLUDES(mutex_);
   // The BASS_TAG_ICY block of the latest response; stays valid for the next kKeptTexts
   // responses. Null before a response.
-  const char* IcyTags() const;
+  const char* IcyTags() const AWC_EXCLUDES(mutex_);
   // The latest metadata text; stays valid for the next kKeptTexts changes. Null before any.
-  const char* MetaText() const;
+  const char* MetaText() const AWC_EXCLUDES(mutex_);
   // The download position waits up to kPositionPollWait when nothing has arrived since it was
   // last asked for (see DownloadBuffer::DownloadPositionAfterProgress); Free ends the wait.
   DWORD FilePosition(DWORD mode);
   // BASS_SYNC_META, BASS_SYNC_STALL or BASS_SYNC_END; the procs run on the library's callback
   // thread (CallbackQueue), never on the network or decoder thread.
-  HSYNC AddSync(DWORD type, SYNCPROC* proc, void* user);
+  HSYNC AddSync(DWORD type, SYNCPROC* proc, void* user) AWC_EXCLUDES(mutex_);
   // Starts decoding onto output after the pre-buffer share (percent of the buffer) is held.
-  bool Play(AudioOutput& output, DWORD prebuffer_percent);
+  bool Play(AudioOutput& output, DWORD prebuffer_percent) AWC_EXCLUDES(mutex_);
   // Silent at once; the threads end on their own, a reconnect in progress included.
-  void Free();
+  void Free() AWC_EXCLUDES(mutex_);
 
  private:
   struct Sync {
@@ -93,64 +99,76 @@ class UrlStream : public std::enable_shared_from_this<UrlStream> {
   };
   static constexpr std::size_t kKeptTexts = 16;
 
-  void StartConnection();
-  void StartHls();
-  bool OnResponse(const std::vector<std::string>& lines, const std::string& address);
+  void StartConnection() AWC_EXCLUDES(mutex_);
+  void StartHls() AWC_EXCLUDES(mutex_);
   // Connect's part for an answer that may be a playlist: reads it whole; true when it is one.
-  bool ReadPlaylist(PlaylistKind kind_by_type);
-  bool OnBody(const char* data, std::size_t size);
-  void OnEnd(int error);
+  bool ReadPlaylist(PlaylistKind kind_by_type) AWC_EXCLUDES(mutex_);
+  // The network thread, as are OnBody and OnEnd.
+  bool OnResponse(const std::vector<std::string>& lines, const std::string& address) AWC_EXCLUDES(mutex_);
+  bool OnBody(const char* data, std::size_t size) AWC_EXCLUDES(mutex_);
+  void OnEnd(int error) AWC_EXCLUDES(mutex_);
   // The network thread of the connection that ended: waits out the back-off, then connects
   // anew; false once the stream gives up or is freed.
-  bool Reconnect();
-  void ResumeConnection();
-  void SetMeta(std::string text);
+  bool Reconnect() AWC_EXCLUDES(mutex_);
+  // The decoder thread, once a read has made room.
+  void ResumeConnection() AWC_EXCLUDES(mutex_);
+  // The network thread (ICY metadata) or the decoder thread (Ogg comments).
+  void SetMeta(std::string text) AWC_EXCLUDES(mutex_);
   // Posts the syncs of type to the callback thread; text (for BASS_SYNC_META) travels with them.
-  void PostSyncs(DWORD type, std::uintptr_t value, std::shared_ptr<const std::string> text = nullptr);
-  void Decode(DWORD prebuffer_percent);
+  void PostSyncs(DWORD type, std::uintptr_t value, std::shared_ptr<const std::string> text = nullptr)
+      AWC_EXCLUDES(mutex_);
+  // The decoder thread, as are the two below.
+  void Decode(DWORD prebuffer_percent) AWC_EXCLUDES(mutex_);
+  // What a decoder left unread of its response (after a fault) is dropped up to the next
+  // response; false when there is none: the download ended or the stream was freed.
   bool SkipToNextResponse();
-  std::string NextContentType();
+  std::string NextContentType() AWC_EXCLUDES(mutex_);
 
   const DWORD handle_;
   const std::string url_;
   const StreamSettings settings_;
   const std::string hls_playlist_;  // empty: a plain stream
   DownloadBuffer buffer_;
-  // The network thread of the current connection only; each connection starts after the
-  // previous one has ended.
+  // The network thread of the current connection: bound as each response arrives, as each
+  // connection starts after the previous one has ended.
+  awc::ThreadOwner network_thread_;
   std::unique_ptr<IcyDemuxer> demuxer_;
   std::string audio_scratch_;
   std::vector<std::string> metas_scratch_;
   std::size_t response_audio_bytes_ = 0;  // audio of the current response so far
 
-  // Guards every member below: the caller's thread, the network thread, the decoder thread and
-  // the output thread all reach them.
-  mutable std::mutex mutex_;
+  // The caller's thread, the network thread, the decoder thread and the output thread all reach
+  // the members below.
+  mutable awc::Mutex mutex_;
   std::condition_variable changed_;  // connect progress, and Free during a reconnect wait
-  std::shared_ptr<HttpConnection> connection_;
-  bool responded_ = false;
-  bool ended_ = false;
-  int end_error_ = 0;
-  bool established_ = false;  // Connect succeeded: from now on a drop is reconnected
-  DecoderKind decoder_kind_ = DecoderKind::kFfmpeg;  // what Connect found the first response to be
-  bool reconnecting_ = false;  // tries since the drop at drop_time_, until audio flows again
-  unsigned tries_ = 0;
-  std::chrono::steady_clock::time_point drop_time_;
-  bool playing_ = false;
-  bool freed_ = false;
-  std::vector<std::string> lines_;
-  std::string address_;  // of the first response, after redirects
-  PlaylistKind playlist_kind_ = PlaylistKind::kNone;
-  std::vector<std::string> playlist_entries_;
-  std::string playlist_text_;
-  std::shared_ptr<HlsSource> hls_;  // an HLS stream's source, set before it starts
-  std::deque<std::string> icy_tags_;
-  std::deque<std::string> content_types_;  // one per response the decoder has not reached yet
-  std::deque<std::string> metas_;
-  std::vector<Sync> syncs_;
-  HSYNC next_sync_ = 1;
-  std::shared_ptr<PcmQueue> queue_;
-  AudioOutput* output_ = nullptr;
+  std::shared_ptr<HttpConnection> connection_ AWC_GUARDED_BY(mutex_);
+  bool responded_ AWC_GUARDED_BY(mutex_) = false;
+  bool ended_ AWC_GUARDED_BY(mutex_) = false;
+  int end_error_ AWC_GUARDED_BY(mutex_) = 0;
+  // Connect succeeded: from now on a drop is reconnected.
+  bool established_ AWC_GUARDED_BY(mutex_) = false;
+  // What Connect found the first response to be.
+  DecoderKind decoder_kind_ AWC_GUARDED_BY(mutex_) = DecoderKind::kFfmpeg;
+  // Tries since the drop at drop_time_, until audio flows again.
+  bool reconnecting_ AWC_GUARDED_BY(mutex_) = false;
+  unsigned tries_ AWC_GUARDED_BY(mutex_) = 0;
+  std::chrono::steady_clock::time_point drop_time_ AWC_GUARDED_BY(mutex_);
+  bool playing_ AWC_GUARDED_BY(mutex_) = false;
+  bool freed_ AWC_GUARDED_BY(mutex_) = false;
+  std::vector<std::string> lines_ AWC_GUARDED_BY(mutex_);
+  std::string address_ AWC_GUARDED_BY(mutex_);  // of the first response, after redirects
+  PlaylistKind playlist_kind_ AWC_GUARDED_BY(mutex_) = PlaylistKind::kNone;
+  std::vector<std::string> playlist_entries_ AWC_GUARDED_BY(mutex_);
+  std::string playlist_text_ AWC_GUARDED_BY(mutex_);
+  std::shared_ptr<HlsSource> hls_ AWC_GUARDED_BY(mutex_);  // an HLS stream's source, set before it starts
+  std::deque<std::string> icy_tags_ AWC_GUARDED_BY(mutex_);
+  // One per response the decoder has not reached yet.
+  std::deque<std::string> content_types_ AWC_GUARDED_BY(mutex_);
+  std::deque<std::string> metas_ AWC_GUARDED_BY(mutex_);
+  std::vector<Sync> syncs_ AWC_GUARDED_BY(mutex_);
+  HSYNC next_sync_ AWC_GUARDED_BY(mutex_) = 1;
+  std::shared_ptr<PcmQueue> queue_ AWC_GUARDED_BY(mutex_);
+  AudioOutput* output_ AWC_GUARDED_BY(mutex_) = nullptr;
 };
 
 }  // namespace audio

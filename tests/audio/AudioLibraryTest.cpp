@@ -79,7 +79,7 @@ TEST_F(AudioLibraryTest, AStreamKeepsItsHeaderLinesTitleAndBufferPositions) {
   EXPECT_EQ(std::string(BASS_ChannelGetTags(stream, BASS_TAG_META)), FaultServer::kTitle);
 
   EXPECT_TRUE(BASS_StreamFree(stream));
-  EXPECT_EQ(BASS_StreamGetFilePosition(stream, BASS_FILEPOS_END), 0xFFFFFFFFu);
+  EXPECT_EQ(BASS_StreamGetFilePosition(stream, BASS_FILEPOS_END), kNoPosition);
   EXPECT_EQ(BASS_ChannelGetTags(stream, BASS_TAG_ICY), nullptr);
   EXPECT_FALSE(BASS_ChannelPlay(stream, 0));
 }
@@ -108,7 +108,7 @@ TEST_F(AudioLibraryTest, PollingAQuietStreamWaitsBetweenAnswersAndFreeEndsIt) {
   std::promise<void> released;
   std::future<void> poller = released.get_future();
   std::thread([stream, released = std::move(released)]() mutable {
-    while (BASS_StreamGetFilePosition(stream, BASS_FILEPOS_DOWNLOAD) != 0xFFFFFFFFu) {
+    while (BASS_StreamGetFilePosition(stream, BASS_FILEPOS_DOWNLOAD) != kNoPosition) {
     }
     released.set_value();
   }).detach();
