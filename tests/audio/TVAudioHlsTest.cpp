@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <ostream>
 #include <sstream>
@@ -32,30 +33,10 @@ class LiveHls {
       : folder_(AWC_BINARY_DIR "/test-runtime/audio_fault_tests/" + name) {
     std::filesystem::remove_all(folder_);
     std::filesystem::create_directories(folder_);
-    std::vector<std::string> args = {"ffmpeg",
-                                     "-nostdin",
-                                     "-hide_banner",
-                                     "-loglevel",
-                                     "error",
-                                     "-re",
-                                     "-f",
-                                     "lavfi",
-                                     "-i",
-                                     "sine=frequency=440:sample_rate=44100",
-                                     "-ac",
-                                     "2",
-                                     "-c:a",
-                                     "aac",
-                                     "-b:a",
-                                     "128k",
-                                     "-f",
-                                     "hls",
-                                     "-hls_time",
-                                     "1",
-                                     "-hls_list_size",
-                                     "6",
-                                     "-hls_flags",
-                                     "delete_segments"};
+    std::istringstream command(
+        "ffmpeg -nostdin -hide_banner -loglevel error -re -f lavfi -i sine=frequency=440:sample_rate=44100 "
+        "-ac 2 -c:a aac -b:a 128k -f hls -hls_time 1 -hls_list_size 6 -hls_flags delete_segments");
+    std::vector<std::string> args{std::istream_iterator<std::string>(command), {}};
     args.insert(args.end(), segment_options.begin(), segment_options.end());
     args.push_back(folder_ + "/live.m3u8");
     pid_ = fork();

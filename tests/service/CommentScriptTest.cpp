@@ -17,15 +17,8 @@
 #include "tests/service/ServiceTestClient.h"
 #include "tests/support/WaitUntil.h"
 
-namespace awc::service {
+namespace awc::service::testing {
 namespace {
-
-using testing::CommentBody;
-using testing::InProcessService;
-using testing::kComment;
-using testing::kInit;
-using testing::PostForm;
-using testing::QuietMessages;
 
 std::string Repeated(const std::string& text, int times) {
   std::string out;
@@ -188,4 +181,4 @@ TEST(CommentScriptTest, StoresAllOf2000MessagesFrom20ConcurrentClients) {
 }
 
 }  // namespace
-}  // namespace awc::service
+}  // namespace awc::service::testing

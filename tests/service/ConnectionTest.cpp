@@ -14,16 +14,8 @@
 #include "tests/service/ScriptRequests.h"
 #include "tests/service/ServiceTestClient.h"
 
-namespace awc::service {
+namespace awc::service::testing {
 namespace {
-
-using testing::CommentBody;
-using testing::InProcessService;
-using testing::kComment;
-using testing::kInit;
-using testing::PostForm;
-using testing::QuietMessages;
-using testing::RawConnection;
 
 std::string StatusLine(const std::string& answer) { return answer.substr(0, answer.find("\r\n")); }
 
@@ -188,4 +180,4 @@ TEST(ConnectionTest, ClientsOverTheConnectionLimitAreAnswered503) {
 }
 
 }  // namespace
-}  // namespace awc::service
+}  // namespace awc::service::testing

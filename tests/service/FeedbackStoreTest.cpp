@@ -13,13 +13,8 @@
 #include "tests/service/ScriptRequests.h"
 #include "tests/service/ServiceTestClient.h"
 
-namespace awc::service {
+namespace awc::service::testing {
 namespace {
-
-using testing::CommentBody;
-using testing::InProcessService;
-using testing::kComment;
-using testing::PostForm;
 
 // Runs sql on the database of the backend under test.
 void RunOnDatabase(const std::string& database, const std::string& sql) {
@@ -105,4 +100,4 @@ TEST(FeedbackStoreTest, APasswordInTheDatabaseAddressIsNeverShown) {
 }
 
 }  // namespace
-}  // namespace awc::service
+}  // namespace awc::service::testing

@@ -14,14 +14,8 @@
 #include "tests/service/ScriptRequests.h"
 #include "tests/service/ServiceTestClient.h"
 
-namespace awc::service {
+namespace awc::service::testing {
 namespace {
-
-using testing::CommentBody;
-using testing::InProcessService;
-using testing::kComment;
-using testing::kInit;
-using testing::PostForm;
 
 // A database that has gone away: every call fails as a real one would.
 class UnreachableStore final : public FeedbackStore {
@@ -69,4 +63,4 @@ TEST(HealthTest, WithoutItsDatabaseTheServiceSaysSoAndStoresNothing) {
 }
 
 }  // namespace
-}  // namespace awc::service
+}  // namespace awc::service::testing

@@ -8,13 +8,8 @@
 #include "tests/service/ScriptRequests.h"
 #include "tests/service/ServiceTestClient.h"
 
-namespace awc::service {
+namespace awc::service::testing {
 namespace {
-
-using testing::InProcessService;
-using testing::kInit;
-using testing::PostForm;
-using testing::ReadInitReply;
 
 TEST(InitScriptTest, AnswersWhatTheConfigurationSays) {
   struct Case {
@@ -65,4 +60,4 @@ TEST(InitScriptTest, RefusesRequestsItCannotAnswer) {
 }
 
 }  // namespace
-}  // namespace awc::service
+}  // namespace awc::service::testing
