@@ -34,12 +34,24 @@ on_bench_exit() {
   bench_exit_steps+=("$(printf '%q ' "$@")")
 }
 
-# All are told to end before any is waited for, so that the slow ones end side by side.
+# All are told to end before any is waited for, so that the slow ones end side by side; one that
+# is still running 5 s later (some catch SIGTERM) is killed.
 stop_bench_processes() {
   local pid
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do
+    for _ in $(seq 50); do bench_process_running "$pid" || break; sleep 0.1; done
+    kill -KILL "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
   pids=()
+}
+
+# bench_process_running PID: neither gone nor ended and waiting to be reaped.
+bench_process_running() {
+  local state
+  state=$(cut -d')' -f2 "/proc/$1/stat" 2>/dev/null | awk '{ print $1 }')
+  [ -n "$state" ] && [ "$state" != Z ]
 }
 
 end_bench() {
