@@ -2,8 +2,12 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QThread>
+#include <cassert>
 
 void ShowMessageBox(platform::MessageBoxKind kind, const std::string& text) {
+  // Widgets live on the thread that made the application.
+  assert(QThread::currentThread() == QCoreApplication::instance()->thread());
   QMessageBox::Icon icon = QMessageBox::Information;
   QString title = QApplication::applicationDisplayName();
   QWidget* owner = QApplication::activeWindow();

@@ -13,7 +13,12 @@ class TVSerialize {
  public:
   // The serialized table when kind is "a"; the empty text for any other kind.
   std::string Serialize(const TVArr3& table, const std::string& kind);
-  // The top-level map, or nullptr when the text gives none.
+  // The top-level map, or nullptr when the text gives none. A malformed item header shows a
+  // message box (platform::ShowMessage, plain kind, on the calling thread) and reading goes on once
+  // it returns: a header without ";" or starting with it shows "fuck!2"; a count or length that is
+  // not plain digits up to 2147483647 (an empty one too, so also after "fuck!2") shows "fuck!" and
+  // counts as 0. Reading resumes after the header; a header that consumed nothing drops the rest of
+  // the text, as does nesting past the depth limit, which shows nothing.
   std::unique_ptr<TVArr> Unserialize(const std::string& text);
 
  private:

@@ -3,12 +3,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
-#include <mutex>
 #include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "core/ThreadSafety.h"
 #include "platform/audio/AudioLibrary.h"
 #include "platform/dialogs/PlatformDialogs.h"
 #include "playback/StreamTitle.h"
@@ -16,52 +16,60 @@
 RadioEngine* GlobalAudio = nullptr;
 
 struct TVAudio::Shared {
+  // The thread that made the engine, the main thread: the engine's operations and the relay
+  // window's procedure run there (checked in debug builds).
+  const awc::ThreadOwner main_thread{};
   // Guards every field below, shared by the main thread, the worker and the library's threads.
-  std::mutex state_lock;
+  awc::Mutex state_lock;
   // Advanced by every Stop; a worker acts only while the generation it was started with is
   // current, which is how Stop abandons it without waiting.
-  std::uint64_t current_generation = 0;
-  std::thread::id ThreadHandle;  // the running worker; empty when none runs
-  HSTREAM Stream = 0;            // the stream most recently created by a current worker
-  platform::HWND WindowHandle = nullptr;
+  std::uint64_t current_generation AWC_GUARDED_BY(state_lock) = 0;
+  std::thread::id ThreadHandle AWC_GUARDED_BY(state_lock);  // the running worker; empty when none runs
+  HSTREAM Stream AWC_GUARDED_BY(state_lock) = 0;  // the stream most recently created by a current worker
+  platform::HWND WindowHandle AWC_GUARDED_BY(state_lock) = nullptr;
   // The engine's own window: notices pass through it on the main thread, where those of an
   // abandoned worker are dropped, even when they were already waiting when Stop ran.
-  platform::HWND relay_window = nullptr;
+  platform::HWND relay_window AWC_GUARDED_BY(state_lock) = nullptr;
   // The stream has run dry and refills (stall sync); a rebuffering worker reports the fill level
   // until it plays again or ends.
-  bool stalled = false;
-  bool rebuffering = false;
-  bool end_pending = false;  // the end sync came while rebuffering: the rebuffering worker reports it
+  bool stalled AWC_GUARDED_BY(state_lock) = false;
+  bool rebuffering AWC_GUARDED_BY(state_lock) = false;
+  // The end sync came while rebuffering: the rebuffering worker reports it.
+  bool end_pending AWC_GUARDED_BY(state_lock) = false;
   std::condition_variable stall_changed;  // with state_lock: stalled, or the generation, changed
 
+  // None of these may be called with state_lock held: each takes it, and a notice waits for the
+  // main thread, which takes it to relay the notice.
+
   // Worker thread: one station from connecting to playing, on behalf of generation.
-  void StreamWorker(const std::string& url, std::uint64_t generation);
+  void StreamWorker(const std::string& url, std::uint64_t generation) AWC_EXCLUDES(state_lock);
   // Sends the title in meta as kAudioTitle on behalf of generation; a null meta sends nothing.
-  void ParseMeta(const char* meta, std::uint64_t generation);
+  void ParseMeta(const char* meta, std::uint64_t generation) AWC_EXCLUDES(state_lock);
   // The buffer's fill level in percent as the start reports it; empty when the library cannot
   // tell (a failed call, or a download that ended with nothing left).
   static std::optional<DWORD> FillPercent(HSTREAM stream);
   // Sends kAudioStationName for each "icy-name:" line and, when with_bitrate, kAudioBitrate for
   // each "icy-br:" one.
-  void SendHeaderValues(HSTREAM stream, std::uint64_t generation, bool with_bitrate);
+  void SendHeaderValues(HSTREAM stream, std::uint64_t generation, bool with_bitrate) AWC_EXCLUDES(state_lock);
   // Library callback thread: the stall sync's news for generation's stream.
-  void OnStall(HSTREAM stream, std::uint64_t generation, bool ran_dry);
+  void OnStall(HSTREAM stream, std::uint64_t generation, bool ran_dry) AWC_EXCLUDES(state_lock);
   // Library callback thread: the stream has ended; kAudioFailed, after any fill level report.
-  void OnEnd(std::uint64_t generation);
+  void OnEnd(std::uint64_t generation) AWC_EXCLUDES(state_lock);
   // Worker thread: "buffering... N%" while the stalled stream refills, then its name again.
-  void Rebuffer(HSTREAM stream, std::uint64_t generation);
+  void Rebuffer(HSTREAM stream, std::uint64_t generation) AWC_EXCLUDES(state_lock);
   // Any thread. Sends the notice to the window through relay_window, blocking until it is handled.
-  void Notify(std::uint64_t generation, AudioNotice code, platform::LPARAM lparam);
-  bool IsCurrent(std::uint64_t generation);
+  void Notify(std::uint64_t generation, AudioNotice code, platform::LPARAM lparam) AWC_EXCLUDES(state_lock);
+  bool IsCurrent(std::uint64_t generation) AWC_EXCLUDES(state_lock);
   // The current generation while channel is the stream of the current or last worker; empty for
   // any other stream.
-  std::optional<std::uint64_t> GenerationOf(DWORD channel);
+  std::optional<std::uint64_t> GenerationOf(DWORD channel) AWC_EXCLUDES(state_lock);
   // The worker's last step: it no longer runs, unless it was abandoned and another one does.
-  void WorkerEnded(std::uint64_t generation);
+  void WorkerEnded(std::uint64_t generation) AWC_EXCLUDES(state_lock);
   // Main thread. Passes a notice on to WindowHandle unless its worker has been abandoned.
-  platform::LRESULT RelayNotice(unsigned msg, platform::WPARAM code, platform::LPARAM notice);
+  platform::LRESULT RelayNotice(unsigned msg, platform::WPARAM code, platform::LPARAM notice)
+      AWC_EXCLUDES(state_lock);
   // Main thread. Abandons the worker; returns the stream to free.
-  HSTREAM Abandon();
+  HSTREAM Abandon() AWC_EXCLUDES(state_lock);
 };
 
 namespace {
@@ -123,14 +131,15 @@ TVAudio::TVAudio() : state_(new Shared) {}
 
 TVAudio::~TVAudio() {
   BASS_StreamFree(state_->Abandon());
-  // Main thread, like every other operation, so the list needs no lock.
+  // Main thread, like every other operation (Abandon checks it), so the list needs no lock.
   static auto* retired = new std::vector<Shared*>;
   retired->push_back(state_);
 }
 
 void TVAudio::Init() {
+  AWC_ASSERT_ON_THREAD(state_->main_thread);
   {
-    std::lock_guard lock(state_->state_lock);
+    awc::MutexLock lock(state_->state_lock);
     state_->Stream = 0;
     state_->ThreadHandle = {};
     state_->WindowHandle = WindowHandle;
@@ -145,6 +154,7 @@ void TVAudio::Init() {
     platform::TerminateProgram(0);
   }
   BASS_SetConfig(BASS_CONFIG_NET_PREBUF, 0);
+  awc::MutexLock lock(state_->state_lock);
   if (!state_->relay_window) {
     state_->relay_window = platform::CreateMessageWindow(
         [state = state_](unsigned msg, platform::WPARAM code, platform::LPARAM notice) {
@@ -154,6 +164,7 @@ void TVAudio::Init() {
 }
 
 void TVAudio::ShowError(const std::string& text) {
+  AWC_ASSERT_ON_THREAD(state_->main_thread);
   platform::ShowMessage(text + "\r\n(error code: " + std::to_string(BASS_ErrorGetCode()) + ")",
                         platform::MessageBoxKind::OwnedNoTitle);
 }
@@ -161,7 +172,7 @@ void TVAudio::ShowError(const std::string& text) {
 void TVAudio::Play(const std::string& url) {
   std::string copy = url;
   Stop();
-  std::lock_guard lock(state_->state_lock);
+  awc::MutexLock lock(state_->state_lock);
   const std::uint64_t generation = state_->current_generation;
   std::thread worker(
       [state = state_, copy = std::move(copy), generation] { state->StreamWorker(copy, generation); });
@@ -171,10 +182,14 @@ void TVAudio::Play(const std::string& url) {
 
 void TVAudio::Stop() { BASS_StreamFree(state_->Abandon()); }
 
-void TVAudio::SetVolume(int level) { BASS_SetVolume(static_cast<DWORD>(level)); }
+void TVAudio::SetVolume(int level) {
+  AWC_ASSERT_ON_THREAD(state_->main_thread);
+  BASS_SetVolume(static_cast<DWORD>(level));
+}
 
 HSTREAM TVAudio::Shared::Abandon() {
-  std::lock_guard lock(state_lock);
+  AWC_ASSERT_ON_THREAD(main_thread);
+  awc::MutexLock lock(state_lock);
   ++current_generation;
   ThreadHandle = {};
   stalled = false;
@@ -184,30 +199,41 @@ HSTREAM TVAudio::Shared::Abandon() {
 }
 
 void TVAudio::Shared::Notify(std::uint64_t generation, AudioNotice code, platform::LPARAM lparam) {
+  platform::HWND relay = nullptr;
+  {
+    awc::MutexLock lock(state_lock);
+    relay = relay_window;
+  }
   Notice notice{generation, lparam};
-  platform::SendMessageA(relay_window, WM_AUDIO_NOTIFY, code, reinterpret_cast<platform::LPARAM>(&notice));
+  platform::SendMessageA(relay, WM_AUDIO_NOTIFY, code, reinterpret_cast<platform::LPARAM>(&notice));
 }
 
 platform::LRESULT TVAudio::Shared::RelayNotice(unsigned msg, platform::WPARAM code, platform::LPARAM notice) {
+  AWC_ASSERT_ON_THREAD(main_thread);
   if (msg != WM_AUDIO_NOTIFY) return 0;
   const auto* received = reinterpret_cast<const Notice*>(notice);
-  if (!IsCurrent(received->generation)) return 0;
-  return platform::SendMessageA(WindowHandle, WM_AUDIO_NOTIFY, code, received->lparam);
+  platform::HWND window = nullptr;
+  {
+    awc::MutexLock lock(state_lock);
+    if (received->generation != current_generation) return 0;
+    window = WindowHandle;
+  }
+  return platform::SendMessageA(window, WM_AUDIO_NOTIFY, code, received->lparam);
 }
 
 bool TVAudio::Shared::IsCurrent(std::uint64_t generation) {
-  std::lock_guard lock(state_lock);
+  awc::MutexLock lock(state_lock);
   return generation == current_generation;
 }
 
 std::optional<std::uint64_t> TVAudio::Shared::GenerationOf(DWORD channel) {
-  std::lock_guard lock(state_lock);
+  awc::MutexLock lock(state_lock);
   if (channel == 0 || channel != Stream) return std::nullopt;
   return current_generation;
 }
 
 void TVAudio::Shared::WorkerEnded(std::uint64_t generation) {
-  std::lock_guard lock(state_lock);
+  awc::MutexLock lock(state_lock);
   if (generation == current_generation) ThreadHandle = {};
 }
 
@@ -217,7 +243,7 @@ void TVAudio::Shared::StreamWorker(const std::string& url, std::uint64_t generat
   const HSTREAM stream = BASS_StreamCreateURL(url.c_str(), 0, BASS_STREAM_STATUS, &DownloadProc, &connection);
   bool abandoned = false;
   {
-    std::lock_guard lock(state_lock);
+    awc::MutexLock lock(state_lock);
     abandoned = generation != current_generation;
     if (!abandoned) Stream = stream;
   }
@@ -272,7 +298,7 @@ void TVAudio::Shared::SendHeaderValues(HSTREAM stream, std::uint64_t generation,
 }
 
 void TVAudio::Shared::OnStall(HSTREAM stream, std::uint64_t generation, bool ran_dry) {
-  std::lock_guard lock(state_lock);
+  awc::MutexLock lock(state_lock);
   if (generation != current_generation) return;
   stalled = ran_dry;
   stall_changed.notify_all();
@@ -283,7 +309,7 @@ void TVAudio::Shared::OnStall(HSTREAM stream, std::uint64_t generation, bool ran
 
 void TVAudio::Shared::OnEnd(std::uint64_t generation) {
   {
-    std::lock_guard lock(state_lock);
+    awc::MutexLock lock(state_lock);
     if (generation != current_generation) return;
     if (rebuffering) {
       end_pending = true;
@@ -296,20 +322,22 @@ void TVAudio::Shared::OnEnd(std::uint64_t generation) {
 }
 
 void TVAudio::Shared::Rebuffer(HSTREAM stream, std::uint64_t generation) {
-  std::unique_lock lock(state_lock);
+  awc::MutexLock lock(state_lock);
   while (generation == current_generation && stalled) {
-    lock.unlock();
+    lock.Unlock();
     const std::optional<DWORD> percent = FillPercent(stream);
     if (percent) Notify(generation, kAudioBuffering, static_cast<platform::LPARAM>(*percent));
-    lock.lock();
-    stall_changed.wait_for(lock, kRebufferReportInterval,
-                           [&] { return generation != current_generation || !stalled; });
+    lock.Lock();
+    const auto next_report = std::chrono::steady_clock::now() + kRebufferReportInterval;
+    while (generation == current_generation && stalled) {
+      if (!lock.WaitUntil(stall_changed, next_report)) break;
+    }
   }
   rebuffering = false;
   const bool current = generation == current_generation;
   // An abandoned worker leaves what the next station's may need.
   const bool ended = current && std::exchange(end_pending, false);
-  lock.unlock();
+  lock.Unlock();
   if (!current) return;
   if (ended) {
     Notify(generation, kAudioFailed, 0);

@@ -25,6 +25,17 @@ enum AudioNotice : unsigned {
   kAudioDownloadStatus = 8,  // lParam: a status text the library handed the download callback
 };
 
+// Threads. Every operation, the destructor too, runs on the main thread, the one that made the
+// engine (checked in debug builds). Play starts a worker thread, and a stall of the playing stream
+// a rebuffering thread. Both are detached, never joined: either may wait for seconds, in the audio
+// library while it connects or in a send to the window, which the main thread cannot take while it
+// waits in Stop or the destructor. Stop abandons them instead: it advances the generation, and a
+// thread of a past generation starts nothing and has its notices dropped before they reach
+// WindowHandle. After the engine is gone they touch only what is never freed: its Shared part,
+// the relay window (never destroyed), and the audio library, which lives as long as the process
+// and does not hand out a freed stream's handle again (handles count up). At the program's end a
+// send of theirs that the main thread no longer takes waits until the process is gone; it holds no
+// lock, so nothing else waits for it.
 class TVAudio final : public RadioEngine {
  public:
   // Tests the library version, opens the default output device, switches pre-buffering off;
@@ -45,9 +56,9 @@ class TVAudio final : public RadioEngine {
   TVAudio& operator=(const TVAudio&) = delete;
 
   // What the worker and the library's threads share with the engine: its generation, ThreadHandle,
-  // Stream and the windows. Opaque here. It is never freed (a destroyed engine's is kept in a
-  // list, reachable), so that a thread still running when the engine is destroyed (at the
-  // program's end, by its window) finds it intact, and finds itself abandoned.
+  // Stream and the windows, under one lock. Opaque here. It is never freed (a destroyed engine's is
+  // kept in a list, reachable), so that a thread still running when the engine is destroyed (at
+  // the program's end, by its window) finds it intact, and finds itself abandoned.
   struct Shared;
 
  private:

@@ -66,7 +66,8 @@ struct Connection {
 }  // namespace
 
 // One thread's share of the connections: it accepts, reads, frames, answers what cannot block at
-// once, and writes every answer. Everything here runs on that thread but Finish and Wake.
+// once, and writes every answer. Listen comes before Run, Finish and Wake from any thread;
+// everything else runs on the loop's thread, the one in Run (checked in debug builds).
 class ConnectionLoop::EventLoop {
  public:
   explicit EventLoop(ConnectionLoop& owner) : owner_(owner), limits_(owner.limits_) {
@@ -92,9 +93,9 @@ class ConnectionLoop::EventLoop {
 
   void Run();
   // Any thread: the answer of a request a worker handled.
-  void Finish(int fd, std::uint64_t serial, HandledRequest handled) {
+  void Finish(int fd, std::uint64_t serial, HandledRequest handled) AWC_EXCLUDES(finished_lock_) {
     {
-      std::lock_guard guard(finished_lock_);
+      awc::MutexLock guard(finished_lock_);
       finished_.push_back({fd, serial, std::move(handled)});
     }
     WakeThrough(wake_fd_);
@@ -122,7 +123,7 @@ class ConnectionLoop::EventLoop {
   void StartWriting(Connection& connection, std::string bytes, bool close);
   void Close(int fd);
   void Watch(Connection& connection);
-  void TakeFinishedRequests();
+  void TakeFinishedRequests() AWC_EXCLUDES(finished_lock_);
   void ExpireDeadlines();
   int MillisecondsToNextDeadline() const;
 
@@ -133,11 +134,13 @@ class ConnectionLoop::EventLoop {
   int listen_fd_ = -1;
   std::unordered_map<int, std::unique_ptr<Connection>> connections_;
   std::uint64_t next_serial_ = 1;
-  std::mutex finished_lock_;  // guards finished_, filled by the workers
-  std::vector<Finished> finished_;
+  awc::Mutex finished_lock_;  // guards finished_, filled by the workers
+  std::vector<Finished> finished_ AWC_GUARDED_BY(finished_lock_);
+  awc::ThreadOwner loop_thread_;  // bound by Run
 };
 
 void ConnectionLoop::EventLoop::Run() {
+  loop_thread_.Bind();
   std::vector<epoll_event> events(256);
   while (!owner_.stopping_) {
     const int count =
@@ -165,6 +168,7 @@ void ConnectionLoop::EventLoop::Run() {
 }
 
 void ConnectionLoop::EventLoop::AcceptAll() {
+  AWC_ASSERT_ON_THREAD(loop_thread_);
   while (true) {
     sockaddr_storage peer{};
     socklen_t length = sizeof peer;
@@ -214,6 +218,7 @@ void ConnectionLoop::EventLoop::Watch(Connection& connection) {
 }
 
 void ConnectionLoop::EventLoop::OnReadable(Connection& connection) {
+  AWC_ASSERT_ON_THREAD(loop_thread_);
   char piece[kReadPiece];
   while (true) {
     const ssize_t got = recv(connection.fd, piece, sizeof piece, 0);
@@ -291,6 +296,7 @@ void ConnectionLoop::EventLoop::Refuse(Connection& connection, const RequestFram
 }
 
 void ConnectionLoop::EventLoop::StartWriting(Connection& connection, std::string bytes, bool close) {
+  AWC_ASSERT_ON_THREAD(loop_thread_);
   // The parser answers "Expect: 100-continue" itself; the loop has already sent that line.
   if (connection.sent_continue && bytes.starts_with(kContinue)) bytes.erase(0, sizeof kContinue - 1);
   connection.out = std::move(bytes);
@@ -302,6 +308,7 @@ void ConnectionLoop::EventLoop::StartWriting(Connection& connection, std::string
 }
 
 void ConnectionLoop::EventLoop::OnWritable(Connection& connection) {
+  AWC_ASSERT_ON_THREAD(loop_thread_);
   if (connection.phase != Connection::Phase::Writing) return;
   while (connection.written < connection.out.size()) {
     const ssize_t sent = send(connection.fd, connection.out.data() + connection.written,
@@ -333,6 +340,7 @@ void ConnectionLoop::EventLoop::OnWritable(Connection& connection) {
 }
 
 void ConnectionLoop::EventLoop::Close(int fd) {
+  AWC_ASSERT_ON_THREAD(loop_thread_);
   epoll_ctl(epoll_fd_, EPOLL_CTL_DEL, fd, nullptr);
   ::close(fd);
   connections_.erase(fd);
@@ -340,9 +348,10 @@ void ConnectionLoop::EventLoop::Close(int fd) {
 }
 
 void ConnectionLoop::EventLoop::TakeFinishedRequests() {
+  AWC_ASSERT_ON_THREAD(loop_thread_);
   std::vector<Finished> finished;
   {
-    std::lock_guard guard(finished_lock_);
+    awc::MutexLock guard(finished_lock_);
     finished.swap(finished_);
   }
   for (Finished& done : finished) {
@@ -353,6 +362,7 @@ void ConnectionLoop::EventLoop::TakeFinishedRequests() {
 }
 
 void ConnectionLoop::EventLoop::ExpireDeadlines() {
+  AWC_ASSERT_ON_THREAD(loop_thread_);
   const Clock::time_point now = Clock::now();
   std::vector<int> expired;
   for (const auto& [fd, connection] : connections_) {
@@ -392,7 +402,7 @@ ConnectionLoop::ConnectionLoop(ConnectionLimits limits, int loops, int workers, 
 
 ConnectionLoop::~ConnectionLoop() {
   {
-    std::lock_guard guard(jobs_lock_);
+    awc::MutexLock guard(jobs_lock_);
     stop_workers_ = true;
   }
   jobs_ready_.notify_all();
@@ -455,7 +465,7 @@ HandledRequest ConnectionLoop::HandleSafely(const ClientRequest& request) {
 
 void ConnectionLoop::Dispatch(Job job) {
   {
-    std::lock_guard guard(jobs_lock_);
+    awc::MutexLock guard(jobs_lock_);
     jobs_.push_back(std::move(job));
   }
   jobs_ready_.notify_one();
@@ -465,8 +475,8 @@ void ConnectionLoop::WorkerLoop() {
   while (true) {
     Job job;
     {
-      std::unique_lock lock(jobs_lock_);
-      jobs_ready_.wait(lock, [this] { return stop_workers_ || !jobs_.empty(); });
+      awc::MutexLock lock(jobs_lock_);
+      while (!stop_workers_ && jobs_.empty()) lock.Wait(jobs_ready_);
       if (stop_workers_) return;
       job = std::move(jobs_.front());
       jobs_.pop_front();

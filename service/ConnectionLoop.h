@@ -12,12 +12,12 @@
 #include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <unordered_map>
 #include <vector>
 
+#include "core/ThreadSafety.h"
 #include "service/RequestFrame.h"
 
 namespace awc::service {
@@ -85,8 +85,8 @@ class ConnectionLoop {
     ClientRequest request;
   };
 
-  void WorkerLoop();
-  void Dispatch(Job job);
+  void WorkerLoop() AWC_EXCLUDES(jobs_lock_);
+  void Dispatch(Job job) AWC_EXCLUDES(jobs_lock_);
   // The handler's answer, or 500 when it throws.
   HandledRequest HandleSafely(const ClientRequest& request);
 
@@ -100,10 +100,10 @@ class ConnectionLoop {
   std::atomic<int> open_connections_ = 0;
   std::vector<std::unique_ptr<EventLoop>> loops_;
 
-  std::mutex jobs_lock_;  // guards jobs_ and stop_workers_, shared with the workers
-  std::condition_variable jobs_ready_;
-  std::deque<Job> jobs_;
-  bool stop_workers_ = false;
+  awc::Mutex jobs_lock_;                // guards jobs_ and stop_workers_, shared with the workers
+  std::condition_variable jobs_ready_;  // with jobs_lock_: a job came, or the workers are to stop
+  std::deque<Job> jobs_ AWC_GUARDED_BY(jobs_lock_);
+  bool stop_workers_ AWC_GUARDED_BY(jobs_lock_) = false;
   std::vector<std::thread> workers_;
 };
 

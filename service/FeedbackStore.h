@@ -1,12 +1,10 @@
-// FeedbackStore: where comment.php keeps the feedback messages. Two backends: an SQLite file, the
-// embedded default, and a PostgreSQL database that several service instances can share. Either
-// way a message is committed before Add returns, and the schema is created on first use and
-// brought up to date on start (it carries a version).
+// FeedbackStore: where comment.php keeps the feedback messages, whatever the database behind it.
+// A message is committed before Add returns, and the schema is created on first use and brought
+// up to date on start (it carries a version). FeedbackStoreFactory opens a store.
 #pragma once
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -52,17 +50,5 @@ class FeedbackStore {
   // Whether the database answers a trivial query now. Any thread.
   virtual bool Ping() = 0;
 };
-
-// Whether database names a PostgreSQL database ("postgresql://..." or "postgres://...", a libpq
-// connection address) rather than an SQLite file.
-bool IsPostgresAddress(const std::string& database);
-
-// database as it may be logged or shown: a password in a PostgreSQL address is replaced by "***".
-std::string DatabaseForLog(const std::string& database);
-
-// Opens the store that database names, creating its schema when missing. A PostgreSQL store opens
-// up to connections connections, one per thread that uses it at once (SQLite has one writer
-// anyway). Throws StoreError.
-std::unique_ptr<FeedbackStore> OpenFeedbackStore(const std::string& database, int connections = 1);
 
 }  // namespace awc::service

@@ -7,6 +7,8 @@
 #include <memory>
 #include <utility>
 
+#include "service/FeedbackStoreFactory.h"
+
 namespace awc::service {
 namespace {
 
@@ -85,17 +87,7 @@ void PrepareSession(pg_conn* connection) {
 class PostgresFeedbackStore::Lease {
  public:
   explicit Lease(PostgresFeedbackStore& store) : store_(store) {
-    {
-      std::unique_lock lock(store_.lock_);
-      store_.returned_.wait(
-          lock, [this] { return !store_.idle_.empty() || store_.open_ < store_.max_connections_; });
-      if (!store_.idle_.empty()) {
-        connection_ = store_.idle_.back();
-        store_.idle_.pop_back();
-      } else {
-        ++store_.open_;  // this thread opens it, outside the lock
-      }
-    }
+    connection_ = WaitForTurn();
     try {
       if (!connection_) {
         connection_ = store_.Connect();
@@ -116,9 +108,22 @@ class PostgresFeedbackStore::Lease {
   pg_conn* get() const { return connection_; }
 
  private:
-  void GiveBack() {
+  // An idle connection, or null when this thread is to open one, which it counts as open already.
+  // Out of the constructor, which the lock analysis does not check.
+  pg_conn* WaitForTurn() AWC_EXCLUDES(store_.lock_) {
+    awc::MutexLock lock(store_.lock_);
+    while (store_.idle_.empty() && store_.open_ >= store_.max_connections_) lock.Wait(store_.returned_);
+    if (store_.idle_.empty()) {
+      ++store_.open_;  // this thread opens it, outside the lock
+      return nullptr;
+    }
+    pg_conn* idle = store_.idle_.back();
+    store_.idle_.pop_back();
+    return idle;
+  }
+  void GiveBack() AWC_EXCLUDES(store_.lock_) {
     {
-      std::lock_guard guard(store_.lock_);
+      awc::MutexLock guard(store_.lock_);
       if (connection_) {
         store_.idle_.push_back(std::exchange(connection_, nullptr));
       } else {

@@ -7,10 +7,10 @@
 
 #include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "core/ThreadSafety.h"
 #include "service/FeedbackStore.h"
 
 struct pg_conn;
@@ -37,10 +37,10 @@ class PostgresFeedbackStore final : public FeedbackStore {
 
   std::string address_;
   int max_connections_;
-  std::mutex lock_;  // guards idle_ and open_; a connection is used by the one thread that leased it
-  std::condition_variable returned_;
-  std::vector<pg_conn*> idle_;
-  int open_ = 0;
+  awc::Mutex lock_;  // guards idle_ and open_; a connection is used by the one thread that leased it
+  std::condition_variable returned_;  // with lock_: a connection came back, or open_ went down
+  std::vector<pg_conn*> idle_ AWC_GUARDED_BY(lock_);
+  int open_ AWC_GUARDED_BY(lock_) = 0;
 };
 
 }  // namespace awc::service

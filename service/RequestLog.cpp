@@ -51,7 +51,7 @@ std::string FormatRequestLine(const RequestRecord& record) {
 void RequestLog::Write(const RequestRecord& record) { WriteText(FormatRequestLine(record)); }
 
 void RequestLog::WriteText(const std::string& line) {
-  std::lock_guard guard(lock_);
+  awc::MutexLock guard(lock_);
   std::fprintf(out_, "%s\n", line.c_str());
   std::fflush(out_);
 }

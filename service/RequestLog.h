@@ -2,8 +2,9 @@
 #pragma once
 
 #include <cstdio>
-#include <mutex>
 #include <string>
+
+#include "core/ThreadSafety.h"
 
 namespace awc::service {
 
@@ -31,12 +32,12 @@ std::string FormatRequestLine(const RequestRecord& record);
 class RequestLog {
  public:
   explicit RequestLog(std::FILE* out) : out_(out) {}
-  void Write(const RequestRecord& record);  // any thread
-  void WriteText(const std::string& line);  // any thread
+  void Write(const RequestRecord& record) AWC_EXCLUDES(lock_);  // any thread
+  void WriteText(const std::string& line) AWC_EXCLUDES(lock_);  // any thread
 
  private:
-  std::mutex lock_;  // keeps lines whole when several workers log at once
-  std::FILE* out_;
+  awc::Mutex lock_;  // keeps lines whole when several workers log at once
+  std::FILE* const out_ AWC_PT_GUARDED_BY(lock_);
 };
 
 }  // namespace awc::service

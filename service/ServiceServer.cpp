@@ -209,7 +209,7 @@ void ServiceServer::LogRefusal(const Refusal& refusal) {
 }
 
 std::shared_ptr<const InitReplies> ServiceServer::Replies() const {
-  std::lock_guard guard(replies_lock_);
+  awc::MutexLock guard(replies_lock_);
   return replies_;
 }
 
@@ -217,7 +217,7 @@ std::vector<std::string> ServiceServer::Reload(const ServiceConfig& config) {
   auto replies = std::make_shared<const InitReplies>(config.min_version, config.error_message, config.message,
                                                      awc::build::kKeyPhrase);
   {
-    std::lock_guard guard(replies_lock_);
+    awc::MutexLock guard(replies_lock_);
     replies_ = std::move(replies);
   }
   std::vector<std::string> need_restart;

@@ -7,10 +7,10 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "core/ThreadSafety.h"
 #include "service/ConnectionLoop.h"
 #include "service/FeedbackStore.h"
 #include "service/InitReply.h"
@@ -49,7 +49,7 @@ class ServiceServer {
   // Takes the settings of the replies (min-version, error-message, message) from config for every
   // request from now on. Any thread. Returns the names of the settings that differ but take a
   // restart (address, port, database, ...), which keep their old values.
-  std::vector<std::string> Reload(const ServiceConfig& config);
+  std::vector<std::string> Reload(const ServiceConfig& config) AWC_EXCLUDES(replies_lock_);
 
  private:
   using Fields = std::map<std::string, std::string>;
@@ -70,9 +70,9 @@ class ServiceServer {
   ServiceConfig config_;
   FeedbackStore& store_;
   RequestLog& log_;
-  mutable std::mutex replies_lock_;  // guards replies_, replaced by Reload while workers read it
-  std::shared_ptr<const InitReplies> replies_;
-  std::shared_ptr<const InitReplies> Replies() const;
+  mutable awc::Mutex replies_lock_;  // guards replies_, replaced by Reload while workers read it
+  std::shared_ptr<const InitReplies> replies_ AWC_GUARDED_BY(replies_lock_);
+  std::shared_ptr<const InitReplies> Replies() const AWC_EXCLUDES(replies_lock_);
   std::unique_ptr<Router> http_;
   ConnectionLoop connections_;
 };

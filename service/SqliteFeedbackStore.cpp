@@ -70,7 +70,7 @@ SqliteFeedbackStore::~SqliteFeedbackStore() {
 }
 
 std::int64_t SqliteFeedbackStore::Add(const FeedbackMessage& message, const std::string& remote_address) {
-  std::lock_guard guard(lock_);
+  awc::MutexLock guard(lock_);
   sqlite3_reset(insert_);
   sqlite3_clear_bindings(insert_);
   BindText(insert_, 1, remote_address);
@@ -85,7 +85,7 @@ std::int64_t SqliteFeedbackStore::Add(const FeedbackMessage& message, const std:
 }
 
 void SqliteFeedbackStore::ForEach(const std::function<void(const StoredFeedback&)>& visit) {
-  std::lock_guard guard(lock_);
+  awc::MutexLock guard(lock_);
   sqlite3_stmt* raw = nullptr;
   if (sqlite3_prepare_v2(db_, kSelectAll, -1, &raw, nullptr) != SQLITE_OK) Fail("prepare select");
   Statement select(raw);
@@ -102,7 +102,7 @@ void SqliteFeedbackStore::ForEach(const std::function<void(const StoredFeedback&
 }
 
 std::int64_t SqliteFeedbackStore::Count() {
-  std::lock_guard guard(lock_);
+  awc::MutexLock guard(lock_);
   sqlite3_stmt* raw = nullptr;
   if (sqlite3_prepare_v2(db_, "SELECT count(*) FROM feedback", -1, &raw, nullptr) != SQLITE_OK) {
     Fail("prepare count");

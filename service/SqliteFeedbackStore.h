@@ -2,8 +2,7 @@
 // user_version). One connection, shared by the worker threads under a lock.
 #pragma once
 
-#include <mutex>
-
+#include "core/ThreadSafety.h"
 #include "service/FeedbackStore.h"
 
 struct sqlite3;
@@ -17,19 +16,20 @@ class SqliteFeedbackStore final : public FeedbackStore {
   explicit SqliteFeedbackStore(const std::string& path);
   ~SqliteFeedbackStore() override;
 
-  std::int64_t Add(const FeedbackMessage& message, const std::string& remote_address) override;
-  void ForEach(const std::function<void(const StoredFeedback&)>& visit) override;
-  std::int64_t Count() override;
-  bool Ping() override;
+  std::int64_t Add(const FeedbackMessage& message, const std::string& remote_address) override
+      AWC_EXCLUDES(lock_);
+  void ForEach(const std::function<void(const StoredFeedback&)>& visit) override AWC_EXCLUDES(lock_);
+  std::int64_t Count() override AWC_EXCLUDES(lock_);
+  bool Ping() override AWC_EXCLUDES(lock_);
 
  private:
-  void Execute(const char* sql);
-  void Migrate();
-  [[noreturn]] void Fail(const char* what);
+  void Execute(const char* sql) AWC_REQUIRES(lock_);
+  void Migrate() AWC_REQUIRES(lock_);
+  [[noreturn]] void Fail(const char* what) AWC_REQUIRES(lock_);
 
-  std::mutex lock_;  // guards db_ and insert_, which SQLite must not see used by two threads at once
-  sqlite3* db_ = nullptr;
-  sqlite3_stmt* insert_ = nullptr;
+  awc::Mutex lock_;  // guards db_ and insert_, which SQLite must not see used by two threads at once
+  sqlite3* db_ AWC_GUARDED_BY(lock_) = nullptr;
+  sqlite3_stmt* insert_ AWC_GUARDED_BY(lock_) = nullptr;
 };
 
 }  // namespace awc::service

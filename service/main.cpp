@@ -10,7 +10,7 @@
 
 #include "platform/dialogs/PlatformDialogs.h"
 #include "service/FeedbackListing.h"
-#include "service/FeedbackStore.h"
+#include "service/FeedbackStoreFactory.h"
 #include "service/RequestLog.h"
 #include "service/ServiceConfig.h"
 #include "service/ServiceServer.h"

@@ -1,5 +1,14 @@
 // The plain modal message box and ending the program, as replaceable sinks. The libraries below
 // the windows call these; the program installs Qt-backed sinks, tests install recording ones.
+//
+// Threads. ShowMessage runs the sink on the calling thread, so the sink decides which threads may
+// show a message. The program's box (app/MessageBoxes) is a Qt widget: main thread only, checked
+// there in debug builds; every caller in the program runs there (window handlers and forms, the
+// start-up service check, the radio engine's Init; the engine's threads only send notices). The
+// service's sink adds the text to the log line of the request its worker thread handles, so there
+// the serialized-text reader shows messages from any worker thread; the default sink, standard
+// error, takes any thread too. The sinks themselves are not guarded: a program installs them
+// before it starts the threads that may show a message, never while one does.
 #pragma once
 
 #include <functional>

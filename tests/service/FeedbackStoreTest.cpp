@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "service/FeedbackStore.h"
+#include "service/FeedbackStoreFactory.h"
 #include "tests/service/InProcessService.h"
 #include "tests/service/ScriptRequests.h"
 #include "tests/service/ServiceTestClient.h"

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "service/FeedbackStoreFactory.h"
 #include "tests/support/WaitUntil.h"
 
 namespace awc::service::testing {

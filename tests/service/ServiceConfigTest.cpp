@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "awc_build_config.h"
-#include "service/FeedbackStore.h"
+#include "service/FeedbackStoreFactory.h"
 #include "service/ServiceConfig.h"
 
 namespace awc::service {

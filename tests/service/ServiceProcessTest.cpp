@@ -24,7 +24,7 @@
 #include "core/TVArrUnit.h"
 #include "core/TVArrUnit3.h"
 #include "data/TVSerializeUnit.h"
-#include "service/FeedbackStore.h"
+#include "service/FeedbackStoreFactory.h"
 #include "service/ServiceServer.h"
 #include "tests/service/ServiceTestClient.h"
 #include "tests/support/WaitUntil.h"

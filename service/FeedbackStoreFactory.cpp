@@ -1,4 +1,4 @@
-#include "service/FeedbackStore.h"
+#include "service/FeedbackStoreFactory.h"
 
 #include "service/PostgresFeedbackStore.h"
 #include "service/SqliteFeedbackStore.h"
