@@ -12,14 +12,8 @@ set -euo pipefail
 app=$1 service=$2 baseline=$3 runs=${4:-10}
 here=$(cd "$(dirname "$0")" && pwd)
 "$here/../peers/install.sh"
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
 source "$here/../peers/desktop.sh"
+bench_temporary_workspace startup
 # A desktop session's order: the display, its bus, then the sound server (started before the bus,
 # PulseAudio launches a bus of its own through the display and leaves it running).
 start_display "$work"

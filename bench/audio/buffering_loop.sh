@@ -10,7 +10,7 @@ source bench/audio/measure.sh
 audio_bench_arguments 0 "${1:-build}" "${2:-5}"
 require_built "$harness"
 
-bench_workspace audio-buffering
+audio_workspace audio-buffering
 
 tests/audio/icecast.sh start "$work/icecast"
 port=$(cat "$work/icecast/port")

@@ -22,7 +22,7 @@ for tool in mpv ffplay gst-play-1.0 cvlc goodvibes pulseaudio parec icecast2 ffm
   command -v "$tool" >/dev/null || { echo "$tool is missing" >&2; exit 1; }
 done
 
-bench_workspace audio
+audio_workspace audio
 mkdir -p "$work"/{runtime,vlc-home} && chmod 700 "$work/runtime"
 
 tests/audio/icecast.sh start "$work/icecast"
@@ -46,7 +46,7 @@ pids+=($!)
 
 # The program plays stations from its built-in catalog: a forwarding proxy, which only it is told
 # about, hands the plain-HTTP station it plays the same local stream as everyone else.
-proxy_port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+proxy_port=$(free_port)
 cat >"$work/proxy.conf" <<CONF
 daemon off;
 worker_processes 1;

@@ -1,6 +1,7 @@
 # measure.sh, sourced by the audio bench scripts from the repository root: their common arguments,
 # a PulseAudio null sink whose monitor is recorded for the whole run, and the helpers that time and
 # weigh each player on it (these use the scripts' $work and $pids).
+source bench/bench_common.sh
 source bench/peers/desktop.sh
 
 # audio_bench_arguments PLAY_SECONDS_DEFAULT [BUILD_DIR] [ROUNDS]: sets $play_seconds (from
@@ -22,18 +23,11 @@ require_built() {
   done
 }
 
-# bench_workspace NAME: a fresh folder $work under the build's bench-runtime and an empty $pids;
-# on exit the processes in $pids end and the script's Icecast, if it started one, stops.
-bench_workspace() {
-  work=$build/bench-runtime/$1
-  rm -rf "$work" && mkdir -p "$work"
-  pids=()
-  trap end_bench_processes EXIT
-}
-
-end_bench_processes() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  tests/audio/icecast.sh stop "$work/icecast"
+# audio_workspace NAME: bench_workspace under the build's bench-runtime; at exit the script's
+# Icecast, if it started one, stops too.
+audio_workspace() {
+  bench_workspace "$build/bench-runtime/$1"
+  on_bench_exit tests/audio/icecast.sh stop "$work/icecast"
 }
 
 # start_sound_sink: desktop.sh's null sink under $work/pulse, and one recording of its monitor in

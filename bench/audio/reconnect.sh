@@ -15,7 +15,7 @@ gap_after=$build/bench/audio/awc_gap_after
 require_built "$harness" "$first_sound" "$gap_after"
 bench/peers/install.sh
 
-bench_workspace audio-reconnect
+audio_workspace audio-reconnect
 
 start_sound_sink
 tests/audio/icecast.sh start "$work/icecast"
@@ -67,7 +67,7 @@ ffmpeg -nostdin -hide_banner -loglevel error -re -f lavfi -i "sine=frequency=440
   -c:a aac -b:a 128k -f hls -hls_time 2 -hls_list_size 6 -hls_flags delete_segments \
   "$work/www/hls/live.m3u8" >"$work/hls-ffmpeg.out" 2>&1 &
 pids+=($!)
-http_port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+http_port=$(free_port)
 python3 -m http.server --bind 127.0.0.1 --directory "$work/www" "$http_port" >"$work/http.out" 2>&1 &
 pids+=($!)
 until [ "$(grep -c '#EXTINF' "$work/www/hls/live.m3u8" 2>/dev/null || echo 0)" -ge 4 ]; do sleep 0.2; done

@@ -5,25 +5,19 @@
 # reached after the first five minutes of warm-up. Prints the samples and the verdict.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-build=$(realpath "${1:-build}")
+source bench/audio/measure.sh
+audio_bench_arguments 0 "${1:-build}"
 seconds=${2:-3600}
-harness=$build/bench/audio/awc_radio_harness
-[ -x "$harness" ] || { echo "build $harness first" >&2; exit 1; }
+require_built "$harness"
 
-work=$build/bench-runtime/audio-soak
-rm -rf "$work" && mkdir -p "$work"
-player=""
-cleanup() {
-  [ -n "$player" ] && kill "$player" 2>/dev/null
-  tests/audio/icecast.sh stop "$work/icecast"
-}
-trap cleanup EXIT
+audio_workspace audio-soak
 tests/audio/icecast.sh start "$work/icecast"
 port=$(cat "$work/icecast/port")
 password=$(cat "$work/icecast/password")
 
 SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy} "$harness" "http://127.0.0.1:$port/tone.mp3" >"$work/harness.out" 2>&1 &
 player=$!
+pids+=("$player")
 
 warmup=$((seconds < 600 ? seconds / 5 : 300))
 baseline=""

@@ -19,22 +19,10 @@ seconds=${BENCH_SECONDS:-20}
 runs=${BENCH_RUNS:-3}
 [ -x "$player" ] || { echo "build tv_bench_player first ($player)" >&2; exit 1; }
 "$here/../peers/install.sh"
+source "$here/../peers/desktop.sh"
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-if [ -z "${DISPLAY:-}" ]; then
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-  pids+=($!)
-  for _ in $(seq 1 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-  export DISPLAY=:$(cat "$work/display")
-fi
+bench_temporary_workspace tv-playback
+start_display "$work"
 export XDG_RUNTIME_DIR=$work/runtime HOME=$work
 mkdir -m 700 "$work/runtime"
 

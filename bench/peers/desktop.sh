@@ -1,5 +1,6 @@
 # desktop.sh, sourced by the whole-program benchmarks: a desktop session of their own under a work
-# folder. Each function appends the processes it starts to the caller's array `pids`.
+# folder. Each function appends the processes it starts to the array `pids` of bench_common.sh.
+source "$(dirname "${BASH_SOURCE[0]}")/../bench_common.sh"
 
 # start_null_sink DIR: PulseAudio in user mode under DIR (also as root) with a null sink only, made
 # the default; exports what clients need to reach it. Its socket sits in a folder of its own that an
@@ -28,9 +29,11 @@ start_display() {
   export DISPLAY=:$(cat "$1/display")
 }
 
-# start_session_bus DIR: a private session bus, and settings kept in memory, for the GTK players.
+# start_session_bus DIR: a private session bus that starts no service the machine has installed,
+# and settings kept in memory, for the GTK players.
 start_session_bus() {
-  dbus-daemon --session --nofork --print-address=3 3>"$1/bus" >/dev/null 2>&1 &
+  dbus-daemon --config-file="$bench_repo/tests/support/private-bus.conf" --nofork --print-address=3 3>"$1/bus" \
+    >/dev/null 2>&1 &
   pids+=($!)
   for _ in $(seq 1 100); do [ -s "$1/bus" ] && break; sleep 0.05; done
   DBUS_SESSION_BUS_ADDRESS=$(head -1 "$1/bus")

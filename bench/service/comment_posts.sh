@@ -7,20 +7,17 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 default_seconds=3 default_rounds=3
-source "$here/bench_common.sh"
+source "$here/service_common.sh"
 
-work=$(mktemp -d /tmp/awc-bench-comment.XXXXXX)
+bench_temporary_workspace comment
 chmod 755 "$work"
-cleanup() {
-  stop_all
-  "$here/../../tests/service/postgres_cluster.sh" stop "$work" >/dev/null 2>&1 || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+cluster=$bench_repo/tests/service/postgres_cluster.sh
+stop_cluster() { "$cluster" stop "$work" >/dev/null 2>&1; }
+on_bench_exit stop_cluster
 
 start_service "$work/sqlite" --database "$work/feedback.sqlite"
 sqlite_port=$started_port
-"$here/../../tests/service/postgres_cluster.sh" start "$work" >/dev/null
+"$cluster" start "$work" >/dev/null
 [ -S "$work/cluster/.s.PGSQL.5432" ] || { echo "comment_posts.sh: needs Debian's postgresql package" >&2; exit 1; }
 start_service "$work/postgres" --database "postgresql:///postgres?host=$work/cluster&user=awc"
 postgres_port=$started_port

@@ -12,14 +12,9 @@ default_seconds=10 default_rounds=5
 server_cores=${SERVER_CORES:-0-3}
 wrk_cores=${WRK_CORES:-4-7}
 "$here/../peers/install.sh"
-source "$here/bench_common.sh"
+source "$here/service_common.sh"
 
-work=$(mktemp -d /tmp/awc-bench-service.XXXXXX)
-cleanup() {
-  stop_all
-  rm -rf "$work"
-}
-trap cleanup EXIT
+bench_temporary_workspace service
 
 core_count=$(taskset -c "$server_cores" nproc)
 

@@ -13,15 +13,10 @@ build=${1:-$root/build}
 app=$build/app/AirwaveConsole
 service=$build/service/awc-service
 runs=${RUNS:-3}
-work=$(mktemp -d)
+source "$root/bench/bench_common.sh"
+bench_temporary_workspace trailers-cost
 chmod 755 "$work"
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done
-  "$root/tools/demo.sh" stop "$work/demo" || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+on_bench_exit "$root/tools/demo.sh" stop "$work/demo"
 
 exec 3>"$work/display"
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &

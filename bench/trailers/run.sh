@@ -16,8 +16,6 @@ for program in "$probe" "$baseline"; do
   [ -x "$program" ] || { echo "missing $program: build the targets awc_trailers_probe and awc_trailers_probe_baseline" >&2; exit 1; }
 done
 
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"; [ -n "${own_display:-}" ] && "$root/tests/support/xvfb.sh" stop "$own_display"' EXIT
 . "$root/bench/trailers/browser_env.sh"
 
 # median FIELD COMMAND...: runs COMMAND $runs times, prints the median of FIELD=value.
@@ -43,9 +41,9 @@ printf "with the engine started at start-up: %s ms (ratio %s to without browser)
   "$eager_ms" "$(ratio "$eager_ms" "$base_ms")"
 
 runs=${FIRST_SHOW_RUNS:-3}
-: > "$scratch/first-show"
-for _ in $(seq "$runs"); do dbus-run-session -- "$probe" first-show 2>/dev/null >> "$scratch/first-show"; done
-pick() { sed -n "s/^$1=//p" "$scratch/first-show" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+: > "$work/first-show"
+for _ in $(seq "$runs"); do "${private_bus[@]}" "$probe" first-show 2>/dev/null >> "$work/first-show"; done
+pick() { sed -n "s/^$1=//p" "$work/first-show" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 first_ms=$(pick first_show_ms)
 warm_ms=$(pick warm_write_ms)
 before_kb=$(pick pss_before_kb)
@@ -80,7 +78,7 @@ pss_kb() {
   echo "$total"
 }
 ms_since() { echo $((($(now) - $1) / 1000000)); }
-: > "$scratch/program"
+: > "$work/program"
 for _ in $(seq "${PROGRAM_RUNS:-3}"); do
   started=$(now)
   "$app" > /dev/null 2>&1 &
@@ -89,9 +87,9 @@ for _ in $(seq "${PROGRAM_RUNS:-3}"); do
   until window=$(xdotool search --onlyvisible --name '^AirwaveConsole' 2>/dev/null | head -n 1) && [ -n "$window" ]; do
     sleep 0.01
   done
-  echo "startup_ms=$(ms_since "$started")" >> "$scratch/program"
+  echo "startup_ms=$(ms_since "$started")" >> "$work/program"
   sleep 1
-  echo "helpers_before=$(descendants "$program" | wc -l)" >> "$scratch/program"
+  echo "helpers_before=$(descendants "$program" | wc -l)" >> "$work/program"
   before=$(pss_kb "$program")
   clicked=$(now)
   xdotool mousemove --window "$window" 318 10 click 1
@@ -100,15 +98,15 @@ for _ in $(seq "${PROGRAM_RUNS:-3}"); do
   until [ "$(descendants "$program" | wc -l)" -ge 4 ]; do
     sleep 0.01
   done
-  echo "renderer_ms=$(ms_since "$clicked")" >> "$scratch/program"
+  echo "renderer_ms=$(ms_since "$clicked")" >> "$work/program"
   sleep 3
-  echo "pss_before_kb=$before" >> "$scratch/program"
-  echo "pss_added_kb=$(($(pss_kb "$program") - before))" >> "$scratch/program"
+  echo "pss_before_kb=$before" >> "$work/program"
+  echo "pss_added_kb=$(($(pss_kb "$program") - before))" >> "$work/program"
   # SIGTERM does not end the program (a library below it catches it); its helpers follow it.
   kill -KILL "$program"
   wait "$program" 2>/dev/null || true
 done
-cp "$scratch/program" "$scratch/first-show"
+cp "$work/program" "$work/first-show"
 printf "whole program (%s runs, medians): start-up to main window shown %s ms; engine helper processes before the tab is shown: %s\n" \
   "${PROGRAM_RUNS:-3}" "$(pick startup_ms)" "$(pick helpers_before)"
 printf "whole program: tab click to the page's renderer running %s ms; memory %s MB PSS before, %s MB added (ratio %s)\n" \

@@ -1,12 +1,12 @@
 #include "tests/audio/AudioTestHarness.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
-#include <QTimer>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "playback/TVAudioUnit.h"
+#include "tests/audio/AudioTestConstants.h"
 #include "tests/support/WaitUntil.h"
 
 namespace {
@@ -149,6 +150,14 @@ std::vector<std::int16_t> AudioTestHarness::CaptureLeft(std::uintmax_t offset) {
   return left;
 }
 
+HarnessEnvironment::HarnessEnvironment(std::string name, Options options)
+    : name_(std::move(name)), options_(std::move(options)) {}
+
+void HarnessEnvironment::SetUp() {
+  AudioTestHarness::Start(name_);
+  for (const auto& [option, value] : options_) BASS_SetConfig(option, value);
+}
+
 void EngineTest::SetUp() {
   AudioTestHarness::Engine().Stop();
   AudioTestHarness::Pump(50);
@@ -158,7 +167,8 @@ void EngineTest::SetUp() {
 
 void EngineTest::TearDown() {
   AudioTestHarness::Engine().Stop();
-  EXPECT_TRUE(AudioTestHarness::PumpUntil([&] { return AudioTestHarness::ThreadCount() <= baseline_threads; }, 15000))
+  EXPECT_TRUE(AudioTestHarness::PumpUntil([&] { return AudioTestHarness::ThreadCount() <= baseline_threads; },
+                                          kWaitMs))
       << AudioTestHarness::ThreadCount() << " threads, " << baseline_threads << " before";
 }
 
@@ -174,7 +184,7 @@ double FrequencyOf(const std::vector<std::int16_t>& samples) {
   for (std::size_t i = 1; i < samples.size(); ++i) {
     if ((samples[i - 1] < 0) != (samples[i] < 0)) ++crossings;
   }
-  return samples.empty() ? 0 : crossings / 2.0 * 44100.0 / static_cast<double>(samples.size());
+  return samples.empty() ? 0 : crossings / 2.0 * kSampleRate / static_cast<double>(samples.size());
 }
 
 double LongestSilenceMs(const std::vector<std::int16_t>& samples) {
@@ -185,5 +195,5 @@ double LongestSilenceMs(const std::vector<std::int16_t>& samples) {
     run = std::abs(sample) < kSilentLevel ? run + 1 : 0;
     longest = std::max(longest, run);
   }
-  return static_cast<double>(longest) * 1000.0 / 44100.0;
+  return static_cast<double>(longest) * 1000.0 / kSampleRate;
 }

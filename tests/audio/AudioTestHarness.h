@@ -8,8 +8,10 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "platform/audio/AudioLibrary.h"
 #include "playback/TVAudioUnit.h"
 
 struct Notice {
@@ -47,6 +49,19 @@ class AudioTestHarness {
   static std::uintmax_t CaptureSize();
   // The left channel of the capture from byte offset on.
   static std::vector<std::int16_t> CaptureLeft(std::uintmax_t offset);
+};
+
+// A suite's start, before its first test: AudioTestHarness::Start under the suite's name, then
+// the library options (BASS_SetConfig option and value) that the suite runs with.
+class HarnessEnvironment : public ::testing::Environment {
+ public:
+  using Options = std::vector<std::pair<DWORD, DWORD>>;
+  explicit HarnessEnvironment(std::string name, Options options = {});
+  void SetUp() override;
+
+ private:
+  std::string name_;
+  Options options_;
 };
 
 // A test of the engine that starts with the engine stopped and no notices, and ends with the

@@ -11,6 +11,7 @@
 #include <optional>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 
 namespace {
 
@@ -42,7 +43,8 @@ constexpr std::size_t kLivePiece = 1000;
 // What a stream's sending asks each time round: end now, or hold back for now.
 struct SendControl {
   // Only the server's end, for answers that no fault applies to.
-  SendControl(const std::atomic<bool>& stopping_flag) : stopping(stopping_flag) {}  // NOLINT: implicit on purpose
+  SendControl(const std::atomic<bool>& stopping_flag)
+      : stopping(stopping_flag) {}  // NOLINT: implicit on purpose
   SendControl(const std::atomic<bool>& stopping_flag, std::function<bool()> cut_now,
               std::function<bool()> stalled_now)
       : stopping(stopping_flag), cut(std::move(cut_now)), stalled(std::move(stalled_now)) {}
@@ -131,6 +133,148 @@ std::string PercentDecoded(const std::string& text) {
   return out;
 }
 
+// How /tone and its variants stream the tone: the status line, the icy-metaint header and the
+// interval actually used, the title, the other header lines (the station's own when unset).
+struct ToneStream {
+  std::string status = "HTTP/1.0 200 OK";
+  std::string metaint = std::to_string(FaultServer::kMetaInterval);
+  int interval = FaultServer::kMetaInterval;
+  std::string meta = FaultServer::kTitle;
+  std::optional<std::string> head = std::nullopt;
+  bool new_titles = false;
+};
+
+// One client's answer: its connection, the server's end and the faults that apply to what it
+// streams, and what the answers are made of.
+struct Answer {
+  int client;
+  const std::atomic<bool>& stopping;
+  const SendControl& faulty;
+  const std::string& tone;
+  std::string base_url;  // "http://127.0.0.1:PORT"
+  std::atomic<int>& live_streams;
+  std::string rest;  // what follows the path of a route that serves everything below it
+  const std::string headers =
+      "Content-Type: audio/mpeg\r\nicy-name:" + FaultServer::kName + "\r\nicy-br:128\r\n";
+
+  // Sends bytes that no fault applies to.
+  bool Send(const std::string& bytes) const { return SendAll(client, bytes, stopping); }
+  void Hold() const { ::Hold(client, stopping); }
+
+  void File(const std::string& content_type, const std::string& body) const {
+    Send("HTTP/1.0 200 OK\r\nContent-Type: " + content_type +
+         "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+  }
+
+  void Redirect(const std::string& location) const {
+    Send("HTTP/1.0 302 Found\r\nLocation: " + location + "\r\nContent-Length: 0\r\n\r\n");
+  }
+
+  void Tone(const ToneStream& how) const {
+    if (!SendAll(client,
+                 how.status + "\r\n" + how.head.value_or(headers) + "icy-metaint:" + how.metaint + "\r\n\r\n",
+                 faulty))
+      return;
+    IcyWriter writer(how.interval, how.meta, how.new_titles);
+    while (SendAll(client, writer.Wrap(tone), faulty)) {
+    }
+  }
+
+  // As a live server sends: a burst, then the tone's own bit rate, so that little waits in the
+  // sockets and a fault reaches the listener at once.
+  void Live() const {
+    const std::string interval = std::to_string(FaultServer::kMetaInterval);
+    if (!SendAll(client, "HTTP/1.0 200 OK\r\n" + headers + "icy-metaint:" + interval + "\r\n\r\n", faulty))
+      return;
+    IcyWriter writer(FaultServer::kMetaInterval,
+                     "StreamTitle='Live " + std::to_string(++live_streams) + "';");
+    const auto start = std::chrono::steady_clock::now();
+    std::size_t sent = 0;
+    while (true) {
+      for (std::size_t at = 0; at < tone.size(); at += kLivePiece) {
+        auto due = start + std::chrono::microseconds(static_cast<long long>(
+                               sent > kLiveBurst ? (sent - kLiveBurst) * 1e6 / kLiveRate : 0));
+        while (std::chrono::steady_clock::now() < due) {
+          if (stopping || faulty.cut()) return;
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        std::string piece = tone.substr(at, kLivePiece);
+        if (!SendAll(client, writer.Wrap(piece), faulty)) return;
+        sent += piece.size();
+      }
+    }
+  }
+};
+
+// What the server does for each path (the list in FaultServer.h). A path that ends in "/" serves
+// every path below it, with the rest of the path in Answer::rest.
+struct Route {
+  std::string_view path;
+  void (*serve)(const Answer& answer);
+};
+
+const Route kRoutes[] = {
+    {"/list.pls",
+     [](const Answer& a) {
+       a.File("audio/x-scpls", "[playlist]\r\nNumberOfEntries=2\r\nFile2=tone\r\nFile1=" + a.base_url +
+                                   "/404\r\nTitle1=Gone\r\nVersion=2\r\n");
+     }},
+    {"/list.m3u",
+     [](const Answer& a) {
+       a.File("text/plain", "#EXTM3U\n#EXTINF:-1,Fault Tone\n" + a.base_url + "/list.pls\n");
+     }},
+    {"/self.m3u", [](const Answer& a) { a.File("audio/x-mpegurl", "/self.m3u\n"); }},
+    {"/empty.pls", [](const Answer& a) { a.File("audio/x-scpls", "[playlist]\nNumberOfEntries=0\n"); }},
+    {"/live", [](const Answer& a) { a.Live(); }},
+    {"/tone", [](const Answer& a) { a.Tone({}); }},
+    {"/icy", [](const Answer& a) { a.Tone({.status = "ICY 200 OK"}); }},
+    {"/meta/", [](const Answer& a) { a.Tone({.meta = PercentDecoded(a.rest)}); }},
+    {"/metaint0", [](const Answer& a) { a.Tone({.metaint = "0", .interval = 0, .meta = ""}); }},
+    {"/metaint-absurd",
+     [](const Answer& a) { a.Tone({.metaint = "99999999999999999999", .interval = 0, .meta = ""}); }},
+    {"/titles", [](const Answer& a) { a.Tone({.meta = "", .new_titles = true}); }},
+    {"/capitals",
+     [](const Answer& a) {
+       a.Tone({.head = "Content-Type: audio/mpeg\r\nICY-NAME:" + FaultServer::kName + "\r\nIcy-Br:128\r\n"});
+     }},
+    {"/untyped", [](const Answer& a) { a.Tone({.head = a.headers.substr(a.headers.find('\n') + 1)}); }},
+    {"/hop/",
+     [](const Answer& a) {
+       const int left = std::stoi(a.rest);
+       a.Redirect(left > 1 ? "/hop/" + std::to_string(left - 1) : "/tone");
+     }},
+    {"/loop", [](const Answer& a) { a.Redirect("/loop"); }},
+    {"/garbage",
+     [](const Answer& a) {
+       std::string text;
+       while (text.size() < 64 * 1024) text += "This is not audio, only words in a row. ";
+       if (a.Send("HTTP/1.0 200 OK\r\n" + a.headers + "\r\n" + text)) a.Hold();
+     }},
+    {"/silent", [](const Answer& a) { a.Hold(); }},
+    {"/stall",
+     [](const Answer& a) {
+       if (a.Send("HTTP/1.0 200 OK\r\n" + a.headers + "\r\n" + a.tone.substr(0, 12 * 1024))) a.Hold();
+     }},
+    {"/longmeta",
+     [](const Answer& a) {
+       const std::string body =
+           a.tone.substr(0, FaultServer::kMetaInterval) + static_cast<char>(255) + "StreamTitle='cut";
+       a.Send("HTTP/1.0 200 OK\r\n" + a.headers +
+              "icy-metaint:" + std::to_string(FaultServer::kMetaInterval) + "\r\n\r\n" + body);
+     }},
+};
+
+// The route for path, and in rest what follows its path; nullptr where none serves it.
+const Route* RouteFor(const std::string& path, std::string& rest) {
+  for (const Route& route : kRoutes) {
+    if (route.path.ends_with('/') ? path.starts_with(route.path) : path == route.path) {
+      rest = path.substr(route.path.size());
+      return &route;
+    }
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 FaultServer::FaultServer() : tone_(ReadFile(AWC_FIXTURES_DIR "/audio/tone440.mp3")) {
@@ -208,6 +352,28 @@ void FaultServer::Accept() {
   }
 }
 
+std::optional<FaultServer::File> FaultServer::AddedFile(const std::string& path) {
+  std::optional<File> added;
+  std::lock_guard lock(files_mutex_);
+  for (const auto& [file_path, file] : files_) {
+    if (file_path == path) added = file;
+  }
+  for (const auto& [prefix, folder] : folders_) {
+    const std::string name = path.substr(std::min(path.size(), prefix.size() + 1));
+    if (!path.starts_with(prefix + "/") || name.find('/') != std::string::npos || name.starts_with("."))
+      continue;
+    std::ifstream in(folder + "/" + name, std::ios::binary);
+    if (!in) continue;
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    const char* type = name.ends_with(".m3u8") ? "application/vnd.apple.mpegurl"
+                       : name.ends_with(".ts") ? "video/mp2t"
+                                               : "application/octet-stream";
+    added = File{type, bytes.str()};
+  }
+  return added;
+}
+
 void FaultServer::Serve(int client) {
   std::string request;
   char chunk[1024];
@@ -219,121 +385,19 @@ void FaultServer::Serve(int client) {
     if (n <= 0) return;
     request.append(chunk, static_cast<std::size_t>(n));
   }
-  std::string path = request.substr(4, request.find(' ', 4) - 4);
-  const std::string headers = "Content-Type: audio/mpeg\r\nicy-name:" + kName + "\r\nicy-br:128\r\n";
-
+  const std::string path = request.substr(4, request.find(' ', 4) - 4);
   const int epoch = faults_.epoch;
   const SendControl faulty(
-      stopping_, [this, epoch] { return faults_.cut >= epoch; }, [this, epoch] { return faults_.stalled >= epoch; });
-  auto stream_tone = [&](const std::string& status, const std::string& metaint_text, int interval,
-                         const std::string& meta, const std::string& head, bool new_titles = false) {
-    if (!SendAll(client, status + "\r\n" + head + "icy-metaint:" + metaint_text + "\r\n\r\n", faulty))
-      return;
-    IcyWriter writer(interval, meta, new_titles);
-    while (SendAll(client, writer.Wrap(tone_), faulty)) {
-    }
-  };
-  const std::string interval = std::to_string(kMetaInterval);
-
-  // As a live server sends: a burst, then the tone's own bit rate, so that little waits in the
-  // sockets and a fault reaches the listener at once.
-  auto stream_live = [&] {
-    if (!SendAll(client, "HTTP/1.0 200 OK\r\n" + headers + "icy-metaint:" + interval + "\r\n\r\n", faulty)) return;
-    IcyWriter writer(kMetaInterval, "StreamTitle='Live " + std::to_string(++live_streams_) + "';");
-    const auto start = std::chrono::steady_clock::now();
-    std::size_t sent = 0;
-    while (true) {
-      for (std::size_t at = 0; at < tone_.size(); at += kLivePiece) {
-        auto due = start + std::chrono::microseconds(
-                               static_cast<long long>(sent > kLiveBurst ? (sent - kLiveBurst) * 1e6 / kLiveRate : 0));
-        while (std::chrono::steady_clock::now() < due) {
-          if (stopping_ || faults_.cut >= epoch) return;
-          std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        std::string piece = tone_.substr(at, kLivePiece);
-        if (!SendAll(client, writer.Wrap(piece), faulty)) return;
-        sent += piece.size();
-      }
-    }
-  };
-
-  auto send_file = [&](const std::string& content_type, const std::string& body) {
-    SendAll(client,
-            "HTTP/1.0 200 OK\r\nContent-Type: " + content_type + "\r\nContent-Length: " +
-                std::to_string(body.size()) + "\r\n\r\n" + body,
-            stopping_);
-  };
-  std::optional<File> added;
-  {
-    std::lock_guard lock(files_mutex_);
-    for (const auto& [file_path, file] : files_) {
-      if (file_path == path) added = file;
-    }
-    for (const auto& [prefix, folder] : folders_) {
-      const std::string name = path.substr(std::min(path.size(), prefix.size() + 1));
-      if (!path.starts_with(prefix + "/") || name.find('/') != std::string::npos || name.starts_with(".")) continue;
-      std::ifstream in(folder + "/" + name, std::ios::binary);
-      if (!in) continue;
-      std::stringstream bytes;
-      bytes << in.rdbuf();
-      const char* type = name.ends_with(".m3u8") ? "application/vnd.apple.mpegurl"
-                         : name.ends_with(".ts") ? "video/mp2t"
-                                                 : "application/octet-stream";
-      added = File{type, bytes.str()};
-    }
-  }
-
-  if (added) {
-    send_file(added->content_type, added->body);
-  } else if (path == "/list.pls") {
-    send_file("audio/x-scpls", "[playlist]\r\nNumberOfEntries=2\r\nFile2=tone\r\nFile1=" + Url("/404") +
-                                   "\r\nTitle1=Gone\r\nVersion=2\r\n");
-  } else if (path == "/list.m3u") {
-    send_file("text/plain", "#EXTM3U\n#EXTINF:-1,Fault Tone\n" + Url("/list.pls") + "\n");
-  } else if (path == "/self.m3u") {
-    send_file("audio/x-mpegurl", "/self.m3u\n");
-  } else if (path == "/empty.pls") {
-    send_file("audio/x-scpls", "[playlist]\nNumberOfEntries=0\n");
-  } else if (path == "/live") {
-    stream_live();
-  } else if (path == "/tone") {
-    stream_tone("HTTP/1.0 200 OK", interval, kMetaInterval, kTitle, headers);
-  } else if (path == "/icy") {
-    stream_tone("ICY 200 OK", interval, kMetaInterval, kTitle, headers);
-  } else if (path.starts_with("/meta/")) {
-    stream_tone("HTTP/1.0 200 OK", interval, kMetaInterval, PercentDecoded(path.substr(6)), headers);
-  } else if (path == "/metaint0") {
-    stream_tone("HTTP/1.0 200 OK", "0", 0, "", headers);
-  } else if (path == "/metaint-absurd") {
-    stream_tone("HTTP/1.0 200 OK", "99999999999999999999", 0, "", headers);
-  } else if (path == "/titles") {
-    stream_tone("HTTP/1.0 200 OK", interval, kMetaInterval, "", headers, true);
-  } else if (path == "/capitals") {
-    stream_tone("HTTP/1.0 200 OK", interval, kMetaInterval, kTitle,
-                "Content-Type: audio/mpeg\r\nICY-NAME:" + kName + "\r\nIcy-Br:128\r\n");
-  } else if (path == "/untyped") {
-    stream_tone("HTTP/1.0 200 OK", interval, kMetaInterval, kTitle, headers.substr(headers.find('\n') + 1));
-  } else if (path.starts_with("/hop/")) {
-    int left = std::stoi(path.substr(5));
-    std::string next = left > 1 ? "/hop/" + std::to_string(left - 1) : "/tone";
-    SendAll(client, "HTTP/1.0 302 Found\r\nLocation: " + next + "\r\nContent-Length: 0\r\n\r\n", stopping_);
-  } else if (path == "/loop") {
-    SendAll(client, "HTTP/1.0 302 Found\r\nLocation: /loop\r\nContent-Length: 0\r\n\r\n", stopping_);
-  } else if (path == "/garbage") {
-    std::string text;
-    while (text.size() < 64 * 1024) text += "This is not audio, only words in a row. ";
-    if (SendAll(client, "HTTP/1.0 200 OK\r\n" + headers + "\r\n" + text, stopping_)) Hold(client, stopping_);
-  } else if (path == "/silent") {
-    Hold(client, stopping_);
-  } else if (path == "/stall") {
-    if (SendAll(client, "HTTP/1.0 200 OK\r\n" + headers + "\r\n" + tone_.substr(0, 12 * 1024), stopping_)) {
-      Hold(client, stopping_);
-    }
-  } else if (path == "/longmeta") {
-    std::string body = tone_.substr(0, kMetaInterval) + static_cast<char>(255) + "StreamTitle='cut";
-    SendAll(client, "HTTP/1.0 200 OK\r\n" + headers + "icy-metaint:" + interval + "\r\n\r\n" + body,
-            stopping_);
+      stopping_, [this, epoch] { return faults_.cut >= epoch; },
+      [this, epoch] { return faults_.stalled >= epoch; });
+  std::string rest;
+  const Route* route = RouteFor(path, rest);
+  const Answer answer{client, stopping_, faulty, tone_, Url(""), live_streams_, rest};
+  if (const std::optional<File> added = AddedFile(path)) {
+    answer.File(added->content_type, added->body);
+  } else if (route) {
+    route->serve(answer);
   } else {
-    SendAll(client, "HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\n\r\n", stopping_);
+    answer.Send("HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\n\r\n");
   }
 }

@@ -29,6 +29,7 @@
 #include <chrono>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -63,9 +64,16 @@ class FaultServer {
   void AddFolder(const std::string& prefix, const std::string& folder);
 
  private:
+  struct File {
+    std::string content_type;
+    std::string body;
+  };
+
   void Accept();
   void Serve(int client);
   bool Refusing() const;
+  // What AddFile or AddFolder gives for path.
+  std::optional<File> AddedFile(const std::string& path);
 
   // A fault applies to the streams that started before it: each compares the epoch it began
   // in with the epoch of the latest fault of each kind.
@@ -89,10 +97,6 @@ class FaultServer {
   // Guards workers_, added to by the accepting thread and joined by the destructor.
   std::mutex mutex_;
   std::vector<std::thread> workers_;
-  struct File {
-    std::string content_type;
-    std::string body;
-  };
   // Guards files_, added to by the test and read by the serving threads.
   std::mutex files_mutex_;
   std::vector<std::pair<std::string, File>> files_;

@@ -11,6 +11,7 @@
 
 #include "platform/audio/AudioLibrary.h"
 #include "playback/TVAudioUnit.h"
+#include "tests/audio/AudioTestConstants.h"
 #include "tests/audio/AudioTestHarness.h"
 #include "tests/audio/FaultServer.h"
 
@@ -18,14 +19,8 @@ namespace {
 
 using H = AudioTestHarness;
 
-constexpr int kWaitMs = 15000;
-constexpr std::uintmax_t kQuarterSecond = 44100;  // bytes of the capture: 16-bit stereo frames
-
-class Environment : public ::testing::Environment {
- public:
-  void SetUp() override { H::Start("audio_decoder_tests"); }
-};
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new Environment);
+const auto* const kEnvironment =
+    ::testing::AddGlobalTestEnvironment(new HarnessEnvironment("audio_decoder_tests"));
 
 // Whether a file whose name holds part is mapped into this process.
 bool Mapped(const std::string& part) {

@@ -12,6 +12,7 @@
 #include "platform/audio/AudioLibrary.h"
 #include "platform/dialogs/PlatformDialogs.h"
 #include "playback/TVAudioUnit.h"
+#include "tests/audio/AudioTestConstants.h"
 #include "tests/audio/AudioTestHarness.h"
 #include "tests/audio/FaultServer.h"
 
@@ -19,21 +20,8 @@ namespace {
 
 using H = AudioTestHarness;
 
-// Stall and silence end after this time-out; the library's default would make the suite slow.
-constexpr DWORD kTestTimeoutMs = 1000;
-constexpr int kWaitMs = 15000;                    // a deadline for what normally takes well under a second
-constexpr std::uintmax_t kQuarterSecond = 44100;  // bytes of the capture: 16-bit stereo frames
-// What the device may already hold when a stream stops: two of its 1024-frame buffers.
-constexpr std::uintmax_t kDeviceSlackBytes = 2 * 1024 * 4;
-
-class Environment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    H::Start("audio_fault_tests");
-    BASS_SetConfig(BASS_CONFIG_NET_TIMEOUT, kTestTimeoutMs);
-  }
-};
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new Environment);
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(
+    new HarnessEnvironment("audio_fault_tests", {{BASS_CONFIG_NET_TIMEOUT, kTestTimeoutMs}}));
 
 class FaultTest : public EngineTest {
  protected:
@@ -113,11 +101,12 @@ INSTANTIATE_TEST_SUITE_P(
         // A playlist plays its first entry that plays, also when nested or known only by its text.
         StationCase{"PlaylistPls", "/list.pls", kPlaying + " 7[First Song]"},
         StationCase{"NestedPlaylistByItsText", "/list.m3u", kPlaying + " 7[First Song]"},
-        StationCase{"PlaylistNamingItself", "/self.m3u", kFailed}, StationCase{"EmptyPlaylist", "/empty.pls", kFailed},
-        StationCase{"SixRedirects", "/hop/6", kFailed}, StationCase{"RedirectLoop", "/loop", kFailed},
-        StationCase{"NotFound", "/404", kFailed}, StationCase{"Garbage", "/garbage", kFailed},
-        StationCase{"NeverAnswers", "/silent", kFailed}, StationCase{"Refused", "refused", kFailed},
-        StationCase{"EmptyAddress", "", kFailed}, StationCase{"LocalFile", "file", kFailed}),
+        StationCase{"PlaylistNamingItself", "/self.m3u", kFailed},
+        StationCase{"EmptyPlaylist", "/empty.pls", kFailed}, StationCase{"SixRedirects", "/hop/6", kFailed},
+        StationCase{"RedirectLoop", "/loop", kFailed}, StationCase{"NotFound", "/404", kFailed},
+        StationCase{"Garbage", "/garbage", kFailed}, StationCase{"NeverAnswers", "/silent", kFailed},
+        StationCase{"Refused", "refused", kFailed}, StationCase{"EmptyAddress", "", kFailed},
+        StationCase{"LocalFile", "file", kFailed}),
     [](const ::testing::TestParamInfo<StationCase>& param) { return std::string(param.param.name); });
 
 TEST_F(FaultTest, StopWhileConnectingReturnsAndNothingOfThatWorkerArrives) {

@@ -10,11 +10,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <ostream>
 #include <sstream>
 
 #include "playback/TVAudioUnit.h"
+#include "tests/audio/AudioTestConstants.h"
 #include "tests/audio/AudioTestHarness.h"
 #include "tests/audio/FaultServer.h"
 
@@ -22,8 +24,7 @@ namespace {
 
 using H = AudioTestHarness;
 
-constexpr int kWaitMs = 20000;  // ffmpeg writes its first segments in real time
-constexpr std::uintmax_t kBytesPerSecond = 44100 * 4;
+constexpr int kLiveWaitMs = 20000;  // ffmpeg writes its first segments in real time
 
 // ffmpeg writing a live HLS stream of a 440 Hz tone into a folder of its own.
 class LiveHls {
@@ -32,10 +33,10 @@ class LiveHls {
       : folder_(AWC_BINARY_DIR "/test-runtime/audio_fault_tests/" + name) {
     std::filesystem::remove_all(folder_);
     std::filesystem::create_directories(folder_);
-    std::vector<std::string> args = {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-re",
-                                     "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100", "-ac", "2",
-                                     "-c:a", "aac", "-b:a", "128k", "-f", "hls", "-hls_time", "1",
-                                     "-hls_list_size", "6", "-hls_flags", "delete_segments"};
+    std::istringstream command(
+        "ffmpeg -nostdin -hide_banner -loglevel error -re -f lavfi -i sine=frequency=440:sample_rate=44100 "
+        "-ac 2 -c:a aac -b:a 128k -f hls -hls_time 1 -hls_list_size 6 -hls_flags delete_segments");
+    std::vector<std::string> args{std::istream_iterator<std::string>(command), {}};
     args.insert(args.end(), segment_options.begin(), segment_options.end());
     args.push_back(folder_ + "/live.m3u8");
     pid_ = fork();
@@ -60,7 +61,8 @@ class LiveHls {
     std::stringstream text;
     text << in.rdbuf();
     int segments = 0;
-    for (std::size_t at = text.str().find("#EXTINF"); at != std::string::npos; at = text.str().find("#EXTINF", at + 1))
+    for (std::size_t at = text.str().find("#EXTINF"); at != std::string::npos;
+         at = text.str().find("#EXTINF", at + 1))
       ++segments;
     return segments >= count;
   }
@@ -77,7 +79,6 @@ struct HlsCase {
 };
 void PrintTo(const HlsCase& value, std::ostream* out) { *out << value.name; }
 
-
 class HlsTest : public EngineTest, public ::testing::WithParamInterface<HlsCase> {};
 
 TEST_P(HlsTest, PlaysTheLiveStream) {
@@ -87,7 +88,8 @@ TEST_P(HlsTest, PlaysTheLiveStream) {
   server.AddFolder("/hls", live.Folder());
   server.AddFile("/master.m3u8", "application/vnd.apple.mpegurl",
                  "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=140000,CODECS=\"mp4a.40.2\"\nhls/live.m3u8\n");
-  ASSERT_TRUE(H::PumpUntil([&] { return live.HasSegments(3); }, kWaitMs)) << "ffmpeg wrote no live playlist";
+  ASSERT_TRUE(H::PumpUntil([&] { return live.HasSegments(3); }, kLiveWaitMs))
+      << "ffmpeg wrote no live playlist";
 
   H::Engine().Play(server.Url(hls.behind_master ? "/master.m3u8" : "/hls/live.m3u8"));
   const std::uintmax_t started_at = H::CaptureSize();
@@ -101,16 +103,16 @@ TEST_P(HlsTest, PlaysTheLiveStream) {
         std::vector<std::int16_t> second = recent();
         return std::abs(FrequencyOf(second) - 440) < 15 && Rms(second) > 1000 && LongestSilenceMs(second) < 5;
       },
-      kWaitMs))
+      kLiveWaitMs))
       << H::Trace(H::Notices()) << ", heard " << FrequencyOf(recent()) << " Hz at RMS " << Rms(recent())
       << ", silent for " << LongestSilenceMs(recent()) << " ms";
   // Playing on across the segments that ffmpeg adds meanwhile.
-  ASSERT_TRUE(H::PumpUntil([&] { return H::CaptureSize() > started_at + kBytesPerSecond * 4; }, kWaitMs));
+  ASSERT_TRUE(H::PumpUntil([&] { return H::CaptureSize() > started_at + kBytesPerSecond * 4; }, kLiveWaitMs));
   const std::vector<std::int16_t> heard = H::CaptureLeft(started_at);
   auto first_sound = std::find_if(heard.begin(), heard.end(), [](std::int16_t s) { return s != 0; });
   // The encoder's first frame decodes to near silence (its priming): counted from 0.1 s on.
-  ASSERT_GT(heard.end() - first_sound, 44100 / 10);
-  first_sound += 44100 / 10;
+  ASSERT_GT(heard.end() - first_sound, kSampleRate / 10);
+  first_sound += kSampleRate / 10;
   EXPECT_LT(LongestSilenceMs(std::vector<std::int16_t>(first_sound, heard.end())), 5.0);
   EXPECT_TRUE(H::Trace(H::Notices()).starts_with("0 2+")) << H::Trace(H::Notices());
   std::vector<unsigned> levels;
@@ -149,9 +151,10 @@ TEST_F(HlsTitleTest, Id3TitlesOfPackedAudioArriveAsTitleChanges) {
   const std::string folder = AWC_BINARY_DIR "/test-runtime/audio_fault_tests/PackedAudio";
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
-  const std::string make = "ffmpeg -nostdin -hide_banner -loglevel error -f lavfi -i sine=frequency=440:sample_rate=44100 "
-                           "-t 6 -ac 2 -c:a aac -b:a 128k -f segment -segment_time 1 -segment_format adts " +
-                           folder + "/raw%d.aac";
+  const std::string make =
+      "ffmpeg -nostdin -hide_banner -loglevel error -f lavfi -i sine=frequency=440:sample_rate=44100 "
+      "-t 6 -ac 2 -c:a aac -b:a 128k -f segment -segment_time 1 -segment_format adts " +
+      folder + "/raw%d.aac";
   ASSERT_EQ(std::system(make.c_str()), 0);
   std::string playlist = "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:1\n#EXT-X-MEDIA-SEQUENCE:0\n";
   int segments = 0;
@@ -167,7 +170,7 @@ TEST_F(HlsTitleTest, Id3TitlesOfPackedAudioArriveAsTitleChanges) {
   server.AddFolder("/hls", folder);
 
   H::Engine().Play(server.Url("/hls/packed.m3u8"));
-  ASSERT_TRUE(H::PumpUntil([] { return H::Has(kAudioFailed); }, kWaitMs)) << H::Trace(H::Notices());
+  ASSERT_TRUE(H::PumpUntil([] { return H::Has(kAudioFailed); }, kLiveWaitMs)) << H::Trace(H::Notices());
   std::string titles;
   for (int i = 0; i < segments; ++i) titles += " 7[Song " + std::to_string(i) + "]";
   EXPECT_EQ(H::Trace(H::Notices()), "0 2+" + titles + " 1");

@@ -7,10 +7,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <ostream>
 #include <functional>
+#include <ostream>
 
 #include "playback/TVAudioUnit.h"
+#include "tests/audio/AudioTestConstants.h"
 #include "tests/audio/AudioTestHarness.h"
 #include "tests/audio/FaultServer.h"
 
@@ -18,16 +19,8 @@ namespace {
 
 using H = AudioTestHarness;
 
-constexpr int kWaitMs = 15000;  // a deadline for what normally takes well under a second
-// What the device may already hold when a stream stops: two of its 1024-frame buffers.
-constexpr std::uintmax_t kDeviceSlackBytes = 2 * 1024 * 4;
-constexpr std::uintmax_t kBytesPerSecond = 44100 * 4;
-
-class Environment : public ::testing::Environment {
- public:
-  void SetUp() override { H::Start("audio_icecast_tests"); }
-};
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new Environment);
+const auto* const kEnvironment =
+    ::testing::AddGlobalTestEnvironment(new HarnessEnvironment("audio_icecast_tests"));
 
 std::string ReadServerFile(const char* name, const std::string& dir = AWC_ICECAST_DIR) {
   std::ifstream in(dir + "/" + name);
@@ -213,7 +206,8 @@ TEST_F(IcecastTest, AStationComesBackByItselfAfterItsServerRestarts) {
   auto hears_the_tone = [] {
     std::uintmax_t size = H::CaptureSize();
     std::vector<std::int16_t> second = H::CaptureLeft(size > kBytesPerSecond ? size - kBytesPerSecond : 0);
-    return second.size() >= 44100 && std::abs(FrequencyOf(second) - 440) < 15 && LongestSilenceMs(second) < 5;
+    return second.size() >= kSampleRate && std::abs(FrequencyOf(second) - 440) < 15 &&
+           LongestSilenceMs(second) < 5;
   };
   ASSERT_TRUE(H::PumpUntil([&] { return H::Has(kAudioStationName) && hears_the_tone(); }, kWaitMs))
       << H::Trace(H::Notices());
@@ -222,7 +216,8 @@ TEST_F(IcecastTest, AStationComesBackByItselfAfterItsServerRestarts) {
 
   ASSERT_EQ(server("restart"), 0);
   auto told_since = [&] {
-    return H::Trace(std::vector<Notice>(H::Notices().begin() + static_cast<std::ptrdiff_t>(before), H::Notices().end()));
+    return H::Trace(
+        std::vector<Notice>(H::Notices().begin() + static_cast<std::ptrdiff_t>(before), H::Notices().end()));
   };
   // Back to the tone, and the window either saw nothing (the buffer bridged the restart) or the
   // refill and then the station again.
@@ -246,7 +241,6 @@ struct PlaylistCase {
 };
 void PrintTo(const PlaylistCase& value, std::ostream* out) { *out << value.name; }
 
-
 class PlaylistTest : public IcecastTest, public ::testing::WithParamInterface<PlaylistCase> {};
 
 TEST_P(PlaylistTest, PlaysTheFirstEntryThatPlays) {
@@ -255,7 +249,9 @@ TEST_P(PlaylistTest, PlaysTheFirstEntryThatPlays) {
   H::Engine().Play(address);
   ASSERT_TRUE(H::PumpUntil([] { return H::Has(kAudioStationName); }, kWaitMs)) << H::Trace(H::Notices());
   ASSERT_TRUE(H::PumpUntil(
-      [&] { return std::abs(FrequencyOf(RecentOutput()) - GetParam().frequency) < GetParam().frequency * 0.03; },
+      [&] {
+        return std::abs(FrequencyOf(RecentOutput()) - GetParam().frequency) < GetParam().frequency * 0.03;
+      },
       kWaitMs))
       << "heard " << FrequencyOf(RecentOutput()) << " Hz";
   EXPECT_TRUE(H::Trace(H::Notices()).starts_with("0 8+ 2+ 3[Tone ")) << H::Trace(H::Notices());
@@ -263,24 +259,25 @@ TEST_P(PlaylistTest, PlaysTheFirstEntryThatPlays) {
 
 INSTANTIATE_TEST_SUITE_P(
     Icecast, PlaylistTest,
-    ::testing::Values(
-        PlaylistCase{"IcecastsOwnM3u", [](FaultServer&) { return MountUrl("/tone.ogg.m3u"); }, 660},
-        PlaylistCase{"PlsPastADeadEntry",
-                     [](FaultServer& server) {
-                       server.AddFile("/radio.pls", "audio/x-scpls",
-                                      "[playlist]\nNumberOfEntries=2\nFile1=http://127.0.0.1:" +
-                                          std::to_string(FaultServer::UnusedPort()) + "/gone\nFile2=" +
-                                          MountUrl("/tone.aac") + "\n");
-                       return server.Url("/radio.pls");
-                     },
-                     550},
-        PlaylistCase{"M3uKnownByItsText",
-                     [](FaultServer& server) {
-                       server.AddFile("/radio", "application/octet-stream",
-                                      "#EXTM3U\n#EXTINF:-1,Tone\n" + MountUrl("/tone.mp3") + "\n");
-                       return server.Url("/radio");
-                     },
-                     440}),
+    ::testing::Values(PlaylistCase{"IcecastsOwnM3u", [](FaultServer&) { return MountUrl("/tone.ogg.m3u"); },
+                                   660},
+                      PlaylistCase{"PlsPastADeadEntry",
+                                   [](FaultServer& server) {
+                                     server.AddFile("/radio.pls", "audio/x-scpls",
+                                                    "[playlist]\nNumberOfEntries=2\nFile1=http://127.0.0.1:" +
+                                                        std::to_string(FaultServer::UnusedPort()) +
+                                                        "/gone\nFile2=" + MountUrl("/tone.aac") + "\n");
+                                     return server.Url("/radio.pls");
+                                   },
+                                   550},
+                      PlaylistCase{"M3uKnownByItsText",
+                                   [](FaultServer& server) {
+                                     server.AddFile(
+                                         "/radio", "application/octet-stream",
+                                         "#EXTM3U\n#EXTINF:-1,Tone\n" + MountUrl("/tone.mp3") + "\n");
+                                     return server.Url("/radio");
+                                   },
+                                   440}),
     [](const ::testing::TestParamInfo<PlaylistCase>& param) { return std::string(param.param.name); });
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "platform/audio/AudioLibrary.h"
 #include "playback/TVAudioUnit.h"
+#include "tests/audio/AudioTestConstants.h"
 #include "tests/audio/AudioTestHarness.h"
 #include "tests/audio/FaultServer.h"
 
@@ -21,25 +22,14 @@ namespace {
 using H = AudioTestHarness;
 using namespace std::chrono_literals;
 
-constexpr DWORD kTestTimeoutMs = 1000;  // stall time-out, shorter than the buffer
-constexpr DWORD kGiveUpMs = 4000;       // how long a dropped station keeps trying here
-constexpr int kWaitMs = 15000;          // a deadline for what normally takes a few seconds
-constexpr std::uintmax_t kBytesPerSecond = 44100 * 4;
+constexpr DWORD kGiveUpMs = 4000;  // how long a dropped station keeps trying here
 // The looped tone fixture has its own silence where it starts again (the encoder's padding,
 // 37.6 ms): no gap means nothing longer than that.
 constexpr double kSourceSilenceMs = 40;
-// What the device may already hold when a stream stops: two of its 1024-frame buffers.
-constexpr std::uintmax_t kDeviceSlackBytes = 2 * 1024 * 4;
 
-class Environment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    H::Start("audio_reconnect_tests");
-    BASS_SetConfig(BASS_CONFIG_NET_TIMEOUT, kTestTimeoutMs);
-    BASS_SetConfig(BASS_CONFIG_NET_RECONNECT, kGiveUpMs);
-  }
-};
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new Environment);
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new HarnessEnvironment(
+    "audio_reconnect_tests",
+    {{BASS_CONFIG_NET_TIMEOUT, kTestTimeoutMs}, {BASS_CONFIG_NET_RECONNECT, kGiveUpMs}}));
 
 std::vector<std::int16_t> LastSecondHeard() {
   std::uintmax_t size = H::CaptureSize();
@@ -48,7 +38,8 @@ std::vector<std::int16_t> LastSecondHeard() {
 
 bool HearsTheTone() {
   std::vector<std::int16_t> heard = LastSecondHeard();
-  return heard.size() >= 44100 && std::abs(FrequencyOf(heard) - 440) < 15 && LongestSilenceMs(heard) <= kSourceSilenceMs;
+  return heard.size() >= kSampleRate && std::abs(FrequencyOf(heard) - 440) < 15 &&
+         LongestSilenceMs(heard) <= kSourceSilenceMs;
 }
 
 class ReconnectTest : public EngineTest {
@@ -73,7 +64,8 @@ class ReconnectTest : public EngineTest {
   }
 
   static std::string TraceFrom(std::size_t first) {
-    return H::Trace(std::vector<Notice>(H::Notices().begin() + static_cast<std::ptrdiff_t>(first), H::Notices().end()));
+    return H::Trace(
+        std::vector<Notice>(H::Notices().begin() + static_cast<std::ptrdiff_t>(first), H::Notices().end()));
   }
   // The same without the titles, which come when their metadata block does.
   static std::string StatusTraceFrom(std::size_t first) {
@@ -105,7 +97,6 @@ struct DropCase {
 };
 void PrintTo(const DropCase& value, std::ostream* out) { *out << value.name; }
 
-
 class DropTest : public ReconnectTest, public ::testing::WithParamInterface<DropCase> {};
 
 TEST_P(DropTest, PlaysOnAndTellsTheWindow) {
@@ -116,11 +107,15 @@ TEST_P(DropTest, PlaysOnAndTellsTheWindow) {
   const std::uintmax_t fault_at = H::CaptureSize();
   const int connections = server->Connections();
   drop.fault(*server);
-  ASSERT_TRUE(H::PumpUntil([&] { return server->Connections() > connections; }, kWaitMs)) << "never reconnected";
+  ASSERT_TRUE(H::PumpUntil([&] { return server->Connections() > connections; }, kWaitMs))
+      << "never reconnected";
   // Sound again for a full second, and the window told all there is to tell.
   // The new response's metadata is found at its own interval: its title is told as a change.
   ASSERT_TRUE(H::PumpUntil(
-      [&] { return HearsTheTone() && StatusTraceFrom(before) == drop.trace_after && LatestLiveTitle() > first_title; },
+      [&] {
+        return HearsTheTone() && StatusTraceFrom(before) == drop.trace_after &&
+               LatestLiveTitle() > first_title;
+      },
       kWaitMs))
       << TraceFrom(before) << ", heard " << FrequencyOf(LastSecondHeard()) << " Hz";
   const double gap_ms = LongestSilenceMs(H::CaptureLeft(fault_at));
@@ -137,14 +132,15 @@ TEST_P(DropTest, PlaysOnAndTellsTheWindow) {
 // after the 1 s time-out, is bridged; a server that is away for 3 s is not.
 INSTANTIATE_TEST_SUITE_P(
     FaultServer, DropTest,
-    ::testing::Values(DropCase{"CutAndBackAtOnce", [](FaultServer& s) { s.CutStreams(); }, "", kSourceSilenceMs},
-                      DropCase{"StalledMidStream", [](FaultServer& s) { s.StallStreams(); }, "", kSourceSilenceMs},
-                      DropCase{"CutAndBackAfterThreeSeconds",
-                               [](FaultServer& s) {
-                                 s.Refuse(3s);
-                                 s.CutStreams();
-                               },
-                               "2+ 3[ Fault Tone]", 2000}),
+    ::testing::Values(
+        DropCase{"CutAndBackAtOnce", [](FaultServer& s) { s.CutStreams(); }, "", kSourceSilenceMs},
+        DropCase{"StalledMidStream", [](FaultServer& s) { s.StallStreams(); }, "", kSourceSilenceMs},
+        DropCase{"CutAndBackAfterThreeSeconds",
+                 [](FaultServer& s) {
+                   s.Refuse(3s);
+                   s.CutStreams();
+                 },
+                 "2+ 3[ Fault Tone]", 2000}),
     [](const ::testing::TestParamInfo<DropCase>& param) { return std::string(param.param.name); });
 
 TEST_F(ReconnectTest, AServerThatNeverComesBackEndsAsUnavailableAfterTheBoundedTime) {
@@ -209,7 +205,8 @@ TEST_F(ReconnectTest, ABusyMainThreadStopsNeitherTheSoundNorTheTitles) {
     return numbers;
   };
   const std::size_t before = titles().size();
-  ASSERT_TRUE(H::PumpUntil([&] { return titles().size() >= before + 10; }, kWaitMs)) << H::Trace(H::Notices());
+  ASSERT_TRUE(H::PumpUntil([&] { return titles().size() >= before + 10; }, kWaitMs))
+      << H::Trace(H::Notices());
   std::vector<int> numbers = titles();
   for (std::size_t i = 1; i < numbers.size(); ++i) ASSERT_EQ(numbers[i], numbers[i - 1] + 1) << "title " << i;
 }

@@ -1,19 +1,13 @@
 # Shared by the service benchmarks (sourced): their arguments, starting services, wrk runs and
-# their medians. Every bench takes AWC_SERVICE [SECONDS] [ROUNDS], the defaults set by the caller in
-# default_seconds and default_rounds, and CONNECTIONS and WRK_THREADS from the environment.
+# their medians, with bench_common.sh's work folder, processes and ports. Every bench takes
+# AWC_SERVICE [SECONDS] [ROUNDS], the defaults set by the caller in default_seconds and
+# default_rounds, and CONNECTIONS and WRK_THREADS from the environment.
+source "$(dirname "${BASH_SOURCE[0]}")/../bench_common.sh"
 service_exe=$1
 seconds=${2:-$default_seconds}
 rounds=${3:-$default_rounds}
 connections=${CONNECTIONS:-16}
 wrk_threads=${WRK_THREADS:-4}
-pids=()
-
-free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
-
-stop_all() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done
-  pids=()
-}
 
 # start_service LOG_PREFIX ARGS...: an awc-service on a free port, logging as it does in use; sets
 # started_port once it answers.
