@@ -5,9 +5,9 @@
 #include <string_view>
 
 #include "awc_build_config.h"
+#include "catalog/CatalogGeneration.h"
 #include "data/initUnit.h"
 #include "platform/resources/PlatformResources.h"
-#include "tools/awc-catalog/CatalogGeneration.h"
 
 namespace {
 

@@ -3,8 +3,6 @@
 if(TARGET awc_servicecheck OR NOT TARGET awc_data)
   return()
 endif()
-add_library(awc_servicecheck STATIC ${CMAKE_CURRENT_LIST_DIR}/ServiceCheckUnit.cpp)
-target_include_directories(awc_servicecheck PUBLIC ${PROJECT_SOURCE_DIR})
+awc_add_library(awc_servicecheck STATIC ${CMAKE_CURRENT_LIST_DIR}/ServiceCheckUnit.cpp)
 target_link_libraries(awc_servicecheck PUBLIC awc_settings awc_data awc_platform_dialogs
                                        PRIVATE awc_build_config)
-awc_warnings(awc_servicecheck)

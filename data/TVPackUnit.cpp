@@ -2,14 +2,11 @@
 
 #include <zlib.h>
 
+#include <limits>
 #include <stdexcept>
 
+#include "data/PayloadFormat.h"
 #include "data/TVSerializeUnit.h"
-#include "data/TVTransferUnit.h"
-
-std::string TVPack::BeginMarker(const std::string& name) { return name + ":Begin"; }
-
-std::string TVPack::EndMarker(const std::string& name) { return name + ":End"; }
 
 std::string TVPack::Compress(const std::string& data) {
   uLongf size = compressBound(static_cast<uLong>(data.size()));
@@ -23,22 +20,19 @@ std::string TVPack::Compress(const std::string& data) {
 }
 
 std::string TVPack::Pack(const std::string& text, const std::string& key) {
-  std::string scrambled;
-  TVTransfer::XorWithKey(text, key, scrambled);
+  std::string scrambled(text);
+  payload_format::XorInPlace(scrambled, key);
   return Compress(scrambled);
 }
 
 std::string TVPack::Unpack(const std::string& packed, const std::string& key) {
-  TVTransfer transfer;
-  transfer.Buffer = packed;
-  transfer.Inflate();
-  std::string text;
-  transfer.Descramble(key, text);
+  std::string text = payload_format::Inflate(packed, std::numeric_limits<std::size_t>::max());
+  payload_format::XorInPlace(text, key);
   return text;
 }
 
 std::string TVPack::Frame(const std::string& payload, const std::string& name) {
-  return BeginMarker(name) + payload + EndMarker(name);
+  return payload_format::BeginMarker(name) + payload + payload_format::EndMarker(name);
 }
 
 std::string TVPack::PackReply(const TVArr3& table, const std::string& key) {

@@ -1,4 +1,4 @@
-// TVPack: the writing side of TVTransfer's unpacking steps, for the service and the catalog tool,
+// TVPack: the writing side of TVTransfer's unpacking steps, for the service and the catalog library,
 // which make what the program reads. A catalog is packed (scrambled, then compressed); a service
 // reply is a serialized table, packed, then framed between the markers of kFrameName.
 #pragma once
@@ -12,15 +12,12 @@
 inline constexpr char kFrameName[] = "AirwaveConsole";
 
 struct TVPack {
-  static std::string BeginMarker(const std::string& name);  // name ":Begin"
-  static std::string EndMarker(const std::string& name);    // name ":End"
-
   // One zlib stream at the best level, which is fixed so that the same bytes always compress alike.
   static std::string Compress(const std::string& data);
   // Scrambled with key, then compressed: what TVTransfer's Inflate, then Descramble, undo.
   static std::string Pack(const std::string& text, const std::string& key);
-  // The reverse of Pack through TVTransfer's own steps; throws EDecompressError when packed is no
-  // valid zlib stream.
+  // The reverse of Pack through the steps TVTransfer takes (data/PayloadFormat.h); throws
+  // EDecompressError when packed is no valid zlib stream.
   static std::string Unpack(const std::string& packed, const std::string& key);
   // payload between the begin and the end marker of name: what UnwrapFrame(name, name) strips.
   static std::string Frame(const std::string& payload, const std::string& name = kFrameName);

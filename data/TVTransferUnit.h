@@ -1,21 +1,14 @@
 // TVTransfer: fetches a payload (a named resource or the reply to a form POST) into Buffer and
-// unpacks it: strip the reply frame, inflate the zlib stream, undo the key scrambling. TVPack
-// (data/TVPackUnit.h) writes what these steps undo.
+// unpacks it: strip the reply frame, inflate the zlib stream, undo the key scrambling
+// (data/PayloadFormat.h). TVPack (data/TVPackUnit.h) writes what these steps undo.
 #pragma once
 
 #include <cstddef>
-#include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "data/PayloadFormat.h"
 #include "platform/http/PlatformHttp.h"
-
-// A Buffer that is no valid zlib stream.
-class EDecompressError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 // Limits of a service exchange, far above any real reply (a few hundred bytes): a reply body over
 // kMaxReplyBytes fails the Post like no reply at all; a payload that inflates past
@@ -44,7 +37,4 @@ class TVTransfer {
 
   platform::HttpClient Http;
   std::string Buffer;
-
- private:
-  static void XorInPlace(std::string& data, const std::string& key);
 };

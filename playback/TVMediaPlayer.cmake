@@ -1,13 +1,11 @@
 # TV playback: TVMediaPlayer over the media player control, and the old-version dialog.
 find_package(Qt6 6.4 REQUIRED COMPONENTS Widgets)
 
-add_library(awc_playback_tv STATIC
+awc_add_library(awc_playback_tv STATIC
   ${CMAKE_CURRENT_LIST_DIR}/TVMediaPlayerUnit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TVMediaPlayerUnit.h
   ${CMAKE_CURRENT_LIST_DIR}/MediaPlayerOldVersionDialogFormUnit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MediaPlayerOldVersionDialogFormUnit.h)
 set_target_properties(awc_playback_tv PROPERTIES AUTOMOC ON)
-target_include_directories(awc_playback_tv PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(awc_playback_tv PUBLIC awc_platform_mediaplayer awc_core Qt6::Widgets
                                       PRIVATE awc_platform_skin)
-awc_warnings(awc_playback_tv)

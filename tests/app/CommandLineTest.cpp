@@ -9,9 +9,9 @@
 
 #include "app/CommandLine.h"
 #include "awc_build_config.h"
+#include "catalog/CatalogResources.h"
 #include "platform/resources/BuiltinResources.h"
 #include "platform/resources/PlatformResources.h"
-#include "tools/awc-catalog/CatalogResources.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <sstream>
 #include <string>
 
-#include "tools/awc-catalog/CatalogCheck.h"
-#include "tools/awc-catalog/CatalogSources.h"
+#include "catalog/CatalogCheck.h"
+#include "catalog/CatalogSources.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace awc::catalog;

@@ -14,8 +14,8 @@
 #include <thread>
 
 #include "tests/support/HttpTestServer.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/WaitUntil.h"
-#include "tests/tools/TempDir.h"
 #include "tools/awc-catalog/CatalogProbe.h"
 #include "tools/awc-catalog/CatalogTool.h"
 

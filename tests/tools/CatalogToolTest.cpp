@@ -4,14 +4,14 @@
 #include <sstream>
 
 #include "awc_build_config.h"
+#include "catalog/CatalogResources.h"
 #include "data/TVDataUnit.h"
 #include "data/TVPackUnit.h"
 #include "data/TVTransferUnit.h"
 #include "platform/resources/BuiltinResources.h"
 #include "platform/resources/PlatformResources.h"
-#include "tests/tools/TempDir.h"
+#include "tests/support/TempDir.h"
 #include "tools/awc-catalog/CatalogDump.h"
-#include "tools/awc-catalog/CatalogResources.h"
 #include "tools/awc-catalog/CatalogTool.h"
 
 namespace {

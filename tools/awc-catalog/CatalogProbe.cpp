@@ -8,7 +8,7 @@
 #include <map>
 #include <memory>
 
-#include "tools/awc-catalog/HttpUrl.h"
+#include "catalog/HttpUrl.h"
 
 namespace awc::catalog {
 namespace {

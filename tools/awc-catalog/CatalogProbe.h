@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/awc-catalog/CatalogModel.h"
+#include "catalog/CatalogModel.h"
 #include "tools/awc-catalog/ContentSniffer.h"
 
 namespace awc::catalog {

@@ -7,15 +7,15 @@
 #include <stdexcept>
 
 #include "awc_build_config.h"
+#include "catalog/CatalogCheck.h"
+#include "catalog/CatalogResources.h"
+#include "catalog/CatalogSources.h"
 #include "core/TVArrUnit3.h"
 #include "data/TVDataUnit.h"
 #include "data/TVPackUnit.h"
 #include "platform/resources/PlatformResources.h"
-#include "tools/awc-catalog/CatalogCheck.h"
 #include "tools/awc-catalog/CatalogDump.h"
 #include "tools/awc-catalog/CatalogProbe.h"
-#include "tools/awc-catalog/CatalogResources.h"
-#include "tools/awc-catalog/CatalogSources.h"
 
 namespace awc::catalog {
 namespace {

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "awc_build_config.h"
+#include "catalog/CatalogCheck.h"
+#include "catalog/CatalogGenerator.h"
+#include "catalog/CatalogResources.h"
+#include "catalog/CatalogSources.h"
 #include "data/TVPackUnit.h"
-#include "tests/tools/TempDir.h"
-#include "tools/awc-catalog/CatalogCheck.h"
-#include "tools/awc-catalog/CatalogGenerator.h"
-#include "tools/awc-catalog/CatalogResources.h"
-#include "tools/awc-catalog/CatalogSources.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 

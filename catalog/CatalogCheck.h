@@ -1,7 +1,7 @@
 // The content checks of a catalog, for the sources and the built resources alike.
 #pragma once
 
-#include "tools/awc-catalog/CatalogModel.h"
+#include "catalog/CatalogModel.h"
 
 namespace awc::catalog {
 

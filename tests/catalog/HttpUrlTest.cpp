@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "tools/awc-catalog/HttpUrl.h"
+#include "catalog/HttpUrl.h"
 
 namespace {
 

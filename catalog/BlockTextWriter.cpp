@@ -1,4 +1,4 @@
-#include "tools/awc-catalog/BlockTextWriter.h"
+#include "catalog/BlockTextWriter.h"
 
 namespace awc::catalog {
 namespace {

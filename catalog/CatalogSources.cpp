@@ -1,4 +1,4 @@
-#include "tools/awc-catalog/CatalogSources.h"
+#include "catalog/CatalogSources.h"
 
 #include <algorithm>
 #include <fstream>

@@ -3,7 +3,7 @@
 #include <iostream>
 
 #include "awc_build_config.h"
-#include "tools/awc-catalog/CatalogGeneration.h"
+#include "catalog/CatalogGeneration.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

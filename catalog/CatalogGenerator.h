@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/awc-catalog/CatalogModel.h"
+#include "catalog/CatalogModel.h"
 
 namespace awc::catalog {
 

@@ -1,4 +1,4 @@
-#include "tools/awc-catalog/HttpUrl.h"
+#include "catalog/HttpUrl.h"
 
 #include <algorithm>
 #include <cctype>

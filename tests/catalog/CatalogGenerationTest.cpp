@@ -5,11 +5,11 @@
 #include <sstream>
 
 #include "awc_build_config.h"
+#include "catalog/CatalogGeneration.h"
+#include "catalog/CatalogResources.h"
 #include "platform/resources/BuiltinResources.h"
 #include "platform/resources/PlatformResources.h"
-#include "tests/tools/TempDir.h"
-#include "tools/awc-catalog/CatalogGeneration.h"
-#include "tools/awc-catalog/CatalogResources.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tools/awc-catalog/CatalogResources.h"
+#include "catalog/CatalogResources.h"
 
 #include <algorithm>
 #include <fstream>
@@ -6,10 +6,10 @@
 #include <optional>
 #include <string_view>
 
+#include "catalog/BlockTextWriter.h"
 #include "data/CatalogFields.h"
 #include "data/TVDataUnit.h"
 #include "data/TVPackUnit.h"
-#include "tools/awc-catalog/BlockTextWriter.h"
 
 namespace awc::catalog {
 namespace {

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "tools/awc-catalog/CatalogModel.h"
+#include "catalog/CatalogModel.h"
 
 namespace awc::catalog {
 

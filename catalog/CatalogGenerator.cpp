@@ -1,12 +1,12 @@
-#include "tools/awc-catalog/CatalogGenerator.h"
+#include "catalog/CatalogGenerator.h"
 
 #include <memory>
 
+#include "catalog/BlockTextWriter.h"
+#include "catalog/CatalogResources.h"
 #include "core/TVArrUnit3.h"
 #include "data/CatalogFields.h"
 #include "data/TVPackUnit.h"
-#include "tools/awc-catalog/BlockTextWriter.h"
-#include "tools/awc-catalog/CatalogResources.h"
 
 namespace awc::catalog {
 namespace {

@@ -1,11 +1,11 @@
-#include "tools/awc-catalog/CatalogCheck.h"
+#include "catalog/CatalogCheck.h"
 
 #include <algorithm>
 #include <cctype>
 #include <map>
 #include <set>
 
-#include "tools/awc-catalog/HttpUrl.h"
+#include "catalog/HttpUrl.h"
 
 namespace awc::catalog {
 namespace {

@@ -1,4 +1,4 @@
-#include "tools/awc-catalog/CatalogModel.h"
+#include "catalog/CatalogModel.h"
 
 #include <algorithm>
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "tools/awc-catalog/CatalogModel.h"
+#include "catalog/CatalogModel.h"
 
 namespace awc::catalog {
 

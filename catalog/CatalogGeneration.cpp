@@ -1,14 +1,14 @@
-#include "tools/awc-catalog/CatalogGeneration.h"
+#include "catalog/CatalogGeneration.h"
 
 #include <fstream>
 #include <iterator>
 #include <ostream>
 #include <stdexcept>
 
-#include "tools/awc-catalog/CatalogCheck.h"
-#include "tools/awc-catalog/CatalogGenerator.h"
-#include "tools/awc-catalog/CatalogResources.h"
-#include "tools/awc-catalog/CatalogSources.h"
+#include "catalog/CatalogCheck.h"
+#include "catalog/CatalogGenerator.h"
+#include "catalog/CatalogResources.h"
+#include "catalog/CatalogSources.h"
 
 namespace awc::catalog {
 namespace {

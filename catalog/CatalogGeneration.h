@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/awc-catalog/CatalogGenerator.h"
+#include "catalog/CatalogGenerator.h"
 
 namespace awc::catalog {
 
