@@ -7,7 +7,7 @@
 #include <memory>
 #include <utility>
 
-#include "service/FeedbackStoreFactory.h"
+#include "service/DatabaseAddress.h"
 
 namespace awc::service {
 namespace {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/dialogs/PlatformDialogs.h"
+#include "service/DatabaseAddress.h"
 #include "service/FeedbackListing.h"
 #include "service/FeedbackStoreFactory.h"
 #include "service/RequestLog.h"

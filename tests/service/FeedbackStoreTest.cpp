@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "service/DatabaseAddress.h"
 #include "service/FeedbackStoreFactory.h"
 #include "tests/service/InProcessService.h"
 #include "tests/service/ScriptRequests.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "awc_build_config.h"
-#include "service/FeedbackStoreFactory.h"
+#include "service/DatabaseAddress.h"
 #include "service/ServiceConfig.h"
 
 namespace awc::service {
