@@ -141,6 +141,11 @@ void Mp3Decoder::ReportNewTitle() {
 }
 
 bool Mp3Decoder::Recognizes(const std::string& bytes) {
+  // libmpg123 searches the whole stream for a sync, and in a few KiB of compressed audio of
+  // another kind two frame headers in a row turn up by chance (about one Vorbis file in fifty).
+  // A stream that opens with another container's signature is that container.
+  for (const char* signature : {"OggS", "fLaC"})
+    if (bytes.starts_with(signature)) return false;
   Mp3Decoder decoder(ReaderOf(bytes), 44100);
   return DecodesTwoFrames(decoder);
 }

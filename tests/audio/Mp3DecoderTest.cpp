@@ -195,6 +195,14 @@ TEST(DecoderChoiceTest, OtherAudioLabelledMp3GetsTheAnswerFfmpegGave) {
   }
 }
 
+// A Vorbis stream in which libmpg123, searching on, finds two MP3 frame headers in a row.
+TEST(DecoderChoiceTest, AnOggStreamLabelledMp3IsNotTakenForMp3ByAChanceSync) {
+  const std::string bytes = ReadFixture("vorbis-with-false-mp3-sync.ogg");
+  ASSERT_TRUE(bytes.starts_with("OggS"));
+  EXPECT_FALSE(audio::Mp3Decoder::Recognizes(bytes));
+  EXPECT_EQ(audio::RecognizeStream(bytes, "audio/mpeg"), std::nullopt);
+}
+
 TEST(DecoderChoiceTest, ALaterResponseKeepsTheMp3DecoderOnlyWhileItIsMp3) {
   EXPECT_EQ(audio::DecoderForResponse(DecoderKind::kMp3, "audio/mpeg"), DecoderKind::kMp3);
   EXPECT_EQ(audio::DecoderForResponse(DecoderKind::kMp3, "audio/aac"), DecoderKind::kFfmpeg);
