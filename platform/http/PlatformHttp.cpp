@@ -59,27 +59,18 @@ struct HeaderListDeleter {
 
 }  // namespace
 
-std::optional<std::string> HttpClient::Post(const std::string& url, const std::string& body,
-                                            const std::string& content_type) const {
+template <class Prepare>
+std::optional<std::string> HttpClient::Exchange(const std::string& url, Prepare prepare) const {
   InitCurlOnce();
   std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
   if (!curl) return std::nullopt;
-  const std::string content_type_header = "Content-Type: " + content_type;
-  std::unique_ptr<curl_slist, HeaderListDeleter> headers(
-      curl_slist_append(nullptr, content_type_header.c_str()));
-  if (!headers) return std::nullopt;
-
   Transfer transfer{{}, max_reply_bytes_, std::chrono::milliseconds(read_timeout_ms_)};
   CURL* h = curl.get();
   curl_easy_setopt(h, CURLOPT_URL, url.c_str());
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(h, CURLOPT_USERAGENT, user_agent_.c_str());
-  curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
-  curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.data());
-  curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
   if (read_timeout_ms_ > 0)
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(read_timeout_ms_));
   if (deadline_ms_ > 0) curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(deadline_ms_));
@@ -88,12 +79,40 @@ std::optional<std::string> HttpClient::Post(const std::string& url, const std::s
   curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, AppendReply);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
+  if (!prepare(h)) return std::nullopt;
 
   if (curl_easy_perform(h) != CURLE_OK) return std::nullopt;
   long status = 0;
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
   if (status < 200 || status > 299) return std::nullopt;
   return std::move(transfer.reply);
+}
+
+std::optional<std::string> HttpClient::Post(const std::string& url, const std::string& body,
+                                            const std::string& content_type) const {
+  const std::string content_type_header = "Content-Type: " + content_type;
+  std::unique_ptr<curl_slist, HeaderListDeleter> headers(
+      curl_slist_append(nullptr, content_type_header.c_str()));
+  if (!headers) return std::nullopt;
+  return Exchange(url, [&](CURL* h) {
+    curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.data());
+    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    return true;
+  });
+}
+
+std::optional<std::string> HttpClient::Get(const std::string& url) const {
+  return Exchange(url, [this](CURL* h) {
+    curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+    if (max_redirects_ > 0) {
+      curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+      curl_easy_setopt(h, CURLOPT_MAXREDIRS, static_cast<long>(max_redirects_));
+      curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    }
+    return true;
+  });
 }
 
 }  // namespace platform

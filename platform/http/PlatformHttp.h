@@ -1,4 +1,5 @@
-// HTTP client for the service requests: a blocking form POST over libcurl. No Qt here. Only the
+// HTTP client for the service requests and other small fetches: a blocking form POST or GET over
+// libcurl. No Qt here. Only the
 // settings the program makes are exposed; everything else stays at libcurl's defaults, including
 // its certificate checks for https.
 #pragma once
@@ -20,6 +21,8 @@ class HttpClient {
   void SetDeadline(int ms) { deadline_ms_ = ms; }
   // Largest reply body taken; a longer one fails the exchange. 0 takes any length.
   void SetMaxReplyBytes(std::size_t bytes) { max_reply_bytes_ = bytes; }
+  // Redirects a Get follows, at most (http and https only); 0, the default, follows none.
+  void SetMaxRedirects(int redirects) { max_redirects_ = redirects; }
   const std::string& UserAgent() const { return user_agent_; }
   int ReadTimeout() const { return read_timeout_ms_; }
   int Deadline() const { return deadline_ms_; }
@@ -30,12 +33,20 @@ class HttpClient {
   // deadline, a body over the size limit, any other status).
   std::optional<std::string> Post(const std::string& url, const std::string& body,
                                   const std::string& content_type) const;
+  // Fetches url with an HTTP/1.1 GET, following up to the set number of redirects; the same
+  // bounds and failures as Post.
+  std::optional<std::string> Get(const std::string& url) const;
 
  private:
+  // What Post and Get share: the bounds, the user agent and the reply; prepare sets the rest.
+  template <class Prepare>
+  std::optional<std::string> Exchange(const std::string& url, Prepare prepare) const;
+
   std::string user_agent_;
   int read_timeout_ms_ = 5000;
   int deadline_ms_ = 0;
   std::size_t max_reply_bytes_ = 0;
+  int max_redirects_ = 0;
 };
 
 }  // namespace platform
