@@ -170,25 +170,27 @@ class RadioBrowserDouble {
     if (!search_reply_.empty()) return response.set_content(search_reply_, search_reply_type_);
     const std::string tag = request.get_param_value("tag");
     const bool hide_broken = request.get_param_value("hidebroken") == "true";
-    std::vector<DoubleStation> found;
+    // Pointers, not copies: the paging test asks a hundred times over ten thousand stations.
+    std::vector<const DoubleStation*> found;
     for (const DoubleStation& s : stations_) {
       if (name.size() && s.name.find(name) == std::string::npos) continue;
       if (tag.size() && s.tags.find(tag) == std::string::npos) continue;
       if (hide_broken && s.lastcheckok == 0) continue;
-      found.push_back(s);
+      found.push_back(&s);
     }
     if (request.get_param_value("order") == "clickcount") {
       const bool reverse = request.get_param_value("reverse") == "true";
-      std::stable_sort(found.begin(), found.end(), [reverse](const DoubleStation& a, const DoubleStation& b) {
-        return reverse ? a.clickcount > b.clickcount : a.clickcount < b.clickcount;
+      std::stable_sort(found.begin(), found.end(), [reverse](const DoubleStation* a, const DoubleStation* b) {
+        return reverse ? a->clickcount > b->clickcount : a->clickcount < b->clickcount;
       });
     }
     const std::size_t offset =
         std::min<std::size_t>(std::stoul("0" + request.get_param_value("offset")), found.size());
     const std::size_t limit = std::stoul("0" + request.get_param_value("limit"));
-    const auto end =
-        found.begin() + static_cast<long>(std::min(found.size(), offset + (limit ? limit : 100000)));
-    response.set_content(ListJson({found.begin() + static_cast<long>(offset), end}), "application/json");
+    const std::size_t end = std::min(found.size(), offset + (limit ? limit : found.size()));
+    std::vector<DoubleStation> page;
+    for (std::size_t i = offset; i < end; ++i) page.push_back(*found[i]);
+    response.set_content(ListJson(page), "application/json");
   }
 
   void SendEndless(httplib::Response& response, std::size_t total) {

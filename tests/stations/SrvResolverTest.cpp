@@ -1,9 +1,6 @@
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +11,7 @@
 
 #include "stations/RadioBrowserMirrors.h"
 #include "stations/SrvResolver.h"
+#include "tests/support/FreePort.h"
 #include "tests/support/WaitUntil.h"
 
 extern char** environ;
@@ -22,18 +20,7 @@ namespace {
 
 constexpr char kDnsmasq[] = "/usr/sbin/dnsmasq";
 
-// A UDP port of 127.0.0.1 that was free a moment ago.
-std::uint16_t FreeUdpPort() {
-  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  close(fd);
-  return ntohs(address.sin_port);
-}
+std::uint16_t FreeUdpPort() { return static_cast<std::uint16_t>(awc_test::FreePort(SOCK_DGRAM)); }
 
 // dnsmasq on 127.0.0.1 answering the directory's SRV name from its command line alone: no
 // upstream servers, no hosts file, no configuration of the machine's.
