@@ -12,8 +12,8 @@ else
   unshare=(unshare --user --map-root-user --net)
 fi
 if ! command -v ip >/dev/null || ! "${unshare[@]}" ip link set lo up 2>/dev/null; then
-  echo "skipped: no network namespace of its own can be made here (${unshare[*]}), and the program's" \
-    "built-in service address would be shared with every other run"
+  echo "skipped: no network namespace of its own can be made here (${unshare[*]}), and the" \
+    "program's built-in service address would be shared with every other run"
   exit 77
 fi
 exec "${unshare[@]}" -- sh -c 'ip link set lo up && exec "$@"' own_network.sh "$@"
