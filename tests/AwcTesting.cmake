@@ -20,7 +20,11 @@ function(awc_add_gtest name)
   target_compile_definitions(${name} PRIVATE AWC_FIXTURES_DIR="${AWC_FIXTURES_DIR}"
                                              AWC_BINARY_DIR="${PROJECT_BINARY_DIR}")
   awc_warnings(${name})
-  set(command $<TARGET_FILE:${name}>)
+  # A bare target name gets its path, and the cross build's emulator, only as the first word.
+  set(command ${name})
+  if(T_GUI OR T_OWN_NETWORK)
+    set(command $<TARGET_FILE:${name}>)
+  endif()
   if(T_GUI)
     list(PREPEND command ${AWC_GUI_SESSION})
   endif()
