@@ -19,9 +19,11 @@ namespace stations {
 
 class LogoFetcher {
  public:
-  // Runs on the fetcher's worker thread, never inside Request, once per accepted request: the
-  // logo's file in the cache folder (a local path; a file:// URL of it suits MPRIS mpris:artUrl
-  // and a notification's image-path), or std::nullopt when there is none to show.
+  // Runs on the fetcher's worker thread, never inside Request, once per accepted request that is
+  // not dropped by the destructor, one at a time in the order of the requests: the logo's file in
+  // the cache folder (a local path; a file:// URL of it suits MPRIS mpris:artUrl and a
+  // notification's image-path), or std::nullopt when there is none to show. It should return
+  // soon, by posting the answer to the thread that wants it: the next request waits for it.
   using LogoReady = std::function<void(std::optional<std::filesystem::path> logo)>;
 
   // Settings of the worker's HTTP client.
@@ -32,7 +34,8 @@ class LogoFetcher {
   explicit LogoFetcher(std::filesystem::path cache_folder = DefaultLogoCacheFolder(),
                        std::uintmax_t max_cache_bytes = kDefaultLogoCacheBytes);
   // Requests still queued are dropped without their callback; the one being fetched finishes
-  // first (within kDeadlineMs) and its callback runs. Then the worker is joined.
+  // first (within kDeadlineMs) and its callback runs. Then the worker is joined, so the fetcher
+  // goes before whatever its callbacks touch, and never from inside a callback.
   ~LogoFetcher();
   LogoFetcher(const LogoFetcher&) = delete;
   LogoFetcher& operator=(const LogoFetcher&) = delete;
