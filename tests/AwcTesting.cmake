@@ -1,17 +1,37 @@
-set(AWC_TEST_DISPLAY ":97" CACHE STRING "X display the window tests use (started by the xvfb fixture)")
 set(AWC_FIXTURES_DIR ${PROJECT_SOURCE_DIR}/tests/fixtures)
+# Command prefixes that give a test what it must not share with other runs on the machine: an X
+# display and session bus of its own, or a network of its own (exit code 77 where none can be made).
+set(AWC_GUI_SESSION ${PROJECT_SOURCE_DIR}/tests/support/gui_session.sh)
+set(AWC_OWN_NETWORK ${PROJECT_SOURCE_DIR}/tests/support/own_network.sh)
+# Builds what the tests labelled below_windows run, and only that (tools/test.sh's sanitizer build).
+add_custom_target(awc_below_windows)
 
-# awc_add_gtest(<name> SOURCES <files...> LIBS <targets...> [GUI] [TIMEOUT <s>] [LABELS <l...>])
-# GUI suites run on the Xvfb display with a private runtime and cache folder.
+# awc_add_gtest(<name> SOURCES <files...> LIBS <targets...> [GUI] [OWN_NETWORK] [BELOW_WINDOWS]
+#               [TIMEOUT <s>] [LABELS <l...>])
+# GUI suites run on a display and a bus of their own, with a private runtime and cache folder.
+# OWN_NETWORK suites run in a network namespace of their own, for the program's built-in service
+# address, and are skipped where none can be made. BELOW_WINDOWS suites (label below_windows) test
+# the libraries below the windows, which tools/test.sh builds and runs again under the sanitizers.
 function(awc_add_gtest name)
-  cmake_parse_arguments(T "GUI" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "GUI;OWN_NETWORK;BELOW_WINDOWS" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_compile_definitions(${name} PRIVATE AWC_FIXTURES_DIR="${AWC_FIXTURES_DIR}"
                                              AWC_BINARY_DIR="${PROJECT_BINARY_DIR}")
   awc_warnings(${name})
-  add_test(NAME ${name} COMMAND ${name})
+  # A bare target name gets its path, and the cross build's emulator, only as the first word.
+  set(command ${name})
+  if(T_GUI OR T_OWN_NETWORK)
+    set(command $<TARGET_FILE:${name}>)
+  endif()
+  if(T_GUI)
+    list(PREPEND command ${AWC_GUI_SESSION})
+  endif()
+  if(T_OWN_NETWORK)
+    list(PREPEND command ${AWC_OWN_NETWORK})
+  endif()
+  add_test(NAME ${name} COMMAND ${command})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
@@ -20,10 +40,15 @@ function(awc_add_gtest name)
     set(runtime ${PROJECT_BINARY_DIR}/test-runtime/${name})
     file(MAKE_DIRECTORY ${runtime}/xdg-runtime ${runtime}/cache)
     file(CHMOD ${runtime}/xdg-runtime DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
-    list(APPEND env "DISPLAY=${AWC_TEST_DISPLAY}" "QT_QPA_PLATFORM=xcb"
-         "XDG_RUNTIME_DIR=${runtime}/xdg-runtime" "XDG_CACHE_HOME=${runtime}/cache"
-         "HOME=${runtime}" "SDL_AUDIODRIVER=dummy")
-    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED xvfb RESOURCE_LOCK display)
+    list(APPEND env "QT_QPA_PLATFORM=xcb" "XDG_RUNTIME_DIR=${runtime}/xdg-runtime"
+         "XDG_CACHE_HOME=${runtime}/cache" "HOME=${runtime}" "SDL_AUDIODRIVER=dummy")
+  endif()
+  if(T_OWN_NETWORK)
+    set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77)
+  endif()
+  if(T_BELOW_WINDOWS)
+    list(APPEND T_LABELS below_windows)
+    add_dependencies(awc_below_windows ${name})
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}")
   if(T_LABELS)

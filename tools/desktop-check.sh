@@ -2,9 +2,10 @@
 # desktop-check.sh [BUILD_DIR]: makes the Debian package and checks the program as installed:
 # the desktop entry (desktop-file-validate), the desktop metadata (appstreamcli), the package
 # (lintian, no errors; apt resolves its dependencies), and the package unpacked into a temporary
-# root, started through its launcher on a network and a virtual display of its own until its
-# window shows, having asked the service the launcher started for it; its Movie Trailers tab then
-# starts the browser engine installed beside it.
+# root, started through its launcher on a network, a session bus and a virtual display of its own
+# until its window shows, having asked the service the launcher started for it; its Movie Trailers
+# tab then starts the browser engine installed beside it. Where no network of its own can be made,
+# that start is skipped, saying so.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
@@ -45,9 +46,15 @@ for _ in $(seq 1 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 export DISPLAY=":$(cat "$work/display")"
 mkdir -m 700 "$work/home" "$work/runtime"
 # A network of its own, as on a fresh machine: no service answers on the program's address until
-# the launcher starts the bundled one (the display is reached through its socket file).
+# the launcher starts the bundled one (the display is reached through its socket file). A bus of its
+# own that starts nothing the machine has installed.
+if ! skipped=$(tests/support/own_network.sh true); then
+  echo "$skipped"
+  echo "desktop checks passed, but for the start of the unpacked package"
+  exit 0
+fi
 HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" SDL_AUDIODRIVER=dummy \
-  setsid unshare -n -- sh -c 'ip link set lo up && exec dbus-run-session -- "$0"' \
+  setsid tests/support/own_network.sh dbus-run-session --config-file=tests/support/private-bus.conf -- \
   "$work/root/usr/bin/airwaveconsole" >"$work/app.log" 2>&1 &
 pids+=($!)
 if ! timeout 60 xdotool search --sync --onlyvisible --name '^AirwaveConsole 1\.102$' >/dev/null; then

@@ -19,6 +19,7 @@ packages=(
   wine64  # runs the Windows cross build's suites
   openbox    # a real window manager for the window tests and the pictures in docs/
   x11-utils  # xprop: reads the caption the window manager shows
+  iproute2   # ip: the loopback of a test's network of its own (tests/support/own_network.sh)
   playerctl           # a real MPRIS client for the desktop tests
   librsvg2-bin        # rsvg-convert: the icon's PNG sizes from its SVG at build time
   desktop-file-utils  # desktop-file-validate on the desktop entry

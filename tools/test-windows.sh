@@ -49,6 +49,5 @@ if ! timeout 600 "$wine" wineboot --init </dev/null >"$build/wineboot.log" 2>&1;
 fi
 
 cmake --build "$build"
-# The virtual display's set-up and clean-up are for window suites, of which this build has none.
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 600 -E '^xvfb_'
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 600
 echo "Windows build: all suites passed under Wine"

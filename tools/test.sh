@@ -9,19 +9,11 @@ ctest --test-dir build --output-on-failure -j "$(nproc)" --timeout 600
 tools/desktop-check.sh build  # the package and the program as installed
 
 # The suites of the libraries below the windows (core, data, platform layers, catalogs and tool,
-# radio engine, service), built by clang with the sanitizers.
-below_windows=(core_tests data_tests platform_resources_test platform_dialogs_test platform_messages_test
-  platform_modules_test awc_catalogs_builtin_test awc_tools_catalog_test awc_tools_probe_test
-  audio_unit_tests audio_fault_tests audio_exit_helper audio_icecast_tests audio_reconnect_tests
-  service_test service_process_test servicecheck_test
-  fuzz_read_text fuzz_unserialize fuzz_unpack
-  fuzz_icy_demuxer fuzz_response_headers fuzz_stream_title fuzz_form_fields fuzz_request_frame
-  fuzz_service_config fuzz_catalog_sources)
-BUILD_DIR=build-asan BUILD_TYPE=Debug BUILD_TARGETS="${below_windows[*]}" tools/setup.sh \
+# radio engine, service) and the fuzz targets' replays, all labelled below_windows, built by clang
+# with the sanitizers. The target awc_below_windows builds just what they run.
+BUILD_DIR=build-asan BUILD_TYPE=Debug BUILD_TARGETS=awc_below_windows tools/setup.sh \
   -DAWC_SANITIZE=ON -DAWC_BUILD_BENCH=OFF -DAWC_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
-# fuzz_replay_*: each fuzz target once over its seeds.
-ctest --test-dir build-asan --output-on-failure -j "$(nproc)" --timeout 600 \
-  -R "^($(IFS='|'; echo "${below_windows[*]}")|fuzz_replay_.+)\$"
+ctest --test-dir build-asan --output-on-failure -j "$(nproc)" --timeout 600 -L '^below_windows$'
 
 if [ -x tools/fuzz.sh ]; then
   FUZZ_SECONDS=${FUZZ_SECONDS:-20} tools/fuzz.sh build-asan

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # demo_walk.sh APP SERVICE OUT_DIR: the real program on the demo's local sources (tools/demo.sh),
-# on an X server of its own under the openbox window manager, with a PulseAudio null sink as its
-# sound card. Checks the captions the window manager shows (_NET_WM_NAME), plays the demo's radio
-# station, TV channel and trailer through to sound on the sink and moving frames on the screen,
-# and saves a picture of each tab and of the feedback window as OUT_DIR/*.png
-# (AWC_REFRESH_DOCS=DIR copies them there as well, e.g. the project's docs/).
+# on the X server in $DISPLAY (the run's own: tests/support/gui_session.sh) under the openbox
+# window manager, with a PulseAudio null sink as its sound card. Checks the captions the window
+# manager shows (_NET_WM_NAME), plays the demo's radio station, TV channel and trailer through to
+# sound on the sink and moving frames on the screen, and saves a picture of each tab and of the
+# feedback window as OUT_DIR/*.png (AWC_REFRESH_DOCS=DIR copies them there as well, e.g. the
+# project's docs/).
 set -euo pipefail
 app=$1 service=$2 out=$3
 here=$(cd "$(dirname "$0")" && pwd)
@@ -28,12 +29,7 @@ trap cleanup EXIT
 
 . "$here/../support/wait_until.sh"
 
-# A private X server (the first free display number) with a real window manager on it.
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-pids+=($!)
-wait_until 10 test -s "$work/display" || fail "Xvfb did not start"
-export DISPLAY=:$(head -1 "$work/display")
+# A real window manager on the run's own display.
 openbox >"$work/openbox.log" 2>&1 &
 pids+=($!)
 wait_until 10 bash -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || fail "openbox did not start"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # end_to_end.sh APP SERVICE OUT_DIR: runs the real program against the bundled service on the
-# display in $DISPLAY, walks through the three tabs the way a user does (a genre, a row, Stop) and
-# saves a picture of each tab as OUT_DIR/radio.png, tv.png and trailers.png. Fails when the window
-# does not show, when a tab's picture is blank, or when the program does not survive the walk.
+# display in $DISPLAY (the run's own: tests/support/gui_session.sh), walks through the three tabs
+# the way a user does (a genre, a row, Stop) and saves a picture of each tab as OUT_DIR/radio.png,
+# tv.png and trailers.png. Fails when the window does not show, when a tab's picture is blank, or
+# when the program does not survive the walk.
 set -euo pipefail
 . "$(dirname "$0")/../support/wait_until.sh"
 app=$1 service=$2 out=$3
@@ -12,14 +13,13 @@ pids=()
 app_pid=
 cleanup() {
   # The window has no close button to press here; the program is ended outright.
-  # Waiting lets its X connection close before the next window suite connects.
   if [ -n "$app_pid" ]; then kill -KILL "$app_pid" 2>/dev/null; wait "$app_pid" 2>/dev/null || true; fi
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-# The program's built-in service address; an instance that already answers there is used as it is.
+# The program's built-in service address, which only this run uses in its own network.
 "$service" --database "$work/feedback.sqlite" >"$work/service.log" 2>&1 &
 pids+=($!)
 "$service" --wait-ready

@@ -8,8 +8,11 @@
 namespace desktoptest {
 
 PrivateBus::PrivateBus() {
-  // The daemon forks into the background and prints its address and pid first.
-  FILE* out = popen("dbus-daemon --session --fork --print-address=1 --print-pid=1 2>/dev/null", "r");
+  // The daemon forks into the background and prints its address and pid first. Its configuration
+  // names no service folders, so nothing the machine has installed is started on this bus.
+  FILE* out = popen("dbus-daemon --config-file='" AWC_PRIVATE_BUS_CONFIG
+                    "' --fork --print-address=1 --print-pid=1 2>/dev/null",
+                    "r");
   if (out == nullptr) {
     throw std::runtime_error("cannot run dbus-daemon");
   }

@@ -14,9 +14,9 @@ declare -A may=(
   [catalog]="catalog core data platform"
   [playback]="playback core platform"
   [forms]="forms core data platform catalog playback"
-  [app]="app core data platform catalog playback forms"
-  [service]="service core data platform"
   [stations]="stations core data platform"
+  [app]="app core data platform catalog playback forms stations"
+  [service]="service core data platform"
   [tools]="tools core data platform catalog"
 )
 status=0

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# xvfb.sh start|stop DISPLAY: a virtual X server for the window tests. A server that already
-# serves DISPLAY is reused and left running; only a server started here is stopped here.
-# -noreset: by default the server resets when its last client leaves, and a suite that connects
-# during that reset is turned away; the window suites run one after another, so that would happen.
+# xvfb.sh start|stop DISPLAY: a virtual X server on a display number the caller chose, for scripts
+# that keep one across several programs (the test suites start their own: gui_session.sh). A
+# server that already serves DISPLAY is reused and left running; only a server started here is
+# stopped here.
+# -noreset: by default the server resets when its last client leaves, and a program that connects
+# during that reset is turned away; programs that run one after another would meet that.
 set -u
 action=$1
-display=${2:-:97}
+display=${2:?usage: xvfb.sh start|stop DISPLAY}
 number=${display#:}
 pidfile=${TMPDIR:-/tmp}/awc-xvfb-${number}.pid
 . "$(dirname "$0")/wait_until.sh"
