@@ -81,3 +81,23 @@ std::string DisplayTextUtf8(std::string_view bytes) {
   }
   return text;
 }
+
+std::string ReplaceInvalidUtf8(std::string_view bytes) {
+  if (IsValidUtf8(bytes)) return std::string(bytes);
+  constexpr char32_t kReplacementCharacter = 0xFFFD;
+  std::string text;
+  text.reserve(bytes.size() + bytes.size() / 2);
+  std::size_t pos = 0;
+  while (pos < bytes.size()) {
+    char32_t c = static_cast<std::uint8_t>(bytes[pos]);
+    const std::size_t length = c < 0x80 ? 1 : DecodeUtf8(bytes, pos, c);
+    if (length == 0) {
+      AppendUtf8(text, kReplacementCharacter);
+      ++pos;
+    } else {
+      text.append(bytes.substr(pos, length));
+      pos += length;
+    }
+  }
+  return text;
+}

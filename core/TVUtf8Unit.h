@@ -18,3 +18,7 @@ void AppendUtf8(std::string& out, char32_t c);
 // replacement marks. The five bytes the code page leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D)
 // keep their C1 control code points, as Windows itself maps them.
 std::string DisplayTextUtf8(std::string_view bytes);
+
+// Valid UTF-8 is returned as it is; each byte that does not start a valid sequence becomes U+FFFD.
+// For text that claims to be UTF-8 (a JSON reply), where a guess at another code page would be wrong.
+std::string ReplaceInvalidUtf8(std::string_view bytes);

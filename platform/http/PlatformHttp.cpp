@@ -20,6 +20,7 @@ struct Transfer {
   std::string reply;
   std::size_t max_reply_bytes;  // 0: no limit
   Clock::duration read_timeout;
+  const std::function<bool()>* cancelled;  // may be empty
   Clock::time_point last_activity = Clock::now();
   curl_off_t last_down = 0;
   curl_off_t last_up = 0;
@@ -36,9 +37,10 @@ std::size_t AppendReply(char* data, std::size_t size, std::size_t count, void* u
 }
 
 // Runs on the calling thread, inside curl_easy_perform, at least about once a second. A transfer in
-// which no byte has moved for the read time-out is aborted.
+// which no byte has moved for the read time-out, or whose caller no longer wants it, is aborted.
 int CheckReadTimeout(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t up) {
   auto& transfer = *static_cast<Transfer*>(user);
+  if (*transfer.cancelled && (*transfer.cancelled)()) return 1;
   const Clock::time_point now = Clock::now();
   if (down != transfer.last_down || up != transfer.last_up) {
     transfer.last_down = down;
@@ -64,7 +66,7 @@ std::optional<std::string> HttpClient::Exchange(const std::string& url, Prepare 
   InitCurlOnce();
   std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
   if (!curl) return std::nullopt;
-  Transfer transfer{{}, max_reply_bytes_, std::chrono::milliseconds(read_timeout_ms_)};
+  Transfer transfer{{}, max_reply_bytes_, std::chrono::milliseconds(read_timeout_ms_), &cancelled_};
   CURL* h = curl.get();
   curl_easy_setopt(h, CURLOPT_URL, url.c_str());
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");

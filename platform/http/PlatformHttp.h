@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -23,6 +24,10 @@ class HttpClient {
   void SetMaxReplyBytes(std::size_t bytes) { max_reply_bytes_ = bytes; }
   // Redirects a Get follows, at most (http and https only); 0, the default, follows none.
   void SetMaxRedirects(int redirects) { max_redirects_ = redirects; }
+  // Asked while an exchange runs, whenever bytes move and at least about once a second, on the
+  // thread that called Get or Post; true abandons the exchange, which then fails. Lets another
+  // thread end a wait that is no longer wanted without waiting for the deadline.
+  void SetCancelCheck(std::function<bool()> cancelled) { cancelled_ = std::move(cancelled); }
   const std::string& UserAgent() const { return user_agent_; }
   int ReadTimeout() const { return read_timeout_ms_; }
   int Deadline() const { return deadline_ms_; }
@@ -47,6 +52,7 @@ class HttpClient {
   int deadline_ms_ = 0;
   std::size_t max_reply_bytes_ = 0;
   int max_redirects_ = 0;
+  std::function<bool()> cancelled_;
 };
 
 }  // namespace platform

@@ -43,6 +43,23 @@ INSTANTIATE_TEST_SUITE_P(
                     DisplayCase{std::string("a\0b", 3), std::string("a\0b", 3)},
                     DisplayCase{std::string("\xe9\0", 2), std::string("\xc3\xa9\0", 3)}));
 
+class ReplaceInvalidUtf8Test : public testing::TestWithParam<DisplayCase> {};
+
+TEST_P(ReplaceInvalidUtf8Test, KeepsUtf8AndReplacesEachStrayByte) {
+  EXPECT_EQ(ReplaceInvalidUtf8(GetParam().bytes), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ReplaceInvalidUtf8Test,
+    testing::Values(DisplayCase{"", ""}, DisplayCase{"Caf\xc3\xa9", "Caf\xc3\xa9"},
+                    // Right-to-left text is plain UTF-8 and stays as it is.
+                    DisplayCase{"\xd7\xa8\xd7\x93\xd7\x99\xd7\x95", "\xd7\xa8\xd7\x93\xd7\x99\xd7\x95"},
+                    DisplayCase{"Caf\xe9!", "Caf\xef\xbf\xbd!"},
+                    // Only the bad bytes go: the valid sequence beside them stays.
+                    DisplayCase{"\xc3\xa9\xc3", "\xc3\xa9\xef\xbf\xbd"},
+                    DisplayCase{"\xed\xa0\x80", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},
+                    DisplayCase{std::string("a\0\xff", 3), std::string("a\0\xef\xbf\xbd", 5)}));
+
 // ASCII is a byte of its own; DecodeUtf8 reads the sequences of two bytes and more.
 TEST(Utf8, SequencesAtTheEdgesOfEachLengthGoAndComeBack) {
   for (const char32_t c : {U'\x80', U'\x7ff', U'\x800', U'\xffff', U'\x10000', U'\x10ffff'}) {

@@ -1,12 +1,12 @@
-#include "platform/http/PlatformHttp.h"
-
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
 
+#include "platform/http/PlatformHttp.h"
 #include "tests/support/HttpTestServer.h"
 
 namespace {
@@ -20,13 +20,15 @@ class HttpClientGetTest : public ::testing::Test {
     server_.Get("/moved", [&](const httplib::Request&, httplib::Response& response) {
       response.set_redirect(Url("/body"));
     });
-    server_.Get("/missing", [](const httplib::Request&, httplib::Response& response) { response.status = 404; });
+    server_.Get("/missing",
+                [](const httplib::Request&, httplib::Response& response) { response.status = 404; });
     server_.Get("/large", [](const httplib::Request&, httplib::Response& response) {
       response.set_content(std::string(64 * 1024, 'x'), "text/plain");
     });
-    // A byte every 100 ms, for ever: only the deadline ends it.
-    server_.Get("/trickle", [](const httplib::Request&, httplib::Response& response) {
-      response.set_chunked_content_provider("text/plain", [](std::size_t, httplib::DataSink& sink) {
+    // A byte every 100 ms, for ever: only the deadline or a cancel check ends it.
+    server_.Get("/trickle", [this](const httplib::Request&, httplib::Response& response) {
+      response.set_chunked_content_provider("text/plain", [this](std::size_t, httplib::DataSink& sink) {
+        trickling_ = true;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         return sink.write("x", 1);
       });
@@ -39,11 +41,14 @@ class HttpClientGetTest : public ::testing::Test {
     server_.stop();
     thread_.join();
   }
-  std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+  std::string Url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + path;
+  }
 
   httplib::Server server_;
   std::thread thread_;
   int port_ = 0;
+  std::atomic<bool> trickling_{false};
   platform::HttpClient client_;
 };
 
@@ -65,6 +70,20 @@ TEST_F(HttpClientGetTest, FailsOnAnErrorStatusALargeReplyOrThePassedDeadline) {
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(client_.Get(Url("/trickle")), std::nullopt);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+}
+
+TEST_F(HttpClientGetTest, ACancelCheckEndsTheExchangeLongBeforeTheDeadline) {
+  std::atomic<bool> cancelled{false};
+  client_.SetCancelCheck([&cancelled] { return cancelled.load(); });
+  client_.SetDeadline(60000);
+  std::thread canceller([&] {
+    awc_test::WaitUntil([&] { return trickling_.load(); });
+    cancelled = true;
+  });
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(client_.Get(Url("/trickle")), std::nullopt);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  canceller.join();
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "service/FeedbackStoreFactory.h"
 #include "service/ServiceServer.h"
 #include "tests/service/ServiceTestClient.h"
+#include "tests/support/FreePort.h"
 #include "tests/support/WaitUntil.h"
 
 extern char** environ;
@@ -124,18 +125,7 @@ int RunToEnd(const std::vector<std::string>& args, std::string* output) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
 }
 
-// A port that was free a moment ago: bound by the system's choice, then closed.
-int FreePort() {
-  int sock = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  getsockname(sock, reinterpret_cast<sockaddr*>(&address), &length);
-  close(sock);
-  return ntohs(address.sin_port);
-}
+using awc_test::FreePort;
 
 std::string CommentBody(const std::string& name, const std::string& comment) {
   TVArr3 table;
