@@ -16,6 +16,7 @@ declare -A may=(
   [forms]="forms core data platform catalog playback"
   [app]="app core data platform catalog playback forms"
   [service]="service core data platform"
+  [stations]="stations core data platform"
   [tools]="tools core data platform catalog"
 )
 status=0
