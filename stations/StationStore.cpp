@@ -9,31 +9,25 @@
 namespace awc::stations {
 namespace {
 
-// Schema steps: step i brings a database from version i to i + 1. Every list keeps the same
-// station columns, so that one bind and one read serve them all.
+// The station columns of every list, so that one bind and one read serve them all. Part of schema
+// version 1 as it stands: a change to a column is a new schema step, never an edit here.
+#define AWC_STATION_COLUMN_DEFINITIONS                                                              \
+  " tab INTEGER NOT NULL, station_key TEXT NOT NULL, name TEXT NOT NULL, stream_url TEXT NOT NULL," \
+  " genre TEXT NOT NULL, bitrate_kbps INTEGER NOT NULL, directory_id TEXT NOT NULL,"                \
+  " listed INTEGER NOT NULL"
+
+// Schema steps: step i brings a database from version i to i + 1.
 constexpr const char* kSchemaSteps[kStationStoreSchemaVersion] = {
-    "CREATE TABLE favourite ("
-    " position INTEGER PRIMARY KEY,"
-    " tab INTEGER NOT NULL, station_key TEXT NOT NULL, name TEXT NOT NULL, stream_url TEXT NOT NULL,"
-    " genre TEXT NOT NULL, bitrate_kbps INTEGER NOT NULL, directory_id TEXT NOT NULL, listed INTEGER NOT "
-    "NULL,"
-    " UNIQUE (tab, station_key));"
+    "CREATE TABLE favourite (position INTEGER PRIMARY KEY," AWC_STATION_COLUMN_DEFINITIONS
+    ", UNIQUE (tab, station_key));"
     // Rows of one tab in rowid order, so that a list is read without a sort.
     "CREATE INDEX favourite_by_tab ON favourite (tab);"
     // played grows with each play: a replaced row takes a new one, which moves it to the top.
-    "CREATE TABLE recent ("
-    " played INTEGER PRIMARY KEY,"
-    " tab INTEGER NOT NULL, station_key TEXT NOT NULL, name TEXT NOT NULL, stream_url TEXT NOT NULL,"
-    " genre TEXT NOT NULL, bitrate_kbps INTEGER NOT NULL, directory_id TEXT NOT NULL, listed INTEGER NOT "
-    "NULL,"
-    " UNIQUE (tab, station_key));"
+    "CREATE TABLE recent (played INTEGER PRIMARY KEY," AWC_STATION_COLUMN_DEFINITIONS
+    ", UNIQUE (tab, station_key));"
     "CREATE INDEX recent_by_tab ON recent (tab);"
     "CREATE TABLE last_search (only INTEGER PRIMARY KEY CHECK (only = 1), text TEXT NOT NULL);"
-    "CREATE TABLE last_search_station ("
-    " position INTEGER PRIMARY KEY,"
-    " tab INTEGER NOT NULL, station_key TEXT NOT NULL, name TEXT NOT NULL, stream_url TEXT NOT NULL,"
-    " genre TEXT NOT NULL, bitrate_kbps INTEGER NOT NULL, directory_id TEXT NOT NULL, listed INTEGER NOT "
-    "NULL);",
+    "CREATE TABLE last_search_station (position INTEGER PRIMARY KEY," AWC_STATION_COLUMN_DEFINITIONS ");",
 };
 
 // The station columns as BindStation binds them (?1 to ?8) and ReadStation reads them.
@@ -137,8 +131,15 @@ StoreMode StationStore::Mode() const {
 }
 
 void StationStore::Open() {
+  const std::filesystem::path folder = std::filesystem::path(path_).parent_path();
   std::error_code folder_error;
-  std::filesystem::create_directories(std::filesystem::path(path_).parent_path(), folder_error);
+  std::filesystem::create_directories(folder, folder_error);
+  if (folder_error) {
+    OpenFailed("The folder " + folder.string() + " for the saved stations could not be made (" +
+               folder_error.message() +
+               "); favourites and recently played stations are not kept in this run.");
+    return;
+  }
   // A file is set aside at most once per open: should the fresh one fail as well, the fault is not
   // in the file.
   for (int attempt = 0;; ++attempt) {

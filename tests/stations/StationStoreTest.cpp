@@ -374,6 +374,16 @@ TEST_F(StationStoreTest, AFileThatCannotBeUsedIsKeptBesideAndAFreshStoreStarts) 
   }
 }
 
+TEST_F(StationStoreTest, AFolderThatCannotBeMadeLeavesTheStoreUnavailableWithAMessage) {
+  WriteFile(folder_.path() / "a file", "not a folder");
+  StationStore store((folder_.path() / "a file" / "stations.sqlite").string());
+  EXPECT_EQ(store.Mode(), StoreMode::kUnavailable);
+  EXPECT_NE(store.OpenMessage().find("could not be made"), std::string::npos) << store.OpenMessage();
+  EXPECT_EQ(store.Favourites(StationTab::kRadio).error, store.OpenMessage());
+  EXPECT_EQ(store.AddPlayed(Radio("A", "http://127.0.0.1/a")).error, store.OpenMessage());
+  EXPECT_EQ(ReadFile(folder_.path() / "a file"), "not a folder");
+}
+
 // ---- Another copy holding the file ----
 
 // A second connection, as another copy of the program would hold one, with a lock taken.
