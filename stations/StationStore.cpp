@@ -107,6 +107,8 @@ void RunForStation(SqliteConnection& connection, const char* sql, const StoredSt
   statement.Run();
 }
 
+constexpr char kNotKept[] = "; favourites and recently played stations are not kept in this run.";
+
 struct NewerSchema {
   std::int64_t version;
 };
@@ -136,8 +138,7 @@ void StationStore::Open() {
   std::filesystem::create_directories(folder, folder_error);
   if (folder_error) {
     OpenFailed("The folder " + folder.string() + " for the saved stations could not be made (" +
-               folder_error.message() +
-               "); favourites and recently played stations are not kept in this run.");
+               folder_error.message() + ")" + kNotKept);
     return;
   }
   // A file is set aside at most once per open: should the fresh one fail as well, the fault is not
@@ -161,17 +162,14 @@ void StationStore::Open() {
         return;
       }
       if (!error.IsDamage() || attempt > 0) {
-        OpenFailed("The saved stations file " + path_ + " cannot be used (" + error.what() +
-                   "); favourites and recently played stations are not kept in this run.");
+        OpenFailed("The saved stations file " + path_ + " cannot be used (" + error.what() + ")" + kNotKept);
         return;
       }
       reason = std::string("it is damaged (") + error.what() + ")";
       suffix = "damaged";
     }
     if (attempt > 0) {
-      OpenFailed(
-          "The new file could not be used either; favourites and recently played stations are not "
-          "kept in this run.");
+      OpenFailed(std::string("The new file could not be used either") + kNotKept);
       return;
     }
     connection_.reset();
@@ -181,8 +179,7 @@ void StationStore::Open() {
                       ". It was kept as " + kept + " and an empty list was started.";
     } catch (const std::filesystem::filesystem_error& error) {
       OpenFailed("The saved stations file " + path_ + " could not be used because " + reason +
-                 ", and it could not be set aside (" + error.what() +
-                 "); favourites and recently played stations are not kept in this run.");
+                 ", and it could not be set aside (" + error.what() + ")" + kNotKept);
       return;
     }
   }
