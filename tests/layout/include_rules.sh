@@ -17,7 +17,6 @@ declare -A may=(
   [stations]="stations core data platform"
   [app]="app core data platform catalog playback forms stations"
   [service]="service core data platform"
-  [stations]="stations core data platform"
   [tools]="tools core data platform catalog"
 )
 status=0
