@@ -20,10 +20,11 @@ start_null_sink() {
   chmod 777 "$dir/socket/native"
 }
 
-# start_display DIR: an Xvfb of its own unless DISPLAY names one.
+# start_display DIR: an Xvfb of its own on a free number unless DISPLAY names one. -noreset: the
+# server would otherwise reset when its last client leaves and turn away one that connects then.
 start_display() {
   [ -n "${DISPLAY:-}" ] && return 0
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$1/display" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$1/display" >/dev/null 2>&1 &
   pids+=($!)
   for _ in $(seq 1 100); do [ -s "$1/display" ] && break; sleep 0.05; done
   export DISPLAY=:$(cat "$1/display")
