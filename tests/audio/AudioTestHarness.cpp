@@ -30,9 +30,10 @@ const std::string& CapturePath() { return capture_path; }
 
 // SDL's disk driver writes the device's output to a named pipe, opened anew each time the device
 // opens; this thread appends all of it to the capture file, so that offsets into the capture stay
-// valid across openings, and tells whether the device is open (a writer holds the pipe).
+// valid across openings, and tells whether the device is open (a writer holds the pipe). The capture
+// file is emptied before this thread starts, so a size read at once is never a previous run's.
 void KeepCapturing(std::string pipe_path) {
-  const int capture = ::open(CapturePath().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0644);
+  const int capture = ::open(CapturePath().c_str(), O_WRONLY | O_APPEND);
   char chunk[16384];
   while (true) {
     const int pipe = ::open(pipe_path.c_str(), O_RDONLY);  // waits for the device to open
@@ -68,6 +69,7 @@ void AudioTestHarness::Start(const std::string& name) {
   std::filesystem::create_directories(folder);
   std::filesystem::remove(pipe_path);
   if (::mkfifo(pipe_path.c_str(), 0600) != 0) std::abort();
+  std::ofstream(capture_path, std::ios::binary | std::ios::trunc).close();
   std::thread(KeepCapturing, pipe_path).detach();  // lives as long as the process
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", pipe_path.c_str(), 1);

@@ -61,9 +61,13 @@ bool HasTitle(const std::string& title) {
 }
 
 // The last 300 ms captured.
-std::vector<std::int16_t> RecentOutput() {
-  std::uintmax_t size = H::CaptureSize();
-  return H::CaptureLeft(size > kBytesPerSecond * 3 / 10 ? size - kBytesPerSecond * 3 / 10 : 0);
+// The last 0.3 s of output; empty until that much has come since the capture offset since, so that
+// a tone still in the capture from before a Play is never taken for the new station's.
+std::vector<std::int16_t> RecentOutput(std::uintmax_t since = 0) {
+  constexpr std::uintmax_t kWindow = kBytesPerSecond * 3 / 10;
+  const std::uintmax_t size = H::CaptureSize();
+  if (size < since + kWindow) return {};
+  return H::CaptureLeft(size - kWindow);
 }
 
 class IcecastTest : public ::testing::Test {
@@ -81,10 +85,12 @@ class IcecastTest : public ::testing::Test {
 
   // Plays mount until its tone is heard.
   void PlayUntilAudible(const std::string& mount, double frequency) {
+    const std::uintmax_t before_play = H::CaptureSize();
     H::Engine().Play(MountUrl(mount));
     ASSERT_TRUE(H::PumpUntil([] { return H::Has(kAudioStationName); }, kWaitMs)) << H::Trace(H::Notices());
     ASSERT_TRUE(H::PumpUntil(
-        [&] { return std::abs(FrequencyOf(RecentOutput()) - frequency) < frequency * 0.03; }, kWaitMs))
+        [&] { return std::abs(FrequencyOf(RecentOutput(before_play)) - frequency) < frequency * 0.03; },
+        kWaitMs))
         << "heard " << FrequencyOf(RecentOutput()) << " Hz at RMS " << Rms(RecentOutput());
     EXPECT_GT(Rms(RecentOutput()), 1000.0);
   }
@@ -246,11 +252,13 @@ class PlaylistTest : public IcecastTest, public ::testing::WithParamInterface<Pl
 TEST_P(PlaylistTest, PlaysTheFirstEntryThatPlays) {
   FaultServer server;
   const std::string address = GetParam().address(server);
+  const std::uintmax_t before_play = H::CaptureSize();
   H::Engine().Play(address);
   ASSERT_TRUE(H::PumpUntil([] { return H::Has(kAudioStationName); }, kWaitMs)) << H::Trace(H::Notices());
   ASSERT_TRUE(H::PumpUntil(
       [&] {
-        return std::abs(FrequencyOf(RecentOutput()) - GetParam().frequency) < GetParam().frequency * 0.03;
+        return std::abs(FrequencyOf(RecentOutput(before_play)) - GetParam().frequency) <
+               GetParam().frequency * 0.03;
       },
       kWaitMs))
       << "heard " << FrequencyOf(RecentOutput()) << " Hz";
