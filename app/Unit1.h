@@ -129,6 +129,8 @@ class TForm1 : public QWidget {
   awc::stations::DirectorySearch LastSearch;
   stations::RadioBrowserQuery SearchQuery;  // the query of the last page shown
   bool SearchHasMore = false;
+  // The store's lists and last search have arrived.
+  bool StationsLoaded = false;
   // Receives WM_AUDIO_NOTIFY; its handle is the engine's WindowHandle.
   platform::HWND MessageWindow = nullptr;
 
@@ -167,6 +169,8 @@ class TForm1 : public QWidget {
   // The station of the list's selected row, catalog or user's own; none for no row or "more".
   std::optional<awc::stations::StoredStation> SelectedStation(const QTreeWidget* list) const;
   bool IsFavourite(const awc::stations::StoredStation& station) const;
+  // The list of the Radio or TV tab, whichever is shown; null on the trailers tab.
+  QTreeWidget* StationListOfTab() const;
 
   // TV tab.
   void TVInit();

@@ -434,17 +434,15 @@ void TForm1::ConnectStationsHandlers() {
           [this] { RunHandler([this] { SearchEditReturnPressed(); }); });
   connect(ListView1, &QTreeWidget::itemActivated, this,
           [this](QTreeWidgetItem* row) { RunHandler([this, row] { ListView1ItemActivated(row); }); });
-  const auto on_keys = [this](QWidget* page, const QKeySequence& keys, void (TForm1::*handler)()) {
-    auto* shortcut = new QShortcut(keys, page);
-    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+  // The keys belong to the whole window, wherever the focus is; each handler acts on its tab.
+  const auto on_keys = [this](const QKeySequence& keys, void (TForm1::*handler)()) {
+    auto* shortcut = new QShortcut(keys, this);
     connect(shortcut, &QShortcut::activated, this,
             [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
   };
-  on_keys(Listen, QKeySequence(Qt::CTRL | Qt::Key_F), &TForm1::SearchFieldShortcut);
-  for (QWidget* page : {Listen, spSkinTabSheet2}) {
-    on_keys(page, QKeySequence(Qt::CTRL | Qt::Key_D), &TForm1::ToggleFavourite);
-    on_keys(page, QKeySequence(Qt::Key_Delete), &TForm1::DeleteFromEntry);
-  }
+  on_keys(QKeySequence(Qt::CTRL | Qt::Key_F), &TForm1::SearchFieldShortcut);
+  on_keys(QKeySequence(Qt::CTRL | Qt::Key_D), &TForm1::ToggleFavourite);
+  on_keys(QKeySequence(Qt::Key_Delete), &TForm1::DeleteFromEntry);
   for (QTreeWidget* list : {ListView1, TVsSkinListView}) {
     list->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(list, &QWidget::customContextMenuRequested, this, [this, list](const QPoint& position) {

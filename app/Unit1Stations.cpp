@@ -68,6 +68,7 @@ void TForm1::StationsInit() {
             SearchEdit->setText(DisplayText(search.text));
             SearchQuery = {search.text, 0};
             LastSearch = std::move(search);
+            StationsLoaded = true;
             if (EntryOf(TreeView1->currentItem()) == StationsEntry::kSearch) {
               ShowStationsEntry(ListView1, StationsEntry::kSearch);
             }
@@ -111,6 +112,7 @@ void TForm1::SearchEditReturnPressed() {
 }
 
 void TForm1::SearchFieldShortcut() {
+  if (!IsActiveTab(RadioCaption)) return;
   TreeView1->setCurrentItem(FindEntry(TreeView1, StationsEntry::kSearch));
   SearchEdit->setFocus(Qt::ShortcutFocusReason);
   SearchEdit->selectAll();
@@ -168,9 +170,14 @@ bool TForm1::IsFavourite(const StoredStation& station) const {
                      [&station](const StoredStation& kept) { return SameStation(kept, station); });
 }
 
+QTreeWidget* TForm1::StationListOfTab() const {
+  if (IsActiveTab(RadioCaption)) return ListView1;
+  return IsActiveTab(TVCaption) ? TVsSkinListView : nullptr;
+}
+
 void TForm1::ToggleFavourite() {
-  const std::optional<StoredStation> station =
-      SelectedStation(IsActiveTab(TVCaption) ? TVsSkinListView : ListView1);
+  const QTreeWidget* list = StationListOfTab();
+  const std::optional<StoredStation> station = list ? SelectedStation(list) : std::nullopt;
   if (!station) return;
   if (IsFavourite(*station)) {
     Stations->RemoveFavourite(*station);
@@ -180,10 +187,10 @@ void TForm1::ToggleFavourite() {
 }
 
 void TForm1::DeleteFromEntry() {
-  const bool on_tv = IsActiveTab(TVCaption);
-  const std::optional<StoredStation> station = SelectedStation(on_tv ? TVsSkinListView : ListView1);
+  const QTreeWidget* list = StationListOfTab();
+  const std::optional<StoredStation> station = list ? SelectedStation(list) : std::nullopt;
   if (!station) return;
-  const StationsEntry entry = EntryOf((on_tv ? TVsTreeView : TreeView1)->currentItem());
+  const StationsEntry entry = EntryOf((list == ListView1 ? TreeView1 : TVsTreeView)->currentItem());
   if (entry == StationsEntry::kFavourites) Stations->RemoveFavourite(*station);
   if (entry == StationsEntry::kRecentlyPlayed) Stations->RemovePlayed(*station);
 }
@@ -193,6 +200,7 @@ void TForm1::StationListContextMenu(QTreeWidget* list, const QPoint& position) {
   if (row == nullptr) return;
   list->setCurrentItem(row);
   const std::optional<StoredStation> station = SelectedStation(list);
+  // The menu acts on the tab's list, as Ctrl+D does.
   if (!station) return;
   auto* menu = new QMenu(list);
   menu->setAttribute(Qt::WA_DeleteOnClose);
