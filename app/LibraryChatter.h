@@ -1,7 +1,7 @@
 // The libraries below the program talk on the terminal about things that are no fault of a run:
 // ALSA and PipeWire about devices and configuration files they probed, the browser engine about
-// its internal log (its process routes its Qt messages itself), Qt about a missing runtime folder. That
-// chatter stays off the terminal unless AWC_DEBUG=1 asks for it; Qt's warnings and errors stay on.
+// its internal log (its process routes its Qt messages itself), Qt about a missing runtime folder. That chatter
+// stays off the terminal unless AWC_DEBUG=1 asks for it; Qt's warnings and errors stay on.
 #pragma once
 
 #include <QString>

@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "data/initUnit.h"
 #include "awc_build_config.h"
 #include "core/TVCommonUnit.h"
 #include "core/TVErrorsUnit.h"
 #include "data/TVPackUnit.h"
 #include "data/TVSerializeUnit.h"
 #include "data/TVTransferUnit.h"
-#include "data/initUnit.h"
 #include "platform/dialogs/PlatformDialogs.h"
 
 namespace {
