@@ -85,15 +85,19 @@ void TForm1::StationsInit() {
 void TForm1::ShowStationsEntry(QTreeWidget* list, StationsEntry entry) {
   const bool radio = list == ListView1;
   const UserStationLists& lists = radio ? RadioLists : TVLists;
+  // The station chosen before stays chosen where it is still listed, as after a play moved it.
+  const std::optional<StoredStation> chosen = SelectedStation(list);
   std::vector<StoredStation>& shown = radio ? radio_shown_ : tv_shown_;
   shown = entry == StationsEntry::kFavourites       ? lists.favourites
           : entry == StationsEntry::kRecentlyPlayed ? lists.recently_played
                                                     : LastSearch.stations;
   list->clear();
   QList<QTreeWidgetItem*> rows;
+  QTreeWidgetItem* to_choose = nullptr;
   for (std::size_t i = 0; i < shown.size(); ++i) {
     auto* row = new QTreeWidgetItem(StationCells(shown[i]));
     SetRowStation(row, static_cast<int>(i));
+    if (chosen && !to_choose && SameStation(*chosen, shown[i])) to_choose = row;
     rows.append(row);
   }
   if (entry == StationsEntry::kSearch && SearchHasMore) {
@@ -102,6 +106,7 @@ void TForm1::ShowStationsEntry(QTreeWidget* list, StationsEntry entry) {
     rows.append(more);
   }
   list->addTopLevelItems(rows);
+  if (to_choose) list->setCurrentItem(to_choose);
 }
 
 void TForm1::SearchEditReturnPressed() {

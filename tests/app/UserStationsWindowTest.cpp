@@ -231,10 +231,17 @@ TEST_F(UserStationsWindowTest, RecentlyPlayedGrowsOnEachPlayMostRecentFirstOnEac
   }
   Choose(form().TreeView1, "Recently Played");
   EXPECT_EQ(NamesOnceThere(form().ListView1, 2), QStringList({"Top Hits", "Rock Antenna"}));
+  // Playing from the list moves the station to the top and keeps it chosen.
+  SelectRow(form().ListView1, 1);
+  form().PlayButtonClick();
+  EXPECT_TRUE(
+      RunEventsUntil([this] { return form().ListView1->topLevelItem(0)->text(0) == "Rock Antenna"; }));
+  EXPECT_EQ(form().ListView1->currentItem(), form().ListView1->topLevelItem(0));
+  EXPECT_EQ(apptest::RecordedAudio().played.back(), "http://127.0.0.1:1/rock");
   // Delete takes a row out of Recently Played.
   SelectRow(form().ListView1, 1);
   QTest::keyClick(form().ListView1, Qt::Key_Delete);
-  EXPECT_EQ(NamesOnceThere(form().ListView1, 1), QStringList({"Top Hits"}));
+  EXPECT_EQ(NamesOnceThere(form().ListView1, 1), QStringList({"Rock Antenna"}));
 
   windows_->SelectTab("TV");
   Choose(form().TVsTreeView, "Music");
