@@ -12,14 +12,17 @@
 namespace {
 
 constexpr std::string_view kCatalogsOption = "--catalogs";
+constexpr std::string_view kDirectoryOption = "--directory";
 
 constexpr const char* kHelp =
-    "Usage: AirwaveConsole [--catalogs DIR]\n"
+    "Usage: AirwaveConsole [--catalogs DIR] [--directory URL]\n"
     "Plays internet radio stations, TV channels and movie trailers.\n"
     "\n"
     "  --catalogs DIR  plays the stations, channels and trailers of the catalog sources in DIR\n"
     "                  (the format of the project's catalogs/ folder) instead of the built-in ones;\n"
     "                  the environment variable AWC_CATALOGS=DIR does the same\n"
+    "  --directory URL searches the station directory at URL (a radio-browser server) instead of\n"
+    "                  the directory's own; the environment variable AWC_DIRECTORY=URL does the same\n"
     "  --help          shows this text\n"
     "  --version       shows the version\n"
     "Qt's own options (-platform, -display, -style, ...) are passed on to Qt.\n";
@@ -28,8 +31,25 @@ struct Options {
   bool help = false;
   bool version = false;
   std::optional<std::string> catalogs;
+  std::optional<std::string> directory;
   std::string error;
 };
+
+// Takes "name VALUE" or "name=VALUE" at argv[i] into value, moving i past what it took; false when
+// argv[i] is another option. An empty or missing value sets error to "name needs a what".
+bool TakeValue(std::string_view name, const char* what, int argc, char** argv, int& i,
+               std::optional<std::string>& value, std::string& error) {
+  const std::string_view arg = argv[i];
+  if (arg == name) {
+    if (i + 1 < argc) value = argv[++i];
+  } else if (arg.starts_with(std::string(name) + "=")) {
+    value = std::string(arg.substr(name.size() + 1));
+  } else {
+    return false;
+  }
+  if (!value || value->empty()) error = std::string(name) + " needs a " + what;
+  return true;
+}
 
 // Takes the program's options out of argv; what is left is Qt's.
 Options TakeOptions(int& argc, char** argv) {
@@ -41,15 +61,8 @@ Options TakeOptions(int& argc, char** argv) {
       options.help = true;
     } else if (arg == "--version") {
       options.version = true;
-    } else if (arg == kCatalogsOption) {
-      if (i + 1 == argc || std::string_view(argv[i + 1]).empty()) {
-        options.error = "--catalogs needs a folder";
-      } else {
-        options.catalogs = argv[++i];
-      }
-    } else if (arg.starts_with(std::string(kCatalogsOption) + "=")) {
-      options.catalogs = std::string(arg.substr(kCatalogsOption.size() + 1));
-      if (options.catalogs->empty()) options.error = "--catalogs needs a folder";
+    } else if (TakeValue(kCatalogsOption, "folder", argc, argv, i, options.catalogs, options.error) ||
+               TakeValue(kDirectoryOption, "URL", argc, argv, i, options.directory, options.error)) {
     } else {
       argv[kept++] = argv[i];
     }
@@ -71,7 +84,8 @@ bool RegisterCatalogFolder(const std::string& dir, std::ostream& err) {
 }  // namespace
 
 std::optional<int> HandleCommandLine(int& argc, char** argv, const char* catalogs_from_environment,
-                                     std::ostream& out, std::ostream& err) {
+                                     std::ostream& out, std::ostream& err,
+                                     std::optional<std::string>* directory) {
   Options options = TakeOptions(argc, argv);
   if (!options.error.empty()) {
     err << "AirwaveConsole: " << options.error << "\n" << kHelp;
@@ -92,5 +106,6 @@ std::optional<int> HandleCommandLine(int& argc, char** argv, const char* catalog
     err << "AirwaveConsole: the catalogs in " << *options.catalogs << " have faults\n";
     return 1;
   }
+  if (directory) *directory = options.directory;
   return std::nullopt;
 }

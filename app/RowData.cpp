@@ -26,3 +26,38 @@ void AddRecordRows(QTreeWidget* list, const TVArr3& records,
   }
   list->addTopLevelItems(rows);
 }
+
+namespace {
+
+const char* EntryCaption(StationsEntry entry) {
+  switch (entry) {
+    case StationsEntry::kFavourites:
+      return "Favourites";
+    case StationsEntry::kRecentlyPlayed:
+      return "Recently Played";
+    case StationsEntry::kSearch:
+      return "Search";
+    case StationsEntry::kNone:
+      break;
+  }
+  return "";
+}
+
+}  // namespace
+
+void AddStationsEntry(QTreeWidget* tree, StationsEntry entry) {
+  auto* node = new QTreeWidgetItem(tree, {QString::fromLatin1(EntryCaption(entry))});
+  node->setData(0, kEntryRole, static_cast<int>(entry));
+}
+
+StationsEntry EntryOf(const QTreeWidgetItem* node) {
+  return node == nullptr ? StationsEntry::kNone
+                         : static_cast<StationsEntry>(node->data(0, kEntryRole).toInt());
+}
+
+QTreeWidgetItem* FindEntry(const QTreeWidget* tree, StationsEntry entry) {
+  for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+    if (EntryOf(tree->topLevelItem(i)) == entry) return tree->topLevelItem(i);
+  }
+  return nullptr;
+}

@@ -6,10 +6,33 @@
 #include <QStringList>
 #include <QTreeWidgetItem>
 #include <functional>
+#include <optional>
 
 #include "core/TVArrUnit3.h"
 
 inline constexpr int kRecordRole = Qt::UserRole + 1;
+// kCaptionRole (TVTreeUnit) is Qt::UserRole + 2.
+inline constexpr int kStationRole = Qt::UserRole + 3;
+inline constexpr int kEntryRole = Qt::UserRole + 4;
+
+// The tree entries of the user's own stations, after the catalog's genres.
+enum class StationsEntry { kNone, kFavourites, kRecentlyPlayed, kSearch };
+
+// Appends the entry, captioned "Favourites", "Recently Played" or "Search", to tree.
+void AddStationsEntry(QTreeWidget* tree, StationsEntry entry);
+// The entry a node is; kNone for a genre.
+StationsEntry EntryOf(const QTreeWidgetItem* node);
+QTreeWidgetItem* FindEntry(const QTreeWidget* tree, StationsEntry entry);
+
+// A row of the user's stations carries its place in the list's stations; the last row of a
+// search with more pages carries kMoreRow.
+inline constexpr int kMoreRow = -1;
+inline void SetRowStation(QTreeWidgetItem* item, int index) { item->setData(0, kStationRole, index); }
+// The row's place, kMoreRow, or nothing for a catalog row.
+inline std::optional<int> RowStation(const QTreeWidgetItem* item) {
+  const QVariant index = item->data(0, kStationRole);
+  return index.isValid() ? std::optional<int>(index.toInt()) : std::nullopt;
+}
 
 inline void SetRowRecord(QTreeWidgetItem* item, TVArr3* record) {
   item->setData(0, kRecordRole, QVariant::fromValue(static_cast<void*>(record)));

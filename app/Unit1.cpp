@@ -57,6 +57,8 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), NowPlaying(new TNowPlaying(th
 }
 
 TForm1::~TForm1() {
+  // The user's stations go first: their handlers use the widgets and lists below.
+  Stations.reset();
   platform::DestroyMessageWindow(MessageWindow);
   if (GlobalAudio == Audio.get()) {
     GlobalAudio = nullptr;
@@ -88,6 +90,7 @@ void TForm1::Init() {
   // The start-up time covers the catalogs and the service check.
   const auto start = std::chrono::steady_clock::now();
   LoadRadioGenres();
+  StationsInit();
   ListView1Init();
   RadioReady = true;
   LoadRadioStations();

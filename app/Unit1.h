@@ -7,14 +7,19 @@
 #include <QString>
 #include <QWidget>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "app/RowData.h"
+#include "app/UserStations.h"
 #include "core/TVArrUnit3.h"
 #include "platform/messages/PlatformMessages.h"
 
 class QDialog;
 class QFrame;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QSlider;
 class QSplitter;
@@ -55,6 +60,8 @@ class TForm1 : public QWidget {
   QFrame* spSkinPanel2;
   QTreeWidget* TreeView1;
   QFrame* spSkinPanel1;
+  // Shown above the list while the "Search" entry is chosen.
+  QLineEdit* SearchEdit;
   QTreeWidget* ListView1;
   // TV page.
   QFrame* spSkinPanel4;
@@ -112,6 +119,18 @@ class TForm1 : public QWidget {
   std::unique_ptr<TVMediaPlayer> MediaPlayer;
   // What plays on any tab, for the desktop's media controls; a child of this window.
   TNowPlaying* NowPlaying;
+  // The user's own stations; set before Init. An empty store path means DefaultStationStorePath();
+  // the directory's address is --directory's value (else AWC_DIRECTORY, else the directory's own).
+  std::string StationStorePath;
+  std::optional<std::string> DirectoryUrl;
+  std::unique_ptr<TUserStations> Stations;
+  UserStationLists RadioLists;
+  UserStationLists TVLists;
+  awc::stations::DirectorySearch LastSearch;
+  stations::RadioBrowserQuery SearchQuery;  // the query of the last page shown
+  bool SearchHasMore = false;
+  // The store's lists and last search have arrived.
+  bool StationsLoaded = false;
   // Receives WM_AUDIO_NOTIFY; its handle is the engine's WindowHandle.
   platform::HWND MessageWindow = nullptr;
 
@@ -135,6 +154,23 @@ class TForm1 : public QWidget {
   void ControlSongCaption(const std::string& text);
   void ControlStationCaption(const std::string& text);
   platform::LRESULT WndProc(unsigned msg, platform::WPARAM wParam, platform::LPARAM lParam);
+
+  // The user's own stations on the Radio and TV tabs.
+  void StationsInit();
+  void ShowStationsEntry(QTreeWidget* list, StationsEntry entry);
+  void SearchEditReturnPressed();
+  void SearchFieldShortcut();
+  void ListView1ItemActivated(QTreeWidgetItem* row);
+  void ToggleFavourite();
+  void DeleteFromEntry();
+  void StationListContextMenu(QTreeWidget* list, const QPoint& position);
+  void StationsListsChanged(awc::stations::StationTab tab, UserStationLists lists);
+  void SearchAnswered(const stations::RadioBrowserReply& reply);
+  // The station of the list's selected row, catalog or user's own; none for no row or "more".
+  std::optional<awc::stations::StoredStation> SelectedStation(const QTreeWidget* list) const;
+  bool IsFavourite(const awc::stations::StoredStation& station) const;
+  // The list of the Radio or TV tab, whichever is shown; null on the trailers tab.
+  QTreeWidget* StationListOfTab() const;
 
   // TV tab.
   void TVInit();
@@ -160,12 +196,16 @@ class TForm1 : public QWidget {
   QWidget* BuildTrailersPage();
   QFrame* BuildBottomBar();
   void ConnectHandlers();
+  void ConnectStationsHandlers();
   void SetUpTray();
   void LoadRadioGenres();
   void LoadRadioStations();
   bool IsActiveTab(const QString& caption) const;
   QTreeWidgetItem* StatusRow(int row) const;
 
+  // The stations the list's rows of the user's own stations stand for, by their RowStation.
+  std::vector<awc::stations::StoredStation> radio_shown_;
+  std::vector<awc::stations::StoredStation> tv_shown_;
   // The status row's text as bytes, so that a repeated text is recognised exactly.
   std::string status_text_;
 };

@@ -4,8 +4,11 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSlider>
 #include <QSplitter>
 #include <QStyledItemDelegate>
@@ -256,8 +259,16 @@ QWidget* TForm1::BuildRadioPage() {
   TreeView1 = NewCatalogTree(spSkinPanel2, "TreeView1");
   RowLayout(spSkinPanel2)->addWidget(TreeView1);
   spSkinPanel1 = NewPanel(page, "spSkinPanel1", QFrame::StyledPanel);
+  SearchEdit = new QLineEdit(spSkinPanel1);
+  SearchEdit->setObjectName(QStringLiteral("SearchEdit"));
+  SearchEdit->setAccessibleName(QStringLiteral("Search stations"));
+  SearchEdit->setPlaceholderText(QStringLiteral("Station name, or #tag"));
+  SearchEdit->setFont(ControlFont());
+  SearchEdit->hide();
   ListView1 = NewCatalogList(spSkinPanel1, "ListView1");
-  RowLayout(spSkinPanel1)->addWidget(ListView1);
+  QVBoxLayout* list_layout = ColumnLayout(spSkinPanel1);
+  list_layout->addWidget(SearchEdit);
+  list_layout->addWidget(ListView1);
   QHBoxLayout* layout = RowLayout(page);
   layout->addWidget(spSkinPanel2);
   layout->addWidget(spSkinPanel1, 1);
@@ -415,4 +426,27 @@ void TForm1::ConnectHandlers() {
           [this] { RunHandler([this] { WindowsMediaPlayer1Error(); }); });
   spSkinPanel7->installEventFilter(this);
   spSkinPanel10->installEventFilter(this);
+  ConnectStationsHandlers();
+}
+
+void TForm1::ConnectStationsHandlers() {
+  connect(SearchEdit, &QLineEdit::returnPressed, this,
+          [this] { RunHandler([this] { SearchEditReturnPressed(); }); });
+  connect(ListView1, &QTreeWidget::itemActivated, this,
+          [this](QTreeWidgetItem* row) { RunHandler([this, row] { ListView1ItemActivated(row); }); });
+  // The keys belong to the whole window, wherever the focus is; each handler acts on its tab.
+  const auto on_keys = [this](const QKeySequence& keys, void (TForm1::*handler)()) {
+    auto* shortcut = new QShortcut(keys, this);
+    connect(shortcut, &QShortcut::activated, this,
+            [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
+  };
+  on_keys(QKeySequence(Qt::CTRL | Qt::Key_F), &TForm1::SearchFieldShortcut);
+  on_keys(QKeySequence(Qt::CTRL | Qt::Key_D), &TForm1::ToggleFavourite);
+  on_keys(QKeySequence(Qt::Key_Delete), &TForm1::DeleteFromEntry);
+  for (QTreeWidget* list : {ListView1, TVsSkinListView}) {
+    list->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(list, &QWidget::customContextMenuRequested, this, [this, list](const QPoint& position) {
+      RunHandler([this, list, position] { StationListContextMenu(list, position); });
+    });
+  }
 }

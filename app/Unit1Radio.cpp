@@ -1,6 +1,7 @@
 // The Radio tab, and what the three tabs share: Play, Stop, volume and the status list.
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSlider>
 #include <QTreeWidget>
@@ -47,9 +48,8 @@ void AddColumns(QTreeWidget* list, std::initializer_list<std::pair<const char*, 
   }
 }
 
-void WriteLogEntry(TLogForm& log, const TVArr3& record) {
-  log.Memo1->setPlainText(DisplayText(record.GetValue(catalog_field::kStation)) + QLatin1Char('\n') +
-                          DisplayText(record.GetValue(catalog_field::kUrl)));
+void WriteLogEntry(TLogForm& log, const awc::stations::StoredStation& station) {
+  log.Memo1->setPlainText(DisplayText(station.name) + QLatin1Char('\n') + DisplayText(station.stream_url));
 }
 
 }  // namespace
@@ -107,6 +107,12 @@ void TForm1::TreeView1Change(QTreeWidgetItem* node) {
   if (!RadioReady || node == nullptr) {
     return;
   }
+  const StationsEntry entry = EntryOf(node);
+  SearchEdit->setVisible(entry == StationsEntry::kSearch);
+  if (entry != StationsEntry::kNone) {
+    ShowStationsEntry(ListView1, entry);
+    return;
+  }
   ListView1->clear();
   const TVArr3Ptr ids = RadioStationIds->GetGroup(NodeCaption(node));
   if (!ids) {
@@ -142,25 +148,27 @@ void TForm1::PlayButtonClick() {
     }
   }
   if (on_tv) {
-    if (QTreeWidgetItem* row = SelectedRow(TVsSkinListView)) {
-      const TVArr3& record = *RowRecord(row);
-      WriteLogEntry(*LogForm, record);
+    if (const auto station = SelectedStation(TVsSkinListView)) {
+      WriteLogEntry(*LogForm, *station);
       MediaPlayer->JudgeVersion();
       if (!MediaPlayer->Supported) {
         MediaPlayerOldVersionDialogForm->exec();
       }
-      MediaPlayer->URL = record.GetValue(catalog_field::kUrl);
+      MediaPlayer->URL = station->stream_url;
       MediaPlayer->Play();
-      NowPlaying->Started(TNowPlaying::Source::TV, DisplayText(record.GetValue(catalog_field::kStation)));
+      NowPlaying->Started(TNowPlaying::Source::TV, DisplayText(station->name));
+      Stations->AddPlayed(*station);
       played = true;
     }
   }
   if (on_radio) {
-    if (QTreeWidgetItem* row = SelectedRow(ListView1)) {
-      const TVArr3& record = *RowRecord(row);
-      WriteLogEntry(*LogForm, record);
-      Audio->Play(record.GetValue(catalog_field::kUrl));
-      NowPlaying->Started(TNowPlaying::Source::Radio, DisplayText(record.GetValue(catalog_field::kStation)));
+    if (const auto station = SelectedStation(ListView1)) {
+      WriteLogEntry(*LogForm, *station);
+      Audio->Play(station->stream_url);
+      NowPlaying->Started(TNowPlaying::Source::Radio, DisplayText(station->name));
+      // The directory asks players to count each play of its stations.
+      if (!station->directory_id.empty()) Stations->CountPlay(station->directory_id);
+      Stations->AddPlayed(*station);
       played = true;
     }
   }

@@ -34,6 +34,8 @@ void TForm1::TVInit() {
   for (int i = 0; i < TVGenres->ValueCount(); ++i) {
     tree.AddRoot(TVGenres->GetValue(i));
   }
+  AddStationsEntry(TVsTreeView, StationsEntry::kFavourites);
+  AddStationsEntry(TVsTreeView, StationsEntry::kRecentlyPlayed);
   TVGenreStations = std::make_shared<TVArr3>();
   FileByGenre(*TVGenreStations, *TVGenres, *TVStations, catalog_field::kGenre);
   TVLoaded = true;
@@ -41,6 +43,10 @@ void TForm1::TVInit() {
 
 void TForm1::TVsTreeViewChange(QTreeWidgetItem* node) {
   if (node == nullptr || !TVGenreStations) {
+    return;
+  }
+  if (const StationsEntry entry = EntryOf(node); entry != StationsEntry::kNone) {
+    ShowStationsEntry(TVsSkinListView, entry);
     return;
   }
   const TVArr3Ptr genre = TVGenreStations->GetGroup(NodeCaption(node));

@@ -22,8 +22,9 @@
 
 int main(int argc, char* argv[]) {
   platform::RegisterBuiltinResources();
+  std::optional<std::string> directory;
   if (const auto exit_code =
-          HandleCommandLine(argc, argv, std::getenv(kCatalogsVariable), std::cout, std::cerr)) {
+          HandleCommandLine(argc, argv, std::getenv(kCatalogsVariable), std::cout, std::cerr, &directory)) {
     return *exit_code;
   }
   RouteLibraryChatter(std::getenv(kDebugVariable));
@@ -49,6 +50,7 @@ int main(int argc, char* argv[]) {
   form.LeaveFeedbackForm = &feedback;
   form.MediaPlayerOldVersionDialogForm = &old_version_dialog;
   form.LogForm = &log;
+  form.DirectoryUrl = directory;
 
   try {
     form.Init();

@@ -6,14 +6,15 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <memory>
 #include <string>
 
 #include "app/DumpFormUnit.h"
 #include "app/LogFormUnit.h"
 #include "app/Unit1.h"
-#include "data/initUnit.h"
 #include "bench/data/BenchRatio.h"
+#include "data/initUnit.h"
 #include "platform/dialogs/PlatformDialogs.h"
 #include "platform/resources/BuiltinResources.h"
 #include "playback/MediaPlayerOldVersionDialogFormUnit.h"
@@ -26,12 +27,14 @@ namespace {
 // one, since the audio library opens its device only once per process.
 struct Windows {
   Windows() {
+    form.StationStorePath = data_home.path().toStdString() + "/stations.sqlite";
     form.Audio = std::make_unique<apptest::RecordingAudio>();
     form.LinkSkins(skins);
     form.LeaveFeedbackForm = &feedback;
     form.MediaPlayerOldVersionDialogForm = &oldVersionDialog;
     form.LogForm = &log;
   }
+  QTemporaryDir data_home;  // the user's stations of this run only
   TForm1 form;
   QDialog feedback{&form};
   TMediaPlayerOldVersionDialogForm oldVersionDialog{&form};

@@ -11,7 +11,8 @@ namespace {
 
 const QEvent::Type kSendEventType = static_cast<QEvent::Type>(QEvent::registerEventType());
 
-// One message in flight from another thread. Qt deletes a posted event that was never delivered
+// One message in flight from another thread; a posted one has no sender waiting (reply_ null).
+// Qt deletes a posted event that was never delivered
 // (its receiver died, the application ended); the destructor then releases the waiting sender.
 class SendEvent : public QEvent {
  public:
@@ -28,13 +29,17 @@ class SendEvent : public QEvent {
     try {
       result = proc(msg_, wparam_, lparam_);
     } catch (...) {
-      std::exchange(reply_, nullptr)->set_value(0);
+      Reply(0);
       throw;
     }
-    std::exchange(reply_, nullptr)->set_value(result);
+    Reply(result);
   }
 
  private:
+  void Reply(LRESULT result) {
+    if (std::promise<LRESULT>* reply = std::exchange(reply_, nullptr)) reply->set_value(result);
+  }
+
   unsigned msg_;
   WPARAM wparam_;
   LPARAM lparam_;
@@ -71,6 +76,10 @@ LRESULT SendMessageA(HWND window, unsigned msg, WPARAM wparam, LPARAM lparam) {
   std::future<LRESULT> result = reply.get_future();
   QCoreApplication::postEvent(window, new SendEvent(msg, wparam, lparam, &reply));
   return result.get();
+}
+
+void PostMessageA(HWND window, unsigned msg, WPARAM wparam, LPARAM lparam) {
+  if (window) QCoreApplication::postEvent(window, new SendEvent(msg, wparam, lparam, nullptr));
 }
 
 }  // namespace platform

@@ -27,5 +27,10 @@ void DestroyMessageWindow(HWND window);
 // Runs the window's procedure at once when called on the window's thread; from any other thread,
 // queues the message to that thread and blocks until it has been handled. A null window gives 0.
 LRESULT SendMessageA(HWND window, unsigned msg, WPARAM wparam, LPARAM lparam);
+// Queues the message to the window's thread and returns at once, from any thread, as PostMessageA
+// does; the procedure runs there later and its result is dropped. A message still queued when the
+// window is destroyed is dropped, so lparam must own nothing. The window must outlive the call: a
+// poster stops posting before its window is destroyed. A null window drops the message.
+void PostMessageA(HWND window, unsigned msg, WPARAM wparam, LPARAM lparam);
 
 }  // namespace platform

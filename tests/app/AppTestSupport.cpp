@@ -8,9 +8,9 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "data/initUnit.h"
 #include "awc_build_config.h"
 #include "data/TVPackUnit.h"
+#include "data/initUnit.h"
 #include "platform/dialogs/PlatformDialogs.h"
 #include "platform/resources/PlatformResources.h"
 #include "tests/app/RecordingAudio.h"
@@ -88,8 +88,10 @@ std::vector<QStringList> Rows(const QTreeWidget* list) {
   return rows;
 }
 
-ProgramWindows::ProgramWindows() {
+ProgramWindows::ProgramWindows(const QString& data_home) {
   RecordedAudio() = {};
+  Form.StationStorePath = (data_home.isEmpty() ? OwnDataHome.path() : data_home).toStdString() +
+                          "/airwaveconsole/stations.sqlite";
   RegisterFixtureCatalogs();
   savedScriptPath_ = Settings().GetValue("scriptPath");
   Settings().SetValue("scriptPath", Service.ScriptPath());

@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTreeWidget>
 #include <memory>
 #include <string>
@@ -34,7 +35,9 @@ std::vector<QStringList> Rows(const QTreeWidget* list);
 // go to Messages instead of the screen.
 class ProgramWindows {
  public:
-  ProgramWindows();
+  // The user's stations are kept in data_home (as XDG_DATA_HOME); by default in a folder of the
+  // windows' own that goes with them.
+  explicit ProgramWindows(const QString& data_home = {});
   ~ProgramWindows();
 
   // Runs Init, shows the main window and handles its first activation.
@@ -45,6 +48,7 @@ class ProgramWindows {
   const QStringList& StatusHistory() const { return statusHistory_; }
   void SelectTab(const QString& caption);
 
+  QTemporaryDir OwnDataHome;
   awc::service::testing::InProcessService Service;
   TForm1 Form;
   QDialog Feedback{&Form};

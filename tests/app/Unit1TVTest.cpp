@@ -45,7 +45,7 @@ class TVTabTest : public ::testing::Test {
 
 TEST_F(TVTabTest, LeavingAndReenteringTheTabLoadsNothingTwice) {
   EXPECT_TRUE(form_.TVLoaded);
-  const QStringList genres = {"News", "Music", "Weather"};
+  const QStringList genres = {"News", "Music", "Weather", "Favourites", "Recently Played"};
   EXPECT_EQ(apptest::TopLevelTexts(form_.TVsTreeView), genres);
   // Were the catalogs read again, these would fail to unpack and show an error.
   platform::RegisterResource("TV_GETGENRES", "not a zlib stream");

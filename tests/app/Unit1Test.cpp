@@ -63,7 +63,8 @@ TEST_F(MainWindowTest, StartsOnTheRadioTabWithBothStatusRowsAndTheGenreTree) {
   EXPECT_EQ(apptest::RecordedAudio().inits, 1);
   EXPECT_EQ(apptest::RecordedAudio().volumes, std::vector<int>{50});
 
-  EXPECT_EQ(apptest::TopLevelTexts(form_.TreeView1), QStringList({"Pop/Rock", "Other/Mixed", "News"}));
+  EXPECT_EQ(apptest::TopLevelTexts(form_.TreeView1),
+            QStringList({"Pop/Rock", "Other/Mixed", "News", "Favourites", "Recently Played", "Search"}));
   EXPECT_EQ(apptest::ChildTexts(form_.TreeView1->topLevelItem(0)), QStringList({"Oldies", "Rock"}));
   EXPECT_EQ(form_.TreeView1->topLevelItem(2)->childCount(), 0);
   EXPECT_EQ(form_.ListView1->topLevelItemCount(), 0);

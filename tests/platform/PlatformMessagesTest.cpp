@@ -99,6 +99,30 @@ TEST_F(PlatformMessages, WorkerWaitsUntilHandledSoItsTextMayBeFreedRightAfter) {
   platform::DestroyMessageWindow(window);
 }
 
+TEST_F(PlatformMessages, APostReturnsAtOnceAndIsHandledInOrderOnTheWindowsThread) {
+  std::vector<platform::WPARAM> seen;
+  std::thread::id handler_thread;
+  platform::HWND window = platform::CreateMessageWindow([&](unsigned, platform::WPARAM w, platform::LPARAM) {
+    handler_thread = std::this_thread::get_id();
+    seen.push_back(w);
+    return platform::LRESULT{0};
+  });
+  // The worker ends without the event loop running: posting never waits for the window.
+  std::thread poster([window] {
+    for (platform::WPARAM i = 0; i < 3; ++i) platform::PostMessageA(window, 1125, i, 0);
+  });
+  poster.join();
+  EXPECT_TRUE(seen.empty());
+  ASSERT_TRUE(awc_test::WaitUntil([&] { return seen.size() == 3; }, awc_test::kGenerousWait,
+                                  [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 10); }));
+  EXPECT_EQ(seen, (std::vector<platform::WPARAM>{0, 1, 2}));
+  EXPECT_EQ(handler_thread, std::this_thread::get_id());
+  platform::PostMessageA(window, 1125, 9, 0);
+  platform::DestroyMessageWindow(window);  // the message still queued goes with the window
+  QCoreApplication::processEvents();
+  EXPECT_EQ(seen.size(), 3u);
+}
+
 TEST_F(PlatformMessages, DestroyingTheWindowReleasesAWaitingSender) {
   // The window lives on a thread that never runs its event loop, so the message is still queued
   // when the window goes; that thread's dispatcher tells when the message has been queued.

@@ -1,0 +1,217 @@
+// The user's own stations on the Radio and TV tabs: Favourites, Recently Played and the directory
+// search, with the search field, Ctrl+F, Ctrl+D, Delete and the rows' context menu.
+#include <QLineEdit>
+#include <QMenu>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <charconv>
+
+#include "app/DisplayText.h"
+#include "app/HandlerGuard.h"
+#include "app/Unit1.h"
+#include "data/CatalogFields.h"
+#include "platform/dialogs/PlatformDialogs.h"
+#include "stations/StationStoreFile.h"
+
+using awc::stations::StationTab;
+using awc::stations::StoredStation;
+
+namespace {
+
+std::int64_t Kbps(const std::string& text) {
+  std::int64_t value = 0;
+  std::from_chars(text.data(), text.data() + text.size(), value);
+  return value;
+}
+
+// A catalog record as the store keeps it; a TV channel keeps its description as its genre.
+StoredStation StoredFromRecord(StationTab tab, const TVArr3& record) {
+  const bool radio = tab == StationTab::kRadio;
+  return {.tab = tab,
+          .name = record.GetValue(catalog_field::kStation),
+          .stream_url = record.GetValue(catalog_field::kUrl),
+          .genre = record.GetValue(radio ? catalog_field::kGenres : catalog_field::kDescription),
+          .bitrate_kbps = radio ? Kbps(record.GetValue(catalog_field::kBitrate)) : 0,
+          .directory_id = {},
+          .listed = true};
+}
+
+bool SameStation(const StoredStation& a, const StoredStation& b) {
+  return a.directory_id.empty() && b.directory_id.empty() ? a.stream_url == b.stream_url
+                                                          : a.directory_id == b.directory_id;
+}
+
+QStringList StationCells(const StoredStation& station) {
+  const QString genre = DisplayText(station.genre) + (station.listed ? "" : " (no longer listed)");
+  if (station.tab == StationTab::kTv) return {DisplayText(station.name), genre};
+  return {DisplayText(station.name), genre,
+          station.bitrate_kbps > 0 ? QString::number(station.bitrate_kbps) : QString()};
+}
+
+QTreeWidgetItem* SelectedRowOf(const QTreeWidget* list) {
+  const QList<QTreeWidgetItem*> selected = list->selectedItems();
+  return selected.isEmpty() ? nullptr : selected.first();
+}
+
+}  // namespace
+
+void TForm1::StationsInit() {
+  for (const StationsEntry entry :
+       {StationsEntry::kFavourites, StationsEntry::kRecentlyPlayed, StationsEntry::kSearch}) {
+    AddStationsEntry(TreeView1, entry);
+  }
+  TUserStations::Handlers handlers{
+      .lists_changed = [this](StationTab tab,
+                              UserStationLists lists) { StationsListsChanged(tab, std::move(lists)); },
+      .last_search_loaded =
+          [this](awc::stations::DirectorySearch search) {
+            SearchEdit->setText(DisplayText(search.text));
+            SearchQuery = {search.text, 0};
+            LastSearch = std::move(search);
+            StationsLoaded = true;
+            if (EntryOf(TreeView1->currentItem()) == StationsEntry::kSearch) {
+              ShowStationsEntry(ListView1, StationsEntry::kSearch);
+            }
+          },
+      .search_answered = [this](stations::RadioBrowserReply reply) { SearchAnswered(reply); },
+      .open_message = [](const std::string& text) { platform::ShowMessage(text); },
+      .store_error = [this](const std::string& text) { ControlStatusCaption(text); },
+  };
+  Stations = std::make_unique<TUserStations>(
+      StationStorePath.empty() ? awc::stations::DefaultStationStorePath() : StationStorePath, DirectoryUrl,
+      std::move(handlers));
+}
+
+void TForm1::ShowStationsEntry(QTreeWidget* list, StationsEntry entry) {
+  const bool radio = list == ListView1;
+  const UserStationLists& lists = radio ? RadioLists : TVLists;
+  // The station chosen before stays chosen where it is still listed, as after a play moved it.
+  const std::optional<StoredStation> chosen = SelectedStation(list);
+  std::vector<StoredStation>& shown = radio ? radio_shown_ : tv_shown_;
+  shown = entry == StationsEntry::kFavourites       ? lists.favourites
+          : entry == StationsEntry::kRecentlyPlayed ? lists.recently_played
+                                                    : LastSearch.stations;
+  list->clear();
+  QList<QTreeWidgetItem*> rows;
+  QTreeWidgetItem* to_choose = nullptr;
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    auto* row = new QTreeWidgetItem(StationCells(shown[i]));
+    SetRowStation(row, static_cast<int>(i));
+    if (chosen && !to_choose && SameStation(*chosen, shown[i])) to_choose = row;
+    rows.append(row);
+  }
+  if (entry == StationsEntry::kSearch && SearchHasMore) {
+    auto* more = new QTreeWidgetItem(QStringList{QStringLiteral("more")});
+    SetRowStation(more, kMoreRow);
+    rows.append(more);
+  }
+  list->addTopLevelItems(rows);
+  if (to_choose) list->setCurrentItem(to_choose);
+}
+
+void TForm1::SearchEditReturnPressed() {
+  const std::string text = SearchEdit->text().trimmed().toStdString();
+  if (text.empty()) return;
+  SearchQuery = {text, 0};
+  Stations->Search(SearchQuery);
+}
+
+void TForm1::SearchFieldShortcut() {
+  if (!IsActiveTab(RadioCaption)) return;
+  TreeView1->setCurrentItem(FindEntry(TreeView1, StationsEntry::kSearch));
+  SearchEdit->setFocus(Qt::ShortcutFocusReason);
+  SearchEdit->selectAll();
+}
+
+void TForm1::ListView1ItemActivated(QTreeWidgetItem* row) {
+  if (row != nullptr && RowStation(row) == kMoreRow) Stations->Search(SearchQuery.NextPage());
+}
+
+void TForm1::SearchAnswered(const stations::RadioBrowserReply& reply) {
+  if (reply.page.status != stations::RadioBrowserStatus::kOk) {
+    ControlStatusCaption(stations::RadioBrowserStatusText(reply.page.status));
+    LastSearch = {reply.query.text, {}};
+    SearchHasMore = false;
+  } else {
+    if (reply.query.offset == 0) LastSearch = {reply.query.text, {}};
+    for (const auto& station : reply.page.stations)
+      LastSearch.stations.push_back(StoredFromDirectory(station));
+    SearchQuery = reply.query;
+    SearchHasMore = reply.page.has_more;
+    Stations->KeepSearch(LastSearch);
+  }
+  if (EntryOf(TreeView1->currentItem()) == StationsEntry::kSearch) {
+    ShowStationsEntry(ListView1, StationsEntry::kSearch);
+  }
+}
+
+void TForm1::StationsListsChanged(StationTab tab, UserStationLists lists) {
+  const bool radio = tab == StationTab::kRadio;
+  (radio ? RadioLists : TVLists) = std::move(lists);
+  QTreeWidget* tree = radio ? TreeView1 : TVsTreeView;
+  const StationsEntry entry = EntryOf(tree->currentItem());
+  if (entry == StationsEntry::kFavourites || entry == StationsEntry::kRecentlyPlayed) {
+    ShowStationsEntry(radio ? ListView1 : TVsSkinListView, entry);
+  }
+}
+
+std::optional<StoredStation> TForm1::SelectedStation(const QTreeWidget* list) const {
+  const QTreeWidgetItem* row = SelectedRowOf(list);
+  if (row == nullptr) return std::nullopt;
+  const bool radio = list == ListView1;
+  if (const std::optional<int> index = RowStation(row)) {
+    const std::vector<StoredStation>& shown = radio ? radio_shown_ : tv_shown_;
+    if (*index < 0 || static_cast<std::size_t>(*index) >= shown.size()) return std::nullopt;
+    return shown[*index];
+  }
+  const TVArr3* record = RowRecord(row);
+  if (record == nullptr) return std::nullopt;
+  return StoredFromRecord(radio ? StationTab::kRadio : StationTab::kTv, *record);
+}
+
+bool TForm1::IsFavourite(const StoredStation& station) const {
+  const auto& favourites = (station.tab == StationTab::kRadio ? RadioLists : TVLists).favourites;
+  return std::any_of(favourites.begin(), favourites.end(),
+                     [&station](const StoredStation& kept) { return SameStation(kept, station); });
+}
+
+QTreeWidget* TForm1::StationListOfTab() const {
+  if (IsActiveTab(RadioCaption)) return ListView1;
+  return IsActiveTab(TVCaption) ? TVsSkinListView : nullptr;
+}
+
+void TForm1::ToggleFavourite() {
+  const QTreeWidget* list = StationListOfTab();
+  const std::optional<StoredStation> station = list ? SelectedStation(list) : std::nullopt;
+  if (!station) return;
+  if (IsFavourite(*station)) {
+    Stations->RemoveFavourite(*station);
+  } else {
+    Stations->AddFavourite(*station);
+  }
+}
+
+void TForm1::DeleteFromEntry() {
+  const QTreeWidget* list = StationListOfTab();
+  const std::optional<StoredStation> station = list ? SelectedStation(list) : std::nullopt;
+  if (!station) return;
+  const StationsEntry entry = EntryOf((list == ListView1 ? TreeView1 : TVsTreeView)->currentItem());
+  if (entry == StationsEntry::kFavourites) Stations->RemoveFavourite(*station);
+  if (entry == StationsEntry::kRecentlyPlayed) Stations->RemovePlayed(*station);
+}
+
+void TForm1::StationListContextMenu(QTreeWidget* list, const QPoint& position) {
+  QTreeWidgetItem* row = list->itemAt(position);
+  if (row == nullptr) return;
+  list->setCurrentItem(row);
+  const std::optional<StoredStation> station = SelectedStation(list);
+  // The menu acts on the tab's list, as Ctrl+D does.
+  if (!station) return;
+  auto* menu = new QMenu(list);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  // Main thread, from the menu.
+  menu->addAction(
+      IsFavourite(*station) ? QStringLiteral("Remove from Favourites") : QStringLiteral("Add to Favourites"),
+      this, [this] { RunHandler([this] { ToggleFavourite(); }); });
+  menu->popup(list->viewport()->mapToGlobal(position));
+}

@@ -1,0 +1,105 @@
+#include "app/UserStations.h"
+
+#include "stations/SrvResolver.h"
+
+using awc::stations::StationStore;
+using awc::stations::StationTab;
+using awc::stations::StoredStation;
+
+StoredStation StoredFromDirectory(const stations::RadioBrowserStation& station) {
+  std::string genre;
+  for (const std::string& tag : station.tags) genre += (genre.empty() ? "" : ", ") + tag;
+  return {.tab = StationTab::kRadio,
+          .name = station.name,
+          .stream_url = station.StreamUrl(),
+          .genre = genre,
+          .bitrate_kbps = station.bitrate,
+          .directory_id = station.uuid,
+          .listed = true};
+}
+
+TUserStations::TUserStations(std::string store_path, std::optional<std::string> directory_url,
+                             Handlers handlers)
+    : handlers_(std::move(handlers)) {
+  const auto mirrors = stations::RadioBrowserMirrors::ForRun(
+      stations::DirectoryOverride(directory_url), std::make_shared<stations::LibresolvSrvResolver>());
+  // Searcher's thread: the reply goes on to the main thread, where a superseded one is dropped.
+  searcher_ =
+      std::make_unique<stations::RadioBrowserSearcher>(mirrors, [this](stations::RadioBrowserReply reply) {
+        mailbox_.Post([this, reply = std::move(reply)]() mutable { Answered(std::move(reply)); });
+      });
+  click_counter_ = std::make_unique<stations::RadioBrowserClickCounter>(mirrors);
+  worker_.Queue([this, path = std::move(store_path)] { Open(path); });
+}
+
+TUserStations::~TUserStations() = default;
+
+void TUserStations::Open(const std::string& store_path) {
+  store_ = std::make_unique<StationStore>(store_path);
+  if (!store_->OpenMessage().empty()) {
+    mailbox_.Post([this, text = store_->OpenMessage()] { handlers_.open_message(text); });
+  }
+  SendLists(StationTab::kRadio);
+  SendLists(StationTab::kTv);
+  auto search = store_->LastSearch();
+  mailbox_.Post([this, search = std::move(search.value)]() mutable {
+    handlers_.last_search_loaded(std::move(search));
+  });
+  const auto ids = store_->DirectoryIds();
+  if (!ids.value.empty()) searcher_->LookUp(ids.value);
+}
+
+void TUserStations::SendLists(StationTab tab) {
+  UserStationLists lists{store_->Favourites(tab).value, store_->RecentlyPlayed(tab).value};
+  mailbox_.Post(
+      [this, tab, lists = std::move(lists)]() mutable { handlers_.lists_changed(tab, std::move(lists)); });
+}
+
+void TUserStations::Report(const std::string& error) {
+  if (error.empty()) return;
+  mailbox_.Post([this, error] { handlers_.store_error(error); });
+}
+
+void TUserStations::Refresh(const std::vector<std::string>& asked, const stations::RadioBrowserPage& page) {
+  std::vector<StoredStation> current;
+  for (const auto& station : page.stations) current.push_back(StoredFromDirectory(station));
+  Report(store_->RefreshFromDirectory(asked, current).error);
+  SendLists(StationTab::kRadio);
+  SendLists(StationTab::kTv);
+}
+
+void TUserStations::Answered(stations::RadioBrowserReply reply) {
+  if (!searcher_->IsLatest(reply.request_id)) return;
+  if (reply.kind == stations::RadioBrowserRequestKind::kSearch) {
+    handlers_.search_answered(std::move(reply));
+  } else if (reply.page.status == stations::RadioBrowserStatus::kOk) {
+    // Only a reply that was read says which stations are gone.
+    worker_.Queue([this, reply = std::move(reply)] { Refresh(reply.uuids, reply.page); });
+  }
+}
+
+void TUserStations::Apply(Change change, const StoredStation& station) {
+  worker_.Queue([this, change, station] {
+    Report(((*store_).*change)(station).error);
+    SendLists(station.tab);
+  });
+}
+
+void TUserStations::AddFavourite(const StoredStation& station) {
+  Apply(&StationStore::AddFavourite, station);
+}
+void TUserStations::RemoveFavourite(const StoredStation& station) {
+  Apply(&StationStore::RemoveFavourite, station);
+}
+void TUserStations::AddPlayed(const StoredStation& station) { Apply(&StationStore::AddPlayed, station); }
+void TUserStations::RemovePlayed(const StoredStation& station) {
+  Apply(&StationStore::RemovePlayed, station);
+}
+
+void TUserStations::KeepSearch(const awc::stations::DirectorySearch& search) {
+  worker_.Queue([this, search] { Report(store_->ReplaceLastSearch(search).error); });
+}
+
+void TUserStations::Search(const stations::RadioBrowserQuery& query) { searcher_->Search(query); }
+
+void TUserStations::CountPlay(const std::string& directory_id) { click_counter_->CountPlay(directory_id); }

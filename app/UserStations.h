@@ -1,0 +1,77 @@
+// The user's own stations behind the main window: the store kept between runs (Favourites, Recently
+// Played, the last directory search) and the directory's searches and click counts. Every call
+// returns at once; the store is used on a worker thread and the directory on the searcher's, and
+// every answer comes back through the handlers, which run on the main thread.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/JobThread.h"
+#include "app/MainThreadMailbox.h"
+#include "stations/RadioBrowserClickCounter.h"
+#include "stations/RadioBrowserSearcher.h"
+#include "stations/StationStore.h"
+
+struct UserStationLists {
+  std::vector<awc::stations::StoredStation> favourites;
+  std::vector<awc::stations::StoredStation> recently_played;
+};
+
+// A directory station as the store keeps it.
+awc::stations::StoredStation StoredFromDirectory(const stations::RadioBrowserStation& station);
+
+class TUserStations {
+ public:
+  // Each runs on the main thread.
+  struct Handlers {
+    std::function<void(awc::stations::StationTab tab, UserStationLists lists)> lists_changed;
+    std::function<void(awc::stations::DirectorySearch search)> last_search_loaded;
+    // The latest search's reply only; older ones are dropped.
+    std::function<void(stations::RadioBrowserReply reply)> search_answered;
+    // What happened to the store's file when it was opened, once, when anything did.
+    std::function<void(std::string text)> open_message;
+    // Why the store refused a change.
+    std::function<void(std::string text)> store_error;
+  };
+
+  // Main thread. Opens the store at store_path on the worker, then reads both tabs' lists and the
+  // last search, and asks the directory (directory_url, else the directory's own mirrors) which
+  // of the kept directory stations it still lists.
+  TUserStations(std::string store_path, std::optional<std::string> directory_url, Handlers handlers);
+  // Main thread: finishes the store's queued changes; no handler runs after this.
+  ~TUserStations();
+  TUserStations(const TUserStations&) = delete;
+  TUserStations& operator=(const TUserStations&) = delete;
+
+  // Main thread. Each change is followed by lists_changed for the station's tab.
+  void AddFavourite(const awc::stations::StoredStation& station);
+  void RemoveFavourite(const awc::stations::StoredStation& station);
+  void AddPlayed(const awc::stations::StoredStation& station);
+  void RemovePlayed(const awc::stations::StoredStation& station);
+  void KeepSearch(const awc::stations::DirectorySearch& search);
+  void Search(const stations::RadioBrowserQuery& query);
+  void CountPlay(const std::string& directory_id);
+
+ private:
+  using Change =
+      awc::stations::StoreStatus (awc::stations::StationStore::*)(const awc::stations::StoredStation&);
+  // Worker thread.
+  void Open(const std::string& store_path);
+  void SendLists(awc::stations::StationTab tab);
+  void Refresh(const std::vector<std::string>& asked, const stations::RadioBrowserPage& page);
+  void Report(const std::string& error);
+  // Main thread.
+  void Apply(Change change, const awc::stations::StoredStation& station);
+  void Answered(stations::RadioBrowserReply reply);
+
+  Handlers handlers_;
+  TMainThreadMailbox mailbox_;                          // outlives every thread below
+  std::unique_ptr<awc::stations::StationStore> store_;  // the worker's only
+  std::unique_ptr<stations::RadioBrowserSearcher> searcher_;
+  std::unique_ptr<stations::RadioBrowserClickCounter> click_counter_;
+  TJobThread worker_;  // last: goes first, finishing its jobs while the rest still exists
+};
