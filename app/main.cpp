@@ -22,9 +22,10 @@
 
 int main(int argc, char* argv[]) {
   platform::RegisterBuiltinResources();
-  std::optional<std::string> directory;
-  if (const auto exit_code =
-          HandleCommandLine(argc, argv, std::getenv(kCatalogsVariable), std::cout, std::cerr, &directory)) {
+  UserSources sources;
+  const StartEnvironment environment{.catalogs = std::getenv(kCatalogsVariable),
+                                     .playlists = std::getenv(kPlaylistsVariable)};
+  if (const auto exit_code = HandleCommandLine(argc, argv, environment, std::cout, std::cerr, &sources)) {
     return *exit_code;
   }
   RouteLibraryChatter(std::getenv(kDebugVariable));
@@ -50,7 +51,7 @@ int main(int argc, char* argv[]) {
   form.LeaveFeedbackForm = &feedback;
   form.MediaPlayerOldVersionDialogForm = &old_version_dialog;
   form.LogForm = &log;
-  form.DirectoryUrl = directory;
+  form.DirectoryUrl = sources.directory;
 
   try {
     form.Init();

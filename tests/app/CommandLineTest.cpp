@@ -22,9 +22,11 @@ struct Outcome {
   std::optional<int> exitCode;
   std::vector<std::string> left;  // argv after the call, without the program name
   std::string out, err;
+  UserSources sources;
 };
 
-Outcome RunCommandLine(std::vector<std::string> args, const char* environment = nullptr) {
+Outcome RunCommandLine(std::vector<std::string> args, const char* catalogs = nullptr,
+                       const char* playlists = nullptr) {
   args.insert(args.begin(), "AirwaveConsole");
   std::vector<char*> argv;
   for (auto& arg : args) argv.push_back(arg.data());
@@ -32,7 +34,8 @@ Outcome RunCommandLine(std::vector<std::string> args, const char* environment = 
   int argc = static_cast<int>(args.size());
   std::ostringstream out, err;
   Outcome run;
-  run.exitCode = HandleCommandLine(argc, argv.data(), environment, out, err);
+  run.exitCode = HandleCommandLine(argc, argv.data(), {.catalogs = catalogs, .playlists = playlists}, out, err,
+                                  &run.sources);
   EXPECT_EQ(argv[static_cast<std::size_t>(argc)], nullptr);
   for (int i = 1; i < argc; ++i) run.left.emplace_back(argv[static_cast<std::size_t>(i)]);
   run.out = out.str();
@@ -89,6 +92,8 @@ TEST_F(CommandLine, EachOptionAnswersAndLeavesQtItsOwn) {
        "--catalogs needs a folder",
        {"-display", ":5"}},
       {"folder empty", {"--catalogs="}, 2, "", "--catalogs needs a folder", {}},
+      {"playlist missing", {"--playlist"}, 2, "", "--playlist needs a file or URL", {}},
+      {"guide empty", {"--guide="}, 2, "", "--guide needs a file or URL", {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -102,6 +107,21 @@ TEST_F(CommandLine, EachOptionAnswersAndLeavesQtItsOwn) {
     EXPECT_EQ(run.left, c.left);
     EXPECT_EQ(RadioStationNames(), builtinStations_);
   }
+}
+
+TEST_F(CommandLine, PlaylistsComeFromTheOptionsThenTheEnvironmentThenAfterTheSeparator) {
+  const Outcome run = RunCommandLine({"--playlist", "a.m3u", "-style", "fusion", "--guide=g.xml.gz",
+                                      "--playlist=http://x.example/b.m3u", "--directory", "http://d.example",
+                                      "--", "file:///home/u/c%20d.pls", "-e.m3u"},
+                                     nullptr, ";env one.m3u;;http://y.example/e.m3u8;");
+  EXPECT_EQ(run.exitCode, std::nullopt);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.left, (std::vector<std::string>{"-style", "fusion"}));
+  EXPECT_EQ(run.sources.playlists,
+            (std::vector<std::string>{"a.m3u", "http://x.example/b.m3u", "env one.m3u", "http://y.example/e.m3u8",
+                                      "file:///home/u/c%20d.pls", "-e.m3u"}));
+  EXPECT_EQ(run.sources.guides, std::vector<std::string>{"g.xml.gz"});
+  EXPECT_EQ(run.sources.directory, "http://d.example");
 }
 
 TEST_F(CommandLine, CatalogFolderReplacesTheBuiltInCatalogs) {
