@@ -6,4 +6,5 @@ awc_add_library(awc_app_desktop STATIC
   MprisAdaptors.cpp MprisAdaptors.h
   SongNotifier.cpp SongNotifier.h)
 set_target_properties(awc_app_desktop PROPERTIES AUTOMOC ON)
-target_link_libraries(awc_app_desktop PUBLIC awc_app_window Qt6::DBus PRIVATE awc_build_config)
+target_link_libraries(awc_app_desktop PUBLIC awc_app_window awc_station_logos Qt6::DBus
+                      PRIVATE awc_build_config)

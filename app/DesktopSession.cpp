@@ -4,10 +4,14 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusReply>
+#include <QFile>
+#include <QUrl>
 
 #include "app/MprisAdaptors.h"
+#include "app/NowPlaying.h"
 #include "app/SongNotifier.h"
 #include "app/Unit1.h"
+#include "stations/LogoFetcher.h"
 
 namespace {
 
@@ -37,7 +41,8 @@ InstanceClaim ClaimInstance() {
   return InstanceClaim::OtherRaised;
 }
 
-TDesktopSession::TDesktopSession(TForm1& form) {
+TDesktopSession::TDesktopSession(TForm1& form, std::filesystem::path logo_folder)
+    : form_(form), logo_folder_(std::move(logo_folder)) {
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) {
     return;
@@ -46,4 +51,32 @@ TDesktopSession::TDesktopSession(TForm1& form) {
   new TMprisPlayerAdaptor(this, form);
   bus.registerObject(QStringLiteral("/org/mpris/MediaPlayer2"), this);
   new TSongNotifier(form, *form.NowPlaying, this);
+  // Main thread, from the window's handlers.
+  connect(form.NowPlaying, &TNowPlaying::Changed, this, [this] { FetchLogo(); });
+}
+
+TDesktopSession::~TDesktopSession() = default;
+
+void TDesktopSession::FetchLogo() {
+  const TNowPlaying& playing = *form_.NowPlaying;
+  if (playing.Track() == asked_track_) {
+    return;
+  }
+  asked_track_ = playing.Track();
+  if (!playing.IsPlaying() || playing.LogoAddress().empty()) {
+    return;
+  }
+  if (!logos_) {
+    logos_ = std::make_unique<stations::LogoFetcher>(logo_folder_);
+  }
+  const int track = asked_track_;
+  // The fetcher's worker: the answer goes to the main thread, where the play it was asked for
+  // may have been replaced by another meanwhile.
+  logos_->Request(playing.LogoAddress(), [this, track](std::optional<std::filesystem::path> logo) {
+    if (!logo) {
+      return;
+    }
+    const QString url = QUrl::fromLocalFile(QFile::decodeName(logo->c_str())).toString(QUrl::FullyEncoded);
+    mailbox_.Post([this, track, url] { form_.NowPlaying->SetLogo(track, url); });
+  });
 }

@@ -3,7 +3,15 @@
 #pragma once
 
 #include <QObject>
+#include <filesystem>
+#include <memory>
 
+#include "app/MainThreadMailbox.h"
+#include "stations/LogoCache.h"
+
+namespace stations {
+class LogoFetcher;
+}
 class TForm1;
 
 // The player's well-known name on the session bus: whoever owns it is the running copy.
@@ -21,7 +29,22 @@ InstanceClaim ClaimInstance();
 
 // Serves the main window's player on the session bus and notifies its song titles, from its
 // construction on; a window that has finished starting only, since callers may press Play at once.
+// The logo of a playing directory station is fetched into logo_folder and shown with them.
 class TDesktopSession : public QObject {
  public:
-  explicit TDesktopSession(TForm1& form);
+  explicit TDesktopSession(TForm1& form,
+                           std::filesystem::path logo_folder = stations::DefaultLogoCacheFolder());
+  // Waits for a logo being fetched (at most the fetcher's deadline) before the form may go.
+  ~TDesktopSession() override;
+
+ private:
+  // Main thread: asks for the logo of each entry played that has one.
+  void FetchLogo();
+
+  TForm1& form_;
+  const std::filesystem::path logo_folder_;
+  int asked_track_ = 0;
+  TMainThreadMailbox mailbox_;  // outlives the fetcher's worker, which posts to it
+  // Made with the first logo asked for, so that a run that plays none has no thread for it.
+  std::unique_ptr<stations::LogoFetcher> logos_;
 };

@@ -69,13 +69,17 @@ QVariantMap TMprisPlayerAdaptor::Metadata() const {
   // A station's song title is the track; until the stream names one, and for channels and
   // trailers, the entry's own name is.
   const QString title = playing.Title().isEmpty() ? playing.Name() : playing.Title();
-  return {
+  QVariantMap metadata{
       {QStringLiteral("mpris:trackid"),
        QVariant::fromValue(QDBusObjectPath(kTrackPathPrefix + QString::number(playing.Track())))},
       {QStringLiteral("xesam:title"), title},
       {QStringLiteral("xesam:artist"), QStringList{playing.Name()}},
       {QStringLiteral("xesam:album"), playing.Name()},
   };
+  if (!playing.LogoUrl().isEmpty()) {
+    metadata.insert(QStringLiteral("mpris:artUrl"), playing.LogoUrl());
+  }
+  return metadata;
 }
 
 double TMprisPlayerAdaptor::Volume() const { return form_.spSkinSlider1->value() / 100.0; }

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <string>
 
 class TNowPlaying : public QObject {
   Q_OBJECT
@@ -12,14 +13,20 @@ class TNowPlaying : public QObject {
 
   explicit TNowPlaying(QObject* parent = nullptr) : QObject(parent) {}
 
-  // Play has handed name (the station, channel or trailer shown in its list) to source's player.
-  void Started(Source source, const QString& name);
+  // Play has handed name (the station, channel or trailer shown in its list) to source's player;
+  // logo_address is where the entry's logo may be fetched from (a directory station's favicon),
+  // empty for none.
+  void Started(Source source, const QString& name, const std::string& logo_address = {});
   // Stop: nothing plays any more.
   void Stopped();
   // source's player gave up or reached the end on its own; nothing changes when another plays.
   void Ended(Source source);
   // The song row's text; an empty title clears it.
   void SetTitle(const QString& title);
+  // The logo fetched for the track'th play: logo_url, a file:// URL of a checked image. A logo
+  // that arrives once that play has been stopped or replaced belongs to nothing shown and is
+  // dropped.
+  void SetLogo(int track, const QString& logo_url);
 
   bool IsPlaying() const { return source_ != Source::None; }
   Source PlayingSource() const { return source_; }
@@ -27,6 +34,9 @@ class TNowPlaying : public QObject {
   const QString& Title() const { return title_; }
   // Grows with every Play, so that each entry played is a track of its own.
   int Track() const { return track_; }
+  const std::string& LogoAddress() const { return logo_address_; }
+  // Empty until the playing entry's logo has been fetched, and for entries without one.
+  const QString& LogoUrl() const { return logo_url_; }
 
  signals:
   // Main thread, after any of the values above has changed.
@@ -37,4 +47,6 @@ class TNowPlaying : public QObject {
   QString name_;
   QString title_;
   int track_ = 0;
+  std::string logo_address_;
+  QString logo_url_;
 };

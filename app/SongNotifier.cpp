@@ -36,6 +36,7 @@ void TSongNotifier::PlayingChanged() {
   if (news && (window_.isHidden() || window_.isMinimized())) {
     pending_summary_ = playing_.Name();
     pending_body_ = playing_.Title();
+    pending_image_ = playing_.LogoUrl();
     has_pending_ = true;
     SendPending();
   }
@@ -53,9 +54,15 @@ void TSongNotifier::SendPending() {
   // A title is the station's text, not ours: where the service reads markup, it must not.
   const QString body = markup_ == Markup::Yes ? pending_body_.toHtmlEscaped() : pending_body_;
   const QString app_id = QString::fromLatin1(awc::build::kAppId);
+  QVariantMap hints{{QStringLiteral("desktop-entry"), app_id}};
+  // The logo is the notification's picture; the program's icon stays its app_icon, which names
+  // the sender, as the notification protocol means it.
+  if (!pending_image_.isEmpty()) {
+    hints.insert(QStringLiteral("image-path"), pending_image_);
+  }
   QDBusMessage call = NotificationCall(QStringLiteral("Notify"));
   call << QStringLiteral("AirwaveConsole") << notification_id_ << app_id << pending_summary_ << body
-       << QStringList() << QVariantMap{{QStringLiteral("desktop-entry"), app_id}} << -1;
+       << QStringList() << hints << -1;
   call_in_flight_ = true;
   auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), this);
   // Main thread: a pending call's watcher reports through the event loop.

@@ -37,4 +37,5 @@ class TSongNotifier : public QObject {
   bool has_pending_ = false;
   QString pending_summary_;
   QString pending_body_;
+  QString pending_image_;  // the station's logo as a file:// URL, empty for none
 };

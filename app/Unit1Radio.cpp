@@ -165,7 +165,7 @@ void TForm1::PlayButtonClick() {
     if (const auto station = SelectedStation(ListView1)) {
       WriteLogEntry(*LogForm, *station);
       Audio->Play(station->stream_url);
-      NowPlaying->Started(TNowPlaying::Source::Radio, DisplayText(station->name));
+      NowPlaying->Started(TNowPlaying::Source::Radio, DisplayText(station->name), station->favicon_url);
       // The directory asks players to count each play of its stations.
       if (!station->directory_id.empty()) Stations->CountPlay(station->directory_id);
       Stations->AddPlayed(*station);

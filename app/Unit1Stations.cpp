@@ -33,7 +33,8 @@ StoredStation StoredFromRecord(StationTab tab, const TVArr3& record) {
           .genre = record.GetValue(radio ? catalog_field::kGenres : catalog_field::kDescription),
           .bitrate_kbps = radio ? Kbps(record.GetValue(catalog_field::kBitrate)) : 0,
           .directory_id = {},
-          .listed = true};
+          .listed = true,
+          .favicon_url = {}};
 }
 
 bool SameStation(const StoredStation& a, const StoredStation& b) {

@@ -15,7 +15,8 @@ StoredStation StoredFromDirectory(const stations::RadioBrowserStation& station) 
           .genre = genre,
           .bitrate_kbps = station.bitrate,
           .directory_id = station.uuid,
-          .listed = true};
+          .listed = true,
+          .favicon_url = station.favicon};
 }
 
 TUserStations::TUserStations(std::string store_path, std::optional<std::string> directory_url,

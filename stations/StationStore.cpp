@@ -28,16 +28,22 @@ constexpr const char* kSchemaSteps[kStationStoreSchemaVersion] = {
     "CREATE INDEX recent_by_tab ON recent (tab);"
     "CREATE TABLE last_search (only INTEGER PRIMARY KEY CHECK (only = 1), text TEXT NOT NULL);"
     "CREATE TABLE last_search_station (position INTEGER PRIMARY KEY," AWC_STATION_COLUMN_DEFINITIONS ");",
+    // The logo's address; the stations kept by version 1 have none until the directory refreshes them.
+    "ALTER TABLE favourite ADD COLUMN favicon_url TEXT NOT NULL DEFAULT '';"
+    "ALTER TABLE recent ADD COLUMN favicon_url TEXT NOT NULL DEFAULT '';"
+    "ALTER TABLE last_search_station ADD COLUMN favicon_url TEXT NOT NULL DEFAULT '';",
 };
 
-// The station columns as BindStation binds them (?1 to ?8) and ReadStation reads them.
-#define AWC_STATION_COLUMNS "tab, station_key, name, stream_url, genre, bitrate_kbps, directory_id, listed"
-#define AWC_STATION_VALUES "?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8"
+// The station columns as BindStation binds them (?1 to ?9) and ReadStation reads them.
+#define AWC_STATION_COLUMNS \
+  "tab, station_key, name, stream_url, genre, bitrate_kbps, directory_id, listed, favicon_url"
+#define AWC_STATION_VALUES "?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9"
 
 constexpr char kAddFavourite[] = "INSERT INTO favourite (" AWC_STATION_COLUMNS ") VALUES (" AWC_STATION_VALUES
                                  ") ON CONFLICT (tab, station_key) DO UPDATE SET name = excluded.name,"
                                  " stream_url = excluded.stream_url, genre = excluded.genre,"
-                                 " bitrate_kbps = excluded.bitrate_kbps, listed = excluded.listed";
+                                 " bitrate_kbps = excluded.bitrate_kbps, listed = excluded.listed,"
+                                 " favicon_url = excluded.favicon_url";
 constexpr char kRemoveFavourite[] = "DELETE FROM favourite WHERE tab = ?1 AND station_key = ?2";
 constexpr char kIsFavourite[] = "SELECT 1 FROM favourite WHERE tab = ?1 AND station_key = ?2";
 constexpr char kFavourites[] =
@@ -82,15 +88,16 @@ void BindStation(SqliteStatement& statement, const StoredStation& station) {
       .Bind(5, station.genre)
       .Bind(6, station.bitrate_kbps)
       .Bind(7, station.directory_id)
-      .Bind(8, std::int64_t{station.listed});
+      .Bind(8, std::int64_t{station.listed})
+      .Bind(9, station.favicon_url);
 }
 
 std::vector<StoredStation> ReadStations(SqliteStatement& statement) {
   std::vector<StoredStation> stations;
   while (statement.Step()) {
     stations.push_back({static_cast<StationTab>(statement.Integer(0)), statement.Text(2), statement.Text(3),
-                        statement.Text(4), statement.Integer(5), statement.Text(6),
-                        statement.Integer(7) != 0});
+                        statement.Text(4), statement.Integer(5), statement.Text(6), statement.Integer(7) != 0,
+                        statement.Text(8)});
   }
   return stations;
 }
@@ -336,9 +343,10 @@ StoreStatus StationStore::RefreshFromDirectory(const std::vector<std::string>& a
         unlist.Bind(1, id).Run();
         unlist.Reset();
       }
-      SqliteStatement update = connection.Prepare(std::string("UPDATE ") + table +
-                                                  " SET name = ?2, stream_url = ?3, genre = ?4, bitrate_kbps "
-                                                  "= ?5, listed = 1 WHERE directory_id = ?1");
+      SqliteStatement update =
+          connection.Prepare(std::string("UPDATE ") + table +
+                             " SET name = ?2, stream_url = ?3, genre = ?4, bitrate_kbps = ?5,"
+                             " favicon_url = ?6, listed = 1 WHERE directory_id = ?1");
       for (const StoredStation& station : current) {
         if (station.directory_id.empty()) continue;
         update.Bind(1, station.directory_id)
@@ -346,6 +354,7 @@ StoreStatus StationStore::RefreshFromDirectory(const std::vector<std::string>& a
             .Bind(3, station.stream_url)
             .Bind(4, station.genre)
             .Bind(5, station.bitrate_kbps)
+            .Bind(6, station.favicon_url)
             .Run();
         update.Reset();
       }

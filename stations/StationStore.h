@@ -28,7 +28,7 @@ namespace awc::stations {
 
 class SqliteConnection;
 
-inline constexpr int kStationStoreSchemaVersion = 1;
+inline constexpr int kStationStoreSchemaVersion = 2;
 inline constexpr std::size_t kRecentlyPlayedPerTab = 50;
 
 enum class StationTab : std::int64_t { kRadio = 0, kTv = 1 };
@@ -44,6 +44,8 @@ struct StoredStation {
   std::string directory_id;
   // False once the directory no longer lists it; the station stays playable from what is kept.
   bool listed = true;
+  // The address of the station's logo as the directory gives it (its favicon); empty for none.
+  std::string favicon_url{};
 
   bool operator==(const StoredStation&) const = default;
 };

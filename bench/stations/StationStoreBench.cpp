@@ -32,7 +32,8 @@ const std::string& StorePath() {
       const std::string number = std::to_string(i);
       store.AddFavourite({StationTab::kRadio, "Station " + number + " FM",
                           "http://127.0.0.1:8000/live/" + number, "jazz,blues,news", 128,
-                          "960e57c5-0601-11e8-ae97-" + std::to_string(100000000000 + i), true});
+                          "960e57c5-0601-11e8-ae97-" + std::to_string(100000000000 + i), true,
+                          "https://logos.example/" + number + "/favicon.png"});
     }
     return file;
   }();
@@ -71,12 +72,12 @@ void BM_BareSelect(benchmark::State& state) {
     sqlite3_open_v2(StorePath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
     sqlite3_stmt* select = nullptr;
     sqlite3_prepare_v2(db,
-                       "SELECT tab, station_key, name, stream_url, genre, bitrate_kbps, directory_id, listed"
-                       " FROM favourite WHERE tab = 0 ORDER BY position",
+                       "SELECT tab, station_key, name, stream_url, genre, bitrate_kbps, directory_id, listed,"
+                       " favicon_url FROM favourite WHERE tab = 0 ORDER BY position",
                        -1, &select, nullptr);
     std::size_t bytes = 0;
     while (sqlite3_step(select) == SQLITE_ROW) {
-      for (int column = 0; column < 8; ++column) {
+      for (int column = 0; column < 9; ++column) {
         if (sqlite3_column_type(select, column) == SQLITE_INTEGER) {
           bytes += static_cast<std::size_t>(sqlite3_column_int64(select, column));
           continue;

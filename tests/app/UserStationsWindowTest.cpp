@@ -28,7 +28,8 @@ using awc_test::MirrorBehaviour;
 using awc_test::RadioBrowserDouble;
 
 const std::vector<DoubleStation> kJazzStations = {
-    {"u-one", "Jazz One", "http://127.0.0.1:9/one.pls", "http://127.0.0.1:9/one", "jazz,smooth", 20, 1},
+    {"u-one", "Jazz One", "http://127.0.0.1:9/one.pls", "http://127.0.0.1:9/one", "jazz,smooth", 20, 1,
+     "http://127.0.0.1:9/one.png"},
     {"u-two", "Jazz Two", "http://127.0.0.1:9/two", "", "jazz", 10, 1},
 };
 
@@ -276,6 +277,12 @@ TEST_F(UserStationsWindowTest, ARestartShowsTheFavouritesAndTheLastSearchWithThe
   SelectRow(form().ListView1, 0);
   form().PlayButtonClick();
   EXPECT_EQ(apptest::RecordedAudio().played, std::vector<std::string>{"http://127.0.0.1:9/one"});
+  // The logo's address stays with the station in every list, for its logo to be shown offline.
+  ASSERT_TRUE(RunEventsUntil([this] { return form().RadioLists.recently_played.size() == 1; }));
+  EXPECT_EQ(form().RadioLists.recently_played.front().favicon_url, kJazzStations[0].favicon);
+  EXPECT_EQ(form().RadioLists.favourites.front().favicon_url, kJazzStations[0].favicon);
+  ASSERT_EQ(form().LastSearch.stations.size(), 2u);
+  EXPECT_EQ(form().LastSearch.stations.front().favicon_url, kJazzStations[0].favicon);
   Choose(form().TreeView1, "Search");
   EXPECT_EQ(form().SearchEdit->text(), "Jazz");
   EXPECT_EQ(NamesOnceThere(form().ListView1, 2), QStringList({"Jazz One", "Jazz Two"}));

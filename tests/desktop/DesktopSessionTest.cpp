@@ -1,27 +1,38 @@
 // The player on a private session bus, in-process on the real main window: the MPRIS 2 calls and
-// properties, the single running copy, and the song notifications to a notification service of
-// the test's own.
+// properties, the single running copy, the song notifications to a notification service of the
+// test's own, and the logos of directory stations from a local double of the directory.
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusObjectPath>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSlider>
 #include <QTest>
 #include <QTreeWidget>
+#include <QUrl>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "app/DesktopSession.h"
 #include "app/MprisAdaptors.h"
 #include "app/Unit1.h"
 #include "platform/mediaplayer/TWindowsMediaPlayer.h"
 #include "playback/TVAudioUnit.h"
+#include "stations/LogoCache.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/RecordingAudio.h"
 #include "tests/desktop/BusClient.h"
 #include "tests/desktop/FakeNotificationServer.h"
 #include "tests/desktop/PrivateBus.h"
+#include "tests/stations/LogoFixtures.h"
+#include "tests/stations/RadioBrowserDouble.h"
+#include "tests/support/HttpTestServer.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -49,7 +60,7 @@ class DesktopSessionTest : public ::testing::Test {
   void SetUp() override {
     windows_.Start();
     ASSERT_EQ(ClaimInstance(), InstanceClaim::Owned);
-    desktop_ = std::make_unique<TDesktopSession>(form_);
+    desktop_ = std::make_unique<TDesktopSession>(form_, logo_cache_.path());
     client_ = std::make_unique<BusClient>(QString::fromLatin1(kMprisServiceName));
   }
 
@@ -90,6 +101,7 @@ class DesktopSessionTest : public ::testing::Test {
     return false;
   }
 
+  TempDir logo_cache_;
   apptest::ProgramWindows windows_;
   TForm1& form_ = windows_.Form;
   std::unique_ptr<TDesktopSession> desktop_;
@@ -342,6 +354,204 @@ TEST_F(DesktopSessionTest, WithoutANotificationServiceTitlesGoUnnoticedAndLaterO
   ASSERT_TRUE(QTest::qWaitFor([&] { return !server.Received().empty(); }, kWaitMs));
   EXPECT_EQ(server.Received().front().body, "Heard");
   EXPECT_EQ(server.Received().front().replacesId, 0u);
+}
+
+// ---- Station logos ----
+
+const std::string kLogo = logo_fixtures::Png(48, 48);
+const std::string kOtherLogo = logo_fixtures::Png(64, 32);
+
+// The stations' own sites, serving their favicons. A request for /held.png is answered only once
+// Release() has been called.
+class LogoSites {
+ public:
+  LogoSites() {
+    Serve("/logo.png", kLogo, "image/png");
+    Serve("/other.png", kOtherLogo, "image/png");
+    // Said to be an image, and not one.
+    Serve("/page.png", logo_fixtures::kHtmlPage, "image/png");
+    server_.Get("/held.png", [this](const httplib::Request&, httplib::Response& response) {
+      std::unique_lock lock(mutex_);
+      release_.wait(lock, [this] { return released_; });
+      response.set_content(kLogo, "image/png");
+    });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = awc_test::ListenInBackground(server_);
+  }
+  ~LogoSites() {
+    Release();
+    server_.stop();
+    thread_.join();
+  }
+  std::string Url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + path;
+  }
+  void Release() {
+    {
+      std::lock_guard lock(mutex_);
+      released_ = true;
+    }
+    release_.notify_all();
+  }
+
+ private:
+  void Serve(const std::string& path, const std::string& body, const char* type) {
+    server_.Get(path, [body, type](const httplib::Request&, httplib::Response& response) {
+      response.set_content(body, type);
+    });
+  }
+
+  httplib::Server server_;
+  int port_ = 0;
+  std::thread thread_;
+  std::mutex mutex_;
+  std::condition_variable release_;
+  bool released_ = false;
+};
+
+class StationLogoTest : public DesktopSessionTest {
+ protected:
+  void SetUp() override {
+    directory_.SetStations({
+        {"u-logo", "Logo FM", "http://127.0.0.1:9/logo", "", "pop", 4, 1, sites_.Url("/logo.png")},
+        {"u-page", "Page FM", "http://127.0.0.1:9/page", "", "pop", 3, 1, sites_.Url("/page.png")},
+        {"u-held", "Held FM", "http://127.0.0.1:9/held", "", "pop", 2, 1, sites_.Url("/held.png")},
+        {"u-other", "Other FM", "http://127.0.0.1:9/other", "", "pop", 1, 1, sites_.Url("/other.png")},
+    });
+    form_.DirectoryUrl = directory_.Url();
+    DesktopSessionTest::SetUp();
+  }
+  void TearDown() override {
+    // A fetch still waiting for its site would hold up the session's end until it timed out.
+    sites_.Release();
+    DesktopSessionTest::TearDown();
+  }
+
+  // Searches the directory for the station's name and plays the one station found.
+  void PlayFromDirectory(const QString& name) {
+    // The last search kept by the store, once loaded, must not take the place of this one.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form_.StationsLoaded; }, kWaitMs));
+    form_.TreeView1->setCurrentItem(apptest::FindTopLevel(form_.TreeView1, "Search"));
+    form_.SearchEdit->setText(name);
+    form_.SearchEditReturnPressed();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          return form_.ListView1->topLevelItemCount() == 1 &&
+                 form_.ListView1->topLevelItem(0)->text(0) == name;
+        },
+        kWaitMs))
+        << name.toStdString();
+    form_.ListView1->setCurrentItem(form_.ListView1->topLevelItem(0));
+    client_->Call(kPlayer, QStringLiteral("Play"));
+  }
+  // The built-in station of SelectStation().
+  void PlayBuiltIn() {
+    SelectStation();
+    client_->Call(kPlayer, QStringLiteral("Play"));
+  }
+  QString Track() { return Metadata().value("mpris:trackid").value<QDBusObjectPath>().path(); }
+  // The artUrl of every metadata announced for track, in order.
+  QStringList AnnouncedArt(const QString& track) const {
+    QStringList art;
+    for (const QVariantMap& change : client_->Changes) {
+      const QVariantMap metadata = BusClient::AsMap(change.value(QStringLiteral("Metadata")));
+      if (metadata.value("mpris:trackid").value<QDBusObjectPath>().path() == track &&
+          metadata.contains("mpris:artUrl")) {
+        art.append(metadata.value("mpris:artUrl").toString());
+      }
+    }
+    return art;
+  }
+  // Waits until track's logo has been announced; its artUrl, empty when none came.
+  QString AnnouncedLogo(const QString& track) const {
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !AnnouncedArt(track).isEmpty(); }, kWaitMs))
+        << "no logo for " << track.toStdString();
+    return AnnouncedArt(track).value(0);
+  }
+  // The bytes of the file that artUrl names in the logo cache; "" when it names none there.
+  std::string CachedBytes(const QString& art_url) const {
+    const QUrl url(art_url);
+    const std::filesystem::path file = url.toLocalFile().toStdString();
+    if (url.scheme() != "file" || file.parent_path() != logo_cache_.path()) return "";
+    return ReadFile(file);
+  }
+  // Logos are fetched one at a time in the order asked, and their answers taken in that order, so
+  // that once the other station's logo shows, every logo asked for before it has been taken or
+  // dropped.
+  void PlayOtherAndWaitForItsLogo() {
+    PlayFromDirectory("Other FM");
+    const QString art = AnnouncedLogo(Track());
+    EXPECT_EQ(CachedBytes(art), kOtherLogo) << art.toStdString();
+  }
+  // Hides the window, sends a title and gives the notification it brings.
+  desktoptest::ReceivedNotification NotifiedTitle(FakeNotificationServer& server) {
+    form_.hide();
+    SendTitle("Artist - Song");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !server.Received().empty(); }, kWaitMs));
+    return server.Received().empty() ? desktoptest::ReceivedNotification{} : server.Received().back();
+  }
+
+  LogoSites sites_;
+  awc_test::RadioBrowserDouble directory_;
+};
+
+TEST_F(StationLogoTest, ADirectoryStationsLogoIsTheArtAndTheNotificationsImage) {
+  FakeNotificationServer server;
+  PlayFromDirectory("Logo FM");
+  const QString art = AnnouncedLogo(Track());
+  ASSERT_FALSE(art.isEmpty());
+  EXPECT_EQ(CachedBytes(art), kLogo) << art.toStdString();
+  EXPECT_EQ(Metadata().value("mpris:artUrl").toString(), art);
+
+  const desktoptest::ReceivedNotification notified = NotifiedTitle(server);
+  EXPECT_EQ(notified.hints.value("image-path").toString(), art);
+  // The program's icon still names the sender.
+  EXPECT_EQ(notified.appIcon, client_->Get(kRoot, QStringLiteral("DesktopEntry")).toString());
+
+  // Played again, it is a new track with the same logo, from the cache.
+  client_->Call(kPlayer, QStringLiteral("Play"));
+  EXPECT_EQ(AnnouncedLogo(Track()), art);
+}
+
+// Stations whose play never shows a logo: the other station played after each shows that no
+// answer for it is still to come.
+struct NoLogoCase {
+  const char* name;
+  const char* directory_station;  // nullptr: the built-in station
+};
+
+class NoLogoTest : public StationLogoTest, public ::testing::WithParamInterface<NoLogoCase> {};
+
+TEST_P(NoLogoTest, SendsNoArtAndNoImage) {
+  FakeNotificationServer server;
+  if (GetParam().directory_station != nullptr) {
+    PlayFromDirectory(GetParam().directory_station);
+  } else {
+    PlayBuiltIn();
+  }
+  const QString track = Track();
+  EXPECT_FALSE(NotifiedTitle(server).hints.contains("image-path"));
+  PlayOtherAndWaitForItsLogo();
+  EXPECT_TRUE(AnnouncedArt(track).isEmpty()) << AnnouncedArt(track).join(' ').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Stations, NoLogoTest,
+                         ::testing::Values(NoLogoCase{"AFaviconThatIsNotAnImage", "Page FM"},
+                                           NoLogoCase{"ABuiltInStation", nullptr}),
+                         logo_fixtures::CaseName<NoLogoCase>);
+
+TEST_F(StationLogoTest, ALogoThatArrivesAfterTheUserSwitchedStationsIsNotShown) {
+  PlayFromDirectory("Held FM");
+  const QString held = Track();
+  PlayBuiltIn();
+  const QString built_in = Track();
+  sites_.Release();
+  PlayOtherAndWaitForItsLogo();
+  EXPECT_TRUE(AnnouncedArt(held).isEmpty()) << AnnouncedArt(held).join(' ').toStdString();
+  EXPECT_TRUE(AnnouncedArt(built_in).isEmpty()) << AnnouncedArt(built_in).join(' ').toStdString();
+  EXPECT_EQ(CachedBytes(Metadata().value("mpris:artUrl").toString()), kOtherLogo);
+  // The held logo did come, and was kept for a later play.
+  EXPECT_EQ(ReadFile(logo_cache_.path() / (stations::LogoFileStem(sites_.Url("/held.png")) + ".png")), kLogo);
 }
 
 }  // namespace

@@ -29,11 +29,11 @@ QStringList FakeNotificationServer::GetCapabilities() const {
                      : QStringList{QStringLiteral("body")};
 }
 
-uint FakeNotificationServer::Notify(const QString& appName, uint replacesId, const QString&,
+uint FakeNotificationServer::Notify(const QString& appName, uint replacesId, const QString& appIcon,
                                     const QString& summary, const QString& body, const QStringList&,
-                                    const QVariantMap&, int) {
+                                    const QVariantMap& hints, int) {
   const uint id = replacesId != 0 ? replacesId : nextId_++;
-  received_.push_back({appName, replacesId, summary, body, id});
+  received_.push_back({appName, replacesId, appIcon, summary, body, hints, id});
   return id;
 }
 

@@ -13,8 +13,10 @@ namespace desktoptest {
 struct ReceivedNotification {
   QString appName;
   uint replacesId;
+  QString appIcon;
   QString summary;
   QString body;
+  QVariantMap hints;
   uint id;  // the id this service answered with
 };
 

@@ -30,6 +30,7 @@ struct DoubleStation {
   std::string tags;
   long long clickcount = 0;
   int lastcheckok = 1;
+  std::string favicon{};  // the logo's address, "" for none
 };
 
 class RadioBrowserDouble {
@@ -133,9 +134,10 @@ class RadioBrowserDouble {
     std::ostringstream out;
     out << R"({"changeuuid":"c-)" << s.uuid << R"(","stationuuid":)" << JsonString(s.uuid) << R"(,"name":)"
         << JsonString(s.name) << R"(,"url":)" << JsonString(s.url) << R"(,"url_resolved":)"
-        << JsonString(s.url_resolved) << R"(,"homepage":"","favicon":"https://logo.example/l.png","tags":)"
-        << JsonString(s.tags) << R"(,"countrycode":"DE","codec":"MP3","bitrate":128,"lastcheckok":)"
-        << s.lastcheckok << R"(,"clickcount":)" << s.clickcount << "}";
+        << JsonString(s.url_resolved) << R"(,"homepage":"","favicon":)" << JsonString(s.favicon)
+        << R"(,"tags":)" << JsonString(s.tags)
+        << R"(,"countrycode":"DE","codec":"MP3","bitrate":128,"lastcheckok":)" << s.lastcheckok
+        << R"(,"clickcount":)" << s.clickcount << "}";
     return out.str();
   }
   static std::string ListJson(const std::vector<DoubleStation>& stations) {

@@ -163,16 +163,50 @@ TEST_F(StationStoreTest, EveryFieldIsKeptBetweenRuns) {
                      "jazz,blues",
                      320,
                      "960e57c5-0601-11e8-ae97-52543be04c81",
-                     false};
+                     false,
+                     "https://127.0.0.1/logo.png?size=64&v='3'"};
   {
     StationStore store(StorePath());
     ASSERT_TRUE(store.AddFavourite(full).Ok());
     ASSERT_TRUE(store.AddPlayed(full).Ok());
+    ASSERT_TRUE(store.ReplaceLastSearch({"jazz", {full}}).Ok());
   }
   StationStore reopened(StorePath());
   EXPECT_EQ(reopened.OpenMessage(), "");
   ASSERT_EQ(reopened.Favourites(StationTab::kTv).value, std::vector<StoredStation>{full});
   EXPECT_EQ(reopened.RecentlyPlayed(StationTab::kTv).value, std::vector<StoredStation>{full});
+  EXPECT_EQ(reopened.LastSearch().value.stations, std::vector<StoredStation>{full});
+}
+
+TEST_F(StationStoreTest, AFileOfTheFirstSchemaKeepsItsStationsAndGainsLogoAddresses) {
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(StorePath().c_str(), &db), SQLITE_OK);
+    const std::string dump = ReadFile(std::string(AWC_FIXTURES_DIR) + "/stations/stations-schema-1.sql");
+    EXPECT_EQ(sqlite3_exec(db, dump.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+  }
+  const StoredStation jazz{
+      StationTab::kRadio, "Jazz One", "http://127.0.0.1:9/one", "jazz, smooth", 128, "u-one", true};
+  const StoredStation rock{
+      StationTab::kRadio, "Rock Antenna", "http://127.0.0.1:9/rock", "Rock, Classic Rock", 128, "", true};
+  StoredStation jazz_with_logo = jazz;
+  jazz_with_logo.favicon_url = "http://127.0.0.1:9/one.png";
+  {
+    StationStore store(StorePath());
+    EXPECT_EQ(store.OpenMessage(), "");
+    EXPECT_TRUE(KeptFiles("").empty()) << "an older file is brought up to date, never set aside";
+    EXPECT_EQ(store.Favourites(StationTab::kRadio).value, (std::vector<StoredStation>{jazz, rock}));
+    EXPECT_EQ(store.RecentlyPlayed(StationTab::kRadio).value, std::vector<StoredStation>{jazz});
+    EXPECT_EQ(store.LastSearch().value.text, "Jazz");
+    EXPECT_EQ(store.LastSearch().value.stations, std::vector<StoredStation>{jazz});
+    ASSERT_TRUE(store.RefreshFromDirectory({"u-one"}, {jazz_with_logo}).Ok());
+  }
+  StationStore reopened(StorePath());
+  EXPECT_EQ(reopened.OpenMessage(), "");
+  EXPECT_EQ(reopened.Favourites(StationTab::kRadio).value,
+            (std::vector<StoredStation>{jazz_with_logo, rock}));
+  EXPECT_EQ(reopened.RecentlyPlayed(StationTab::kRadio).value, std::vector<StoredStation>{jazz_with_logo});
 }
 
 // ---- Recently Played ----
@@ -280,6 +314,7 @@ TEST_F(StationStoreTest, RefreshByIdUpdatesTheListedAndKeepsTheOthersPlayable) {
   StoredStation now = FromDirectory("aa", "New name", "http://127.0.0.1/new");
   now.genre = "news";
   now.bitrate_kbps = 64;
+  now.favicon_url = "http://127.0.0.1/new-logo.png";
   now.tab = StationTab::kTv;  // the directory knows no tabs: the favourite keeps its own
   ASSERT_TRUE(store.RefreshFromDirectory({"aa", "bb"}, {now}).Ok());
 
