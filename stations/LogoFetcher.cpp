@@ -13,8 +13,9 @@ bool CanHaveLogo(const std::string& address) {
   return address.starts_with("http://") || address.starts_with("https://");
 }
 
-platform::HttpClient LogoClient() {
+platform::HttpClient LogoClient(const std::atomic<bool>& abandon) {
   platform::HttpClient client;
+  client.SetCancelCheck([&abandon] { return abandon.load(); });
   client.SetUserAgent(std::string("AirwaveConsole/") + awc::build::kVersion);
   client.SetReadTimeout(LogoFetcher::kReadTimeoutMs);
   client.SetDeadline(LogoFetcher::kDeadlineMs);
@@ -27,8 +28,9 @@ platform::HttpClient LogoClient() {
 // What the worker alone uses: the cache, the client and the addresses that failed in this run.
 class LogoSource {
  public:
-  LogoSource(const std::filesystem::path& cache_folder, std::uintmax_t max_cache_bytes)
-      : cache_(cache_folder, max_cache_bytes), client_(LogoClient()) {}
+  LogoSource(const std::filesystem::path& cache_folder, std::uintmax_t max_cache_bytes,
+             const std::atomic<bool>& abandon)
+      : cache_(cache_folder, max_cache_bytes), client_(LogoClient(abandon)) {}
 
   std::optional<std::filesystem::path> Logo(const std::string& address) {
     if (failed_.contains(address)) return std::nullopt;
@@ -59,6 +61,7 @@ LogoFetcher::~LogoFetcher() {
     awc::MutexLock lock(mutex_);
     stopping_ = true;
   }
+  abandon_fetch_ = true;
   wake_.notify_all();
   worker_.join();
 }
@@ -75,7 +78,7 @@ bool LogoFetcher::Request(std::string address, LogoReady ready) {
 
 // Jobs run one after another, so a second request for an address finds the first one's answer.
 void LogoFetcher::RunWorker() {
-  LogoSource source(cache_folder_, max_cache_bytes_);
+  LogoSource source(cache_folder_, max_cache_bytes_, abandon_fetch_);
   awc::MutexLock lock(mutex_);
   while (true) {
     while (!stopping_ && queue_.empty()) lock.Wait(wake_);
@@ -84,7 +87,9 @@ void LogoFetcher::RunWorker() {
     queue_.pop_front();
     lock.Unlock();
 
-    job.ready(source.Logo(job.address));
+    std::optional<std::filesystem::path> logo = source.Logo(job.address);
+    if (abandon_fetch_) return;
+    job.ready(std::move(logo));
 
     lock.Lock();
   }

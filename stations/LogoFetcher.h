@@ -3,6 +3,7 @@
 // window-message layer.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -33,9 +34,10 @@ class LogoFetcher {
 
   explicit LogoFetcher(std::filesystem::path cache_folder = DefaultLogoCacheFolder(),
                        std::uintmax_t max_cache_bytes = kDefaultLogoCacheBytes);
-  // Requests still queued are dropped without their callback; the one being fetched finishes
-  // first (within kDeadlineMs) and its callback runs. Then the worker is joined, so the fetcher
-  // goes before whatever its callbacks touch, and never from inside a callback.
+  // Requests still queued are dropped without their callback; the one being fetched is abandoned
+  // (within about a second, never waiting for kDeadlineMs) and its callback does not run either.
+  // Then the worker is joined, so the fetcher goes before whatever its callbacks touch, and never
+  // from inside a callback.
   ~LogoFetcher();
   LogoFetcher(const LogoFetcher&) = delete;
   LogoFetcher& operator=(const LogoFetcher&) = delete;
@@ -60,6 +62,8 @@ class LogoFetcher {
   std::condition_variable wake_;
   std::deque<Job> queue_ AWC_GUARDED_BY(mutex_);
   bool stopping_ AWC_GUARDED_BY(mutex_) = false;
+  // Set with stopping_; read by the worker's HTTP client while a fetch runs, without the lock.
+  std::atomic<bool> abandon_fetch_{false};
   std::thread worker_;  // last: it starts once everything above is ready
 };
 

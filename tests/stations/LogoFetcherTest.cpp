@@ -2,7 +2,9 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <chrono>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -83,10 +85,16 @@ class LogoFetcherTest : public ::testing::Test {
                                       return true;
                                     });
     });
+    // Sends nothing until the test lets it go.
+    server_.Get("/stalled.png", [this](const httplib::Request&, httplib::Response& response) {
+      awc_test::WaitUntil([this] { return release_stalled_.load(); });
+      response.set_content(logo_, "image/png");
+    });
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = awc_test::ListenInBackground(server_);
   }
   void TearDown() override {
+    release_stalled_ = true;
     server_.stop();
     thread_.join();
   }
@@ -119,6 +127,7 @@ class LogoFetcherTest : public ::testing::Test {
   awc::Mutex hits_mutex_;
   std::map<std::string, int> hits_ AWC_GUARDED_BY(hits_mutex_);
   std::atomic<std::size_t> huge_bytes_sent_{0};
+  std::atomic<bool> release_stalled_{false};
 };
 
 TEST_F(LogoFetcherTest, FetchesALogoOnceAndThenAnswersFromTheCache) {
@@ -202,6 +211,30 @@ TEST_F(LogoFetcherTest, ACacheFolderThatCannotBeWrittenShowsNoLogo) {
   ASSERT_TRUE(fetcher.Request(Url("/logo.png"), answers.Callback()));
   EXPECT_EQ(answers.Wait(0), std::nullopt);
   EXPECT_EQ(Hits("/logo.png"), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A program that quits while a logo server sends nothing must not wait for the fetch's deadline.
+TEST_F(LogoFetcherTest, GoingAbandonsTheFetchInProgressWithoutItsCallback) {
+  Answers answers;
+  auto fetcher = std::make_unique<stations::LogoFetcher>(folder_);
+  ASSERT_TRUE(fetcher->Request(Url("/stalled.png"), answers.Callback()));
+  ASSERT_TRUE(awc_test::WaitUntil([this] { return Hits("/stalled.png") == 1; }));
+  std::atomic<bool> gone{false};
+  std::thread destroy([&] {
+    fetcher.reset();
+    gone = true;
+  });
+  // Well inside the fetch's own deadline, so only the abandon can have ended it.
+  const bool in_time = awc_test::WaitUntil([&] { return gone.load(); },
+                                           std::chrono::milliseconds(stations::LogoFetcher::kDeadlineMs / 2));
+  release_stalled_ = true;
+  destroy.join();
+  EXPECT_TRUE(in_time) << "the fetcher waited for its stalled fetch";
+  EXPECT_EQ(answers.Count(), 0u);
 }
 
 }  // namespace
