@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "core/TVUpperCaseUnit.h"
+#include "guide/XmlSpace.h"
 
 namespace guide {
 namespace {
@@ -11,14 +12,10 @@ namespace {
 using std::chrono::seconds;
 using std::chrono::sys_seconds;
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
 // An id as it is compared: without surrounding spaces, ASCII letters in lower case. Ids are ASCII
 // in practice ("bbc1.uk"), but playlists and guides do not always agree on their case.
 std::string IdKey(std::string_view id) {
-  while (!id.empty() && IsSpace(id.front())) id.remove_prefix(1);
-  while (!id.empty() && IsSpace(id.back())) id.remove_suffix(1);
-  std::string key(id);
+  std::string key(TrimXmlSpace(id));
   for (char& c : key)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return key;
@@ -30,7 +27,7 @@ std::string NameKey(std::string_view name) {
   std::string spaced;
   spaced.reserve(name.size());
   for (const char c : name) {
-    if (!IsSpace(c)) {
+    if (!IsXmlSpace(c)) {
       spaced += c;
     } else if (!spaced.empty() && spaced.back() != ' ') {
       spaced += ' ';

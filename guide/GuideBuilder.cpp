@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <tuple>
 
+#include "guide/XmlSpace.h"
+
 namespace guide {
 namespace {
 
@@ -13,7 +15,7 @@ std::int64_t Seconds(std::chrono::sys_seconds moment) { return moment.time_since
 GuideBuilder::GuideBuilder(std::chrono::sys_seconds window_start) : guide_(new Guide(window_start)) {}
 
 std::optional<ChannelIndex> GuideBuilder::Channel(std::string_view id) {
-  if (id.empty()) return std::nullopt;
+  if (TrimXmlSpace(id).empty()) return std::nullopt;
   if (const auto known = channel_ids_.find(id); known != channel_ids_.end()) return known->second;
   if (guide_->channels_.size() >= kMaxChannels) return std::nullopt;
   const auto channel = static_cast<ChannelIndex>(guide_->channels_.size());

@@ -32,7 +32,8 @@ class GuideBuilder {
   explicit GuideBuilder(std::chrono::sys_seconds window_start);
 
   // The channel whose id is id, added when it is new, whether the guide declared it or only its
-  // programmes name it. std::nullopt for an empty id and for a new one once kMaxChannels are known.
+  // programmes name it. std::nullopt for an id of nothing but spaces, which no playlist's tvg-id
+  // could name, and for a new one once kMaxChannels are known.
   std::optional<ChannelIndex> Channel(std::string_view id);
   // Adds one of the channel's display names; names beyond kMaxNamesPerChannel are let go.
   void AddDisplayName(ChannelIndex channel, std::string name);

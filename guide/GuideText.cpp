@@ -23,7 +23,8 @@ std::string ProgrammeText(const char* label, const Programme& programme, const L
 }  // namespace
 
 std::tm MachineLocalTime(std::chrono::sys_seconds moment) {
-  const std::time_t time = std::chrono::system_clock::to_time_t(moment);
+  // Straight from seconds: through system_clock's nanoseconds, a moment centuries away would overflow.
+  const std::time_t time = moment.time_since_epoch().count();
   std::tm local{};
   localtime_r(&time, &local);
   return local;

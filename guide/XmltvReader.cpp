@@ -9,14 +9,13 @@
 
 #include "guide/GuideBuilder.h"
 #include "guide/GzipStream.h"
+#include "guide/XmlSpace.h"
 #include "guide/XmltvTime.h"
 
 namespace guide {
 namespace {
 
 using std::chrono::sys_seconds;
-
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // The value of the attribute called name among expat's name/value pairs, or nullptr.
 const XML_Char* Attribute(const XML_Char** attributes, const char* name) {
@@ -212,7 +211,7 @@ void XmltvReader::Impl::Text(std::string_view piece) {
   bytes_without_callback = 0;
   if (collect == Collect::kNothing || stopped) return;
   for (const char c : piece) {
-    if (IsSpace(c)) {
+    if (IsXmlSpace(c)) {
       space_pending = !text.empty();
     } else if (text.size() + (space_pending ? 1 : 0) >= kMaxTextBytes) {
       text_cut = true;

@@ -1,10 +1,11 @@
 #include "guide/XmltvTime.h"
 
+#include "guide/XmlSpace.h"
+
 namespace guide {
 namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // The number the next count digits of text make, taken off its front; -1 when they are not all
 // digits.
@@ -17,12 +18,6 @@ int TakeNumber(std::string_view& text, std::size_t count) {
   }
   text.remove_prefix(count);
   return value;
-}
-
-std::string_view Trimmed(std::string_view text) {
-  while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
-  return text;
 }
 
 // The offset from UTC that zone names, in minutes east.
@@ -42,7 +37,7 @@ std::optional<int> ZoneOffsetMinutes(std::string_view zone) {
 
 std::optional<std::chrono::sys_seconds> ParseXmltvTime(std::string_view text) {
   using namespace std::chrono;
-  text = Trimmed(text);
+  text = TrimXmlSpace(text);
   std::size_t digits = 0;
   while (digits < text.size() && IsDigit(text[digits])) ++digits;
   if (digits != 8 && digits != 10 && digits != 12 && digits != 14) return std::nullopt;
@@ -55,7 +50,7 @@ std::optional<std::chrono::sys_seconds> ParseXmltvTime(std::string_view text) {
   const year_month_day date{year{y}, month{static_cast<unsigned>(mo)}, day{static_cast<unsigned>(d)}};
   // Second 60 is a leap second, which the clock here counts as the first of the next minute.
   if (!date.ok() || h > 23 || mi > 59 || s > 60) return std::nullopt;
-  const std::optional<int> offset = ZoneOffsetMinutes(Trimmed(text));
+  const std::optional<int> offset = ZoneOffsetMinutes(TrimXmlSpace(text));
   if (!offset) return std::nullopt;
   return sys_days{date} + hours{h} + minutes{mi} + seconds{s} - minutes{*offset};
 }
