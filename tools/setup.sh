@@ -31,6 +31,7 @@ packages=(
   libmpg123-dev  # the radio's MP3 decoder (FFmpeg's module loads only for other formats)
   libsamplerate0-dev  # resamples MP3 streams whose rate is not the output's
   nlohmann-json3-dev  # JSON of the station directory's replies
+  libexpat1-dev       # the programme guide's streaming XML parser
   dnsmasq-base        # a DNS server on 127.0.0.1 for the directory's SRV discovery test
 )
 missing=()

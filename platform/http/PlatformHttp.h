@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -20,7 +21,8 @@ class HttpClient {
   // Longest time for the whole exchange (in ms), however steadily bytes move; 0 or less waits
   // without limit. The read time-out alone lets a server that trickles bytes hold the caller forever.
   void SetDeadline(int ms) { deadline_ms_ = ms; }
-  // Largest reply body taken; a longer one fails the exchange. 0 takes any length.
+  // Largest reply body taken (for GetStreamed, handed over); a longer one fails the exchange. 0
+  // takes any length.
   void SetMaxReplyBytes(std::size_t bytes) { max_reply_bytes_ = bytes; }
   // Redirects a Get follows, at most (http and https only); 0, the default, follows none.
   void SetMaxRedirects(int redirects) { max_redirects_ = redirects; }
@@ -41,11 +43,19 @@ class HttpClient {
   // Fetches url with an HTTP/1.1 GET, following up to the set number of redirects; the same
   // bounds and failures as Post.
   std::optional<std::string> Get(const std::string& url) const;
+  // Fetches url like Get, but hands the body to take piece by piece as it arrives instead of
+  // keeping it, so that a reply of any length passes through in little memory. Only the body of a
+  // 2xx reply is handed over. take runs on the calling thread; false from it abandons the
+  // exchange. True when the whole body has arrived; on false, the pieces already handed over were
+  // all there was.
+  bool GetStreamed(const std::string& url, const std::function<bool(std::string_view piece)>& take) const;
 
  private:
-  // What Post and Get share: the bounds, the user agent and the reply; prepare sets the rest.
+  using Take = std::function<bool(std::string_view piece)>;
+  // What Post and the Gets share: the bounds, the user agent and the reply body, handed to take;
+  // prepare sets the rest. True when the exchange completed with a 2xx status.
   template <class Prepare>
-  std::optional<std::string> Exchange(const std::string& url, Prepare prepare) const;
+  bool Exchange(const std::string& url, const Take& take, Prepare prepare) const;
 
   std::string user_agent_;
   int read_timeout_ms_ = 5000;

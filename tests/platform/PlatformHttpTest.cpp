@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "platform/http/PlatformHttp.h"
@@ -20,8 +21,10 @@ class HttpClientGetTest : public ::testing::Test {
     server_.Get("/moved", [&](const httplib::Request&, httplib::Response& response) {
       response.set_redirect(Url("/body"));
     });
-    server_.Get("/missing",
-                [](const httplib::Request&, httplib::Response& response) { response.status = 404; });
+    server_.Get("/missing", [](const httplib::Request&, httplib::Response& response) {
+      response.status = 404;
+      response.set_content("no such page", "text/plain");
+    });
     server_.Get("/large", [](const httplib::Request&, httplib::Response& response) {
       response.set_content(std::string(64 * 1024, 'x'), "text/plain");
     });
@@ -84,6 +87,33 @@ TEST_F(HttpClientGetTest, ACancelCheckEndsTheExchangeLongBeforeTheDeadline) {
   EXPECT_EQ(client_.Get(Url("/trickle")), std::nullopt);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   canceller.join();
+}
+
+TEST_F(HttpClientGetTest, GetStreamedHandsOverTheBodyOfA2xxReplyAndStopsWhenTold) {
+  std::string taken;
+  const auto take_all = [&taken](std::string_view piece) {
+    taken.append(piece);
+    return true;
+  };
+  EXPECT_TRUE(client_.GetStreamed(Url("/large"), take_all));
+  EXPECT_EQ(taken, std::string(64 * 1024, 'x'));
+
+  taken.clear();
+  EXPECT_FALSE(client_.GetStreamed(Url("/missing"), take_all));
+  EXPECT_EQ(taken, "");
+
+  // The cap counts what was handed over: the first pieces arrive, the exchange then fails.
+  taken.clear();
+  client_.SetMaxReplyBytes(32 * 1024);
+  EXPECT_FALSE(client_.GetStreamed(Url("/large"), take_all));
+  EXPECT_LE(taken.size(), 32u * 1024);
+
+  int pieces = 0;
+  client_.SetDeadline(60000);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(client_.GetStreamed(Url("/trickle"), [&pieces](std::string_view) { return ++pieces < 3; }));
+  EXPECT_EQ(pieces, 3);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
 
 }  // namespace

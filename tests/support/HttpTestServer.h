@@ -4,6 +4,7 @@
 #include <httplib.h>
 
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 #include "tests/support/WaitUntil.h"
@@ -20,5 +21,33 @@ inline std::thread ListenInBackground(httplib::Server& server) {
   }
   return thread;
 }
+
+// A server on a free port of 127.0.0.1, listening on a thread of its own from Start() until it is
+// destroyed. Its routes are set on server() before Start().
+class LocalHttpServer {
+ public:
+  LocalHttpServer() = default;
+  ~LocalHttpServer() {
+    if (!thread_.joinable()) return;
+    server_.stop();
+    thread_.join();
+  }
+  LocalHttpServer(const LocalHttpServer&) = delete;
+  LocalHttpServer& operator=(const LocalHttpServer&) = delete;
+
+  httplib::Server& server() { return server_; }
+  void Start() {
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = ListenInBackground(server_);
+  }
+  std::string Url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + path;
+  }
+
+ private:
+  httplib::Server server_;
+  std::thread thread_;
+  int port_ = 0;
+};
 
 }  // namespace awc_test
