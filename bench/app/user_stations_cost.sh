@@ -2,12 +2,14 @@
 # user_stations_cost.sh [BUILD_DIR] [ROUNDS] [REVISION]: what the user's own stations (Favourites,
 # Recently Played and the directory search) cost a user who never opens them, side by side in one
 # run: the program of BUILD_DIR (default build) against the same program before they came, built
-# from REVISION (default: the parent of the first commit that added app/UserStations.cpp). Both
-# are launched, their window shown, a station of the built-in catalog chosen and played from the
-# local Icecast (through the forwarding proxy of bench/audio), as compare_players.sh plays it, on a
-# PulseAudio null sink; each is launched once unmeasured first, then ROUNDS (default 5) rounds of
-# both, taking turns (each round starts with the other one). Prints the medians of launch to window
-# and of resident memory after PLAY_SECONDS (default 10) of playing, and their ratios.
+# from REVISION (default: the parent of the first commit that added app/UserStations.cpp).
+# - Launch to window: WINDOW_RUNS (default 20) launches of each, one after the other (with,
+#   baseline, with, ...), each timed until its window shows and then killed, as startup.sh does.
+# - Resident memory while playing: each launched, a station of the built-in catalog chosen and
+#   played from the local Icecast (through the forwarding proxy of bench/audio), as
+#   compare_players.sh plays it, on a PulseAudio null sink, and weighed after PLAY_SECONDS
+#   (default 10); ROUNDS (default 5) rounds of both, each round starting with the other one.
+# Each is launched and played once unmeasured first. Prints the medians and the ratios.
 # The baseline is exported with git archive and built, with the build type, compiler and AWC_
 # settings of BUILD_DIR and ccache when present, under BUILD_DIR/bench-runtime/user-stations-baseline/,
 # where it is kept for the next run. Build BUILD_DIR as Release for figures that mean anything.
@@ -73,21 +75,31 @@ run_program() {
 }
 # The first start of each makes what a first start makes (the user's station store among them).
 play_seconds=1 rounds=1 run_rounds "$work/warm-up" warm-up run_program with baseline >/dev/null
+
+title='^AirwaveConsole 1\.102$'
+windows=$work/windows
+: >"$windows"
+for _ in $(seq "${WINDOW_RUNS:-20}"); do
+  for name in with baseline; do
+    [ "$name" = with ] && binary=$program || binary=$baseline
+    ms=$(time_to_window "$title" "$binary")
+    echo "$name $ms" >>"$windows"
+  done
+done
 results=$work/results
 run_rounds "$results" "" run_program with baseline
 
-figure() { median "$results" "$1" "$2"; }  # program column
 echo
-echo "medians of $rounds rounds; with = $program, baseline = $(git rev-parse --short "$revision")"
-printf "%-10s %12s %12s %10s %10s\n" program "window ms" "RSS MiB" "audio ms" "CPU %"
+echo "medians; with = $program, baseline = $(git rev-parse --short "$revision")"
+printf "%-10s %12s %12s %14s %10s\n" program "window ms" "RSS MiB" "first audio ms" "CPU %"
 for name in with baseline; do
-  printf "%-10s %12s %12s %10s %10s\n" "$name" "$(figure "$name" 5)" "$(figure "$name" 4)" \
-    "$(figure "$name" 2)" "$(figure "$name" 3)"
+  printf "%-10s %12s %12s %14s %10s\n" "$name" "$(median "$windows" "$name" 2)" \
+    "$(median "$results" "$name" 4)" "$(median "$results" "$name" 2)" "$(median "$results" "$name" 3)"
 done
-ratio() {  # caption column
-  awk -v c="$1" -v a="$(figure with "$2")" -v b="$(figure baseline "$2")" \
-    'BEGIN { r = a / b; printf "%-36s %.3f (goal: within 3 %%: %s)\n", c, r, r <= 1.03 ? "met" : "missed" }'
+ratio() {  # caption with-figure baseline-figure
+  awk -v c="$1" -v a="$2" -v b="$3" \
+    'BEGIN { r = a / b; printf "%-42s %.3f (goal: within 3 %%: %s)\n", c, r, r <= 1.03 ? "met" : "missed" }'
 }
 echo
-ratio "launch to window, with / baseline:" 5
-ratio "resident memory playing, with / baseline:" 4
+ratio "launch to window, with / baseline:" "$(median "$windows" with 2)" "$(median "$windows" baseline 2)"
+ratio "resident memory playing, with / baseline:" "$(median "$results" with 4)" "$(median "$results" baseline 4)"
