@@ -34,6 +34,7 @@ class TImageButton;
 class TLogForm;
 class TNowPlaying;
 class TRollUpPanel;
+class TStationRows;
 class RadioEngine;
 class TVMediaPlayer;
 class TWebBrowser;
@@ -203,9 +204,9 @@ class TForm1 : public QWidget {
   bool IsActiveTab(const QString& caption) const;
   QTreeWidgetItem* StatusRow(int row) const;
 
-  // The stations the list's rows of the user's own stations stand for, by their RowStation.
-  std::vector<awc::stations::StoredStation> radio_shown_;
-  std::vector<awc::stations::StoredStation> tv_shown_;
+  // The rows of the user's own stations in ListView1 and TVsSkinListView; children of the lists.
+  TStationRows* radio_rows_;
+  TStationRows* tv_rows_;
   // The status row's text as bytes, so that a repeated text is recognised exactly.
   std::string status_text_;
 };

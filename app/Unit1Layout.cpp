@@ -20,6 +20,7 @@
 #include "app/ImageButton.h"
 #include "app/Pictures.h"
 #include "app/RollUpPanel.h"
+#include "app/StationRows.h"
 #include "app/Unit1.h"
 #include "awc_build_config.h"
 #include "platform/browser/TWebBrowser.h"
@@ -430,6 +431,8 @@ void TForm1::ConnectHandlers() {
 }
 
 void TForm1::ConnectStationsHandlers() {
+  radio_rows_ = new TStationRows(ListView1);
+  tv_rows_ = new TStationRows(TVsSkinListView);
   connect(SearchEdit, &QLineEdit::returnPressed, this,
           [this] { RunHandler([this] { SearchEditReturnPressed(); }); });
   connect(ListView1, &QTreeWidget::itemActivated, this,

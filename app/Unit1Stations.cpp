@@ -8,6 +8,7 @@
 
 #include "app/DisplayText.h"
 #include "app/HandlerGuard.h"
+#include "app/StationRows.h"
 #include "app/Unit1.h"
 #include "data/CatalogFields.h"
 #include "platform/dialogs/PlatformDialogs.h"
@@ -35,18 +36,6 @@ StoredStation StoredFromRecord(StationTab tab, const TVArr3& record) {
           .directory_id = {},
           .listed = true,
           .favicon_url = {}};
-}
-
-bool SameStation(const StoredStation& a, const StoredStation& b) {
-  return a.directory_id.empty() && b.directory_id.empty() ? a.stream_url == b.stream_url
-                                                          : a.directory_id == b.directory_id;
-}
-
-QStringList StationCells(const StoredStation& station) {
-  const QString genre = DisplayText(station.genre) + (station.listed ? "" : " (no longer listed)");
-  if (station.tab == StationTab::kTv) return {DisplayText(station.name), genre};
-  return {DisplayText(station.name), genre,
-          station.bitrate_kbps > 0 ? QString::number(station.bitrate_kbps) : QString()};
 }
 
 QTreeWidgetItem* SelectedRowOf(const QTreeWidget* list) {
@@ -87,27 +76,11 @@ void TForm1::ShowStationsEntry(QTreeWidget* list, StationsEntry entry) {
   const bool radio = list == ListView1;
   const UserStationLists& lists = radio ? RadioLists : TVLists;
   // The station chosen before stays chosen where it is still listed, as after a play moved it.
-  const std::optional<StoredStation> chosen = SelectedStation(list);
-  std::vector<StoredStation>& shown = radio ? radio_shown_ : tv_shown_;
-  shown = entry == StationsEntry::kFavourites       ? lists.favourites
-          : entry == StationsEntry::kRecentlyPlayed ? lists.recently_played
-                                                    : LastSearch.stations;
-  list->clear();
-  QList<QTreeWidgetItem*> rows;
-  QTreeWidgetItem* to_choose = nullptr;
-  for (std::size_t i = 0; i < shown.size(); ++i) {
-    auto* row = new QTreeWidgetItem(StationCells(shown[i]));
-    SetRowStation(row, static_cast<int>(i));
-    if (chosen && !to_choose && SameStation(*chosen, shown[i])) to_choose = row;
-    rows.append(row);
-  }
-  if (entry == StationsEntry::kSearch && SearchHasMore) {
-    auto* more = new QTreeWidgetItem(QStringList{QStringLiteral("more")});
-    SetRowStation(more, kMoreRow);
-    rows.append(more);
-  }
-  list->addTopLevelItems(rows);
-  if (to_choose) list->setCurrentItem(to_choose);
+  (radio ? radio_rows_ : tv_rows_)
+      ->Show(entry == StationsEntry::kFavourites       ? lists.favourites
+             : entry == StationsEntry::kRecentlyPlayed ? lists.recently_played
+                                                       : LastSearch.stations,
+             entry == StationsEntry::kSearch && SearchHasMore, SelectedStation(list));
 }
 
 void TForm1::SearchEditReturnPressed() {
@@ -129,19 +102,25 @@ void TForm1::ListView1ItemActivated(QTreeWidgetItem* row) {
 }
 
 void TForm1::SearchAnswered(const stations::RadioBrowserReply& reply) {
+  std::vector<StoredStation> page;
   if (reply.page.status != stations::RadioBrowserStatus::kOk) {
     ControlStatusCaption(stations::RadioBrowserStatusText(reply.page.status));
     LastSearch = {reply.query.text, {}};
     SearchHasMore = false;
   } else {
     if (reply.query.offset == 0) LastSearch = {reply.query.text, {}};
-    for (const auto& station : reply.page.stations)
-      LastSearch.stations.push_back(StoredFromDirectory(station));
+    for (const auto& station : reply.page.stations) page.push_back(StoredFromDirectory(station));
+    LastSearch.stations.insert(LastSearch.stations.end(), page.begin(), page.end());
     SearchQuery = reply.query;
     SearchHasMore = reply.page.has_more;
-    Stations->KeepSearch(LastSearch);
+    Stations->KeepSearch(reply.query, page);
   }
-  if (EntryOf(TreeView1->currentItem()) == StationsEntry::kSearch) {
+  if (EntryOf(TreeView1->currentItem()) != StationsEntry::kSearch) return;
+  // A next page goes under the rows already shown, which stay as they are.
+  if (!page.empty() && reply.query.offset > 0 &&
+      radio_rows_->Stations().size() + page.size() == LastSearch.stations.size()) {
+    radio_rows_->Append(page, SearchHasMore);
+  } else {
     ShowStationsEntry(ListView1, StationsEntry::kSearch);
   }
 }
@@ -161,7 +140,7 @@ std::optional<StoredStation> TForm1::SelectedStation(const QTreeWidget* list) co
   if (row == nullptr) return std::nullopt;
   const bool radio = list == ListView1;
   if (const std::optional<int> index = RowStation(row)) {
-    const std::vector<StoredStation>& shown = radio ? radio_shown_ : tv_shown_;
+    const std::vector<StoredStation>& shown = (radio ? radio_rows_ : tv_rows_)->Stations();
     if (*index < 0 || static_cast<std::size_t>(*index) >= shown.size()) return std::nullopt;
     return shown[*index];
   }

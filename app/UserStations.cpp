@@ -42,10 +42,8 @@ void TUserStations::Open(const std::string& store_path) {
   }
   SendLists(StationTab::kRadio);
   SendLists(StationTab::kTv);
-  auto search = store_->LastSearch();
-  mailbox_.Post([this, search = std::move(search.value)]() mutable {
-    handlers_.last_search_loaded(std::move(search));
-  });
+  kept_search_ = store_->LastSearch().value;
+  mailbox_.Post([this, search = kept_search_]() mutable { handlers_.last_search_loaded(std::move(search)); });
   const auto ids = store_->DirectoryIds();
   if (!ids.value.empty()) searcher_->LookUp(ids.value);
 }
@@ -97,8 +95,12 @@ void TUserStations::RemovePlayed(const StoredStation& station) {
   Apply(&StationStore::RemovePlayed, station);
 }
 
-void TUserStations::KeepSearch(const awc::stations::DirectorySearch& search) {
-  worker_.Queue([this, search] { Report(store_->ReplaceLastSearch(search).error); });
+void TUserStations::KeepSearch(const stations::RadioBrowserQuery& query, std::vector<StoredStation> page) {
+  worker_.Queue([this, keep = ++keeps_, query, page = std::move(page)] {
+    if (query.offset == 0) kept_search_ = {query.text, {}};
+    kept_search_.stations.insert(kept_search_.stations.end(), page.begin(), page.end());
+    if (keep == keeps_) Report(store_->ReplaceLastSearch(kept_search_).error);
+  });
 }
 
 void TUserStations::Search(const stations::RadioBrowserQuery& query) { searcher_->Search(query); }

@@ -4,6 +4,8 @@
 // every answer comes back through the handlers, which run on the main thread.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -52,7 +54,9 @@ class TUserStations {
   void RemoveFavourite(const awc::stations::StoredStation& station);
   void AddPlayed(const awc::stations::StoredStation& station);
   void RemovePlayed(const awc::stations::StoredStation& station);
-  void KeepSearch(const awc::stations::DirectorySearch& search);
+  // Keeps the page of the search query as the last search: a first page (offset 0) starts it
+  // afresh, a later one goes after the pages kept before.
+  void KeepSearch(const stations::RadioBrowserQuery& query, std::vector<awc::stations::StoredStation> page);
   void Search(const stations::RadioBrowserQuery& query);
   void CountPlay(const std::string& directory_id);
 
@@ -71,6 +75,10 @@ class TUserStations {
   Handlers handlers_;
   TMainThreadMailbox mailbox_;                          // outlives every thread below
   std::unique_ptr<awc::stations::StationStore> store_;  // the worker's only
+  awc::stations::DirectorySearch kept_search_;          // the worker's only: the pages kept so far
+  // The KeepSearch calls so far; a page is written with those before it only by the latest, so
+  // that paging through a long search writes it once, not once per page.
+  std::atomic<std::uint64_t> keeps_{0};
   std::unique_ptr<stations::RadioBrowserSearcher> searcher_;
   std::unique_ptr<stations::RadioBrowserClickCounter> click_counter_;
   TJobThread worker_;  // last: goes first, finishing its jobs while the rest still exists

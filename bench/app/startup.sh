@@ -23,23 +23,6 @@ start_null_sink "$work/pulse"
 pids+=($!)
 "$service" --wait-ready
 
-# Milliseconds from launch to a visible window of the process whose name matches $1.
-time_to_window() {
-  local pattern=$1 start end pid
-  shift
-  start=$(date +%s%N)
-  "$@" >/dev/null 2>&1 &
-  pid=$!
-  # xdotool's own --sync waits in half-second steps; poll in 5 ms steps instead.
-  until xdotool search --onlyvisible --name "$pattern" >/dev/null 2>&1; do
-    kill -0 "$pid" 2>/dev/null || { echo "$1 ended before its window showed" >&2; exit 1; }
-    sleep 0.005
-  done
-  end=$(date +%s%N)
-  kill -KILL "$pid"
-  wait "$pid" 2>/dev/null || true
-  echo $(((end - start) / 1000000))
-}
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 names=(AirwaveConsole AirwaveConsole-no-bus Goodvibes Strawberry baseline)

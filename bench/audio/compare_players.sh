@@ -13,6 +13,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source bench/audio/measure.sh
+source bench/audio/program_station.sh
 audio_bench_arguments 20 "$@"
 program=$build/app/AirwaveConsole
 service=$build/service/awc-service
@@ -23,7 +24,7 @@ for tool in mpv ffplay gst-play-1.0 cvlc goodvibes pulseaudio parec icecast2 ffm
 done
 
 audio_workspace audio
-mkdir -p "$work"/{runtime,vlc-home} && chmod 700 "$work/runtime"
+mkdir -p "$work/vlc-home"
 
 tests/audio/icecast.sh start "$work/icecast"
 port=$(cat "$work/icecast/port")
@@ -44,61 +45,14 @@ chown nobody "$work/vlc-home"
 pids+=($!)
 "$service" --wait-ready
 
-# The program plays stations from its built-in catalog: a forwarding proxy, which only it is told
-# about, hands the plain-HTTP station it plays the same local stream as everyone else.
-proxy_port=$(free_port)
-cat >"$work/proxy.conf" <<CONF
-daemon off;
-worker_processes 1;
-pid $work/proxy.pid;
-error_log $work/proxy-error.log;
-events {}
-http {
-  access_log $work/proxy-access.log;
-  client_body_temp_path $work; proxy_temp_path $work; fastcgi_temp_path $work;
-  uwsgi_temp_path $work; scgi_temp_path $work;
-  server {
-    listen 127.0.0.1:$proxy_port;
-    location / { rewrite ^ /tone.mp3 break; proxy_pass http://127.0.0.1:$port; proxy_buffering off; }
-  }
-}
-CONF
-nginx -c "$work/proxy.conf" -p "$work" &
-pids+=($!)
-
-# The program's window, once shown: Pop/Rock, then its third station (a plain-HTTP address).
-# Prints the window's id, then the milliseconds from $1 (launch, epoch ns) to the window showing.
-choose_station() {
-  local window= deadline=$(($(now_ns) + 30000000000))
-  # xdotool's own --sync waits in half-second steps; poll in 5 ms steps instead.
-  until window=$(xdotool search --onlyvisible --name '^AirwaveConsole 1\.102$' 2>/dev/null | head -1) && [ -n "$window" ]; do
-    [ "$(now_ns)" -lt "$deadline" ] || { echo "the program's window did not show" >&2; return 1; }
-    sleep 0.005
-  done
-  echo "$window $((($(now_ns) - $1) / 1000000))"
-  sleep 0.5  # the window is mapped before it takes clicks
-  xdotool mousemove --window "$window" 50 31 click 1 sleep 0.3 mousemove --window "$window" 300 97 click 1 sleep 0.3
-}
-
-# The program's hand for measure: its station chosen once the window shows, Play pressed once its
-# sound is listened for, and a 5th figure, window_ms: launch to the window taking clicks (0 for
-# the others).
-open_station() {
-  choose_station "$1" >"$work/window"
-  read -r window measure_extra <"$work/window"
-}
-press_play() { [ -z "$window" ] || xdotool mousemove --window "$window" 280 475 click 1; }
-measure_extra=0
+start_station_proxy "$url"
 
 players=(engine program mpv ffplay gst-play vlc goodvibes)
 peers=(mpv gst-play vlc)  # the players whose best first audio the goal names
 run_player() {
   case $1 in
     engine) measure engine "$harness" "$url" ;;
-    program)
-      local window= after_start=open_station start_sound=press_play
-      measure program env http_proxy="http://127.0.0.1:$proxy_port" no_proxy=127.0.0.1,localhost \
-        XDG_RUNTIME_DIR="$work/runtime" "$program" ;;
+    program) measure_program program "$program" ;;
     mpv) measure mpv mpv --no-config --no-video --really-quiet --ao=pulse "$url" ;;
     ffplay) measure ffplay ffplay -nodisp -autoexit -loglevel quiet "$url" ;;
     gst-play) measure gst-play gst-play-1.0 --no-interactive --audiosink=pulsesink "$url" ;;

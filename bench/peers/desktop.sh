@@ -1,5 +1,6 @@
 # desktop.sh, sourced by the whole-program benchmarks: a desktop session of their own under a work
-# folder. Each function appends the processes it starts to the array `pids` of bench_common.sh.
+# folder, and the time a program takes to show its window there. Each function appends the
+# processes it leaves running to the array `pids` of bench_common.sh.
 source "$(dirname "${BASH_SOURCE[0]}")/../bench_common.sh"
 
 # start_null_sink DIR: PulseAudio in user mode under DIR (also as root) with a null sink only, made
@@ -39,4 +40,23 @@ start_session_bus() {
   for _ in $(seq 1 100); do [ -s "$1/bus" ] && break; sleep 0.05; done
   DBUS_SESSION_BUS_ADDRESS=$(head -1 "$1/bus")
   export DBUS_SESSION_BUS_ADDRESS GSETTINGS_BACKEND=memory
+}
+
+# time_to_window PATTERN COMMAND...: the milliseconds from launching COMMAND to a visible window
+# whose name matches PATTERN; the process is killed then.
+time_to_window() {
+  local pattern=$1 start end pid
+  shift
+  start=$(date +%s%N)
+  "$@" >/dev/null 2>&1 &
+  pid=$!
+  # xdotool's own --sync waits in half-second steps; poll in 5 ms steps instead.
+  until xdotool search --onlyvisible --name "$pattern" >/dev/null 2>&1; do
+    kill -0 "$pid" 2>/dev/null || { echo "$1 ended before its window showed" >&2; exit 1; }
+    sleep 0.005
+  done
+  end=$(date +%s%N)
+  kill -KILL "$pid"
+  wait "$pid" 2>/dev/null || true
+  echo $(((end - start) / 1000000))
 }

@@ -147,6 +147,36 @@ TEST_F(UserStationsWindowTest, TheMoreRowAsksForTheNextPage) {
   EXPECT_FALSE(all.contains("more"));
 }
 
+TEST_F(UserStationsWindowTest, ALongListShowsInFullAndAGenreChosenWhileItFillsShowsOnlyItsOwnRows) {
+  // More rows than the list adds in one go, kept as the last search.
+  constexpr int kKept = 1500;
+  awc::stations::DirectorySearch kept{"Station", {}};
+  for (int i = 0; i < kKept; ++i) {
+    const std::string n = std::to_string(i);
+    kept.stations.push_back(
+        {awc::stations::StationTab::kRadio, "Station " + n, "http://127.0.0.1:9/" + n, "", 0, "u" + n, true});
+  }
+  std::filesystem::create_directories(data_home_.path().toStdString() + "/airwaveconsole");
+  ASSERT_EQ(awc::stations::StationStore(data_home_.path().toStdString() + "/airwaveconsole/stations.sqlite")
+                .ReplaceLastSearch(kept)
+                .error,
+            "");
+  Start();
+  Choose(form().TreeView1, "Pop/Rock");
+  const std::vector<QStringList> genre = apptest::Rows(form().ListView1);
+  Choose(form().TreeView1, "Search");
+  const QStringList names = NamesOnceThere(form().ListView1, kKept);
+  ASSERT_EQ(names.size(), kKept);
+  EXPECT_EQ(names.back(), "Station 1499");
+
+  Choose(form().TreeView1, "Favourites");
+  Choose(form().TreeView1, "Search");
+  Choose(form().TreeView1, "Pop/Rock");
+  // Each pass of the event loop would have added the next rows of the search.
+  for (int pass = 0; pass < 3; ++pass) QCoreApplication::processEvents();
+  EXPECT_EQ(apptest::Rows(form().ListView1), genre);
+}
+
 struct FailingDirectory {
   const char* name;
   std::function<std::unique_ptr<RadioBrowserDouble>()> make;
