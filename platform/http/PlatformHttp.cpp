@@ -21,19 +21,30 @@ struct Transfer {
   std::size_t max_reply_bytes;  // 0: no limit
   Clock::duration read_timeout;
   const std::function<bool()>* cancelled;  // may be empty
+  CURL* curl;
+  const HttpClient::BodySink* take;  // null: the body is kept in reply
+  std::size_t received = 0;
   Clock::time_point last_activity = Clock::now();
   curl_off_t last_down = 0;
   curl_off_t last_up = 0;
 };
 
 // Runs on the calling thread, inside curl_easy_perform. Taking fewer bytes than offered makes
-// libcurl abort the transfer, which is how a reply over the limit fails.
+// libcurl abort the transfer, which is how a reply over the limit fails. The body of a reply that
+// is not 2xx never reaches a sink: it is an error page, not what was asked for.
 std::size_t AppendReply(char* data, std::size_t size, std::size_t count, void* user) {
   auto& transfer = *static_cast<Transfer*>(user);
   const std::size_t bytes = size * count;
-  if (transfer.max_reply_bytes > 0 && bytes > transfer.max_reply_bytes - transfer.reply.size()) return 0;
-  transfer.reply.append(data, bytes);
-  return bytes;
+  if (transfer.max_reply_bytes > 0 && bytes > transfer.max_reply_bytes - transfer.received) return 0;
+  transfer.received += bytes;
+  if (!transfer.take) {
+    transfer.reply.append(data, bytes);
+    return bytes;
+  }
+  long status = 0;
+  curl_easy_getinfo(transfer.curl, CURLINFO_RESPONSE_CODE, &status);
+  if (status < 200 || status > 299) return 0;
+  return (*transfer.take)(std::string_view(data, bytes)) ? bytes : 0;
 }
 
 // Runs on the calling thread, inside curl_easy_perform, at least about once a second. A transfer in
@@ -59,15 +70,26 @@ struct HeaderListDeleter {
   void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 
+bool PrepareGet(CURL* h, int max_redirects) {
+  curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+  if (max_redirects > 0) {
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(h, CURLOPT_MAXREDIRS, static_cast<long>(max_redirects));
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  }
+  return true;
+}
+
 }  // namespace
 
 template <class Prepare>
-std::optional<std::string> HttpClient::Exchange(const std::string& url, Prepare prepare) const {
+std::optional<std::string> HttpClient::Exchange(const std::string& url, const BodySink* take,
+                                                Prepare prepare) const {
   InitCurlOnce();
   std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
   if (!curl) return std::nullopt;
-  Transfer transfer{{}, max_reply_bytes_, std::chrono::milliseconds(read_timeout_ms_), &cancelled_};
   CURL* h = curl.get();
+  Transfer transfer{{}, max_reply_bytes_, std::chrono::milliseconds(read_timeout_ms_), &cancelled_, h, take};
   curl_easy_setopt(h, CURLOPT_URL, url.c_str());
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
@@ -96,7 +118,7 @@ std::optional<std::string> HttpClient::Post(const std::string& url, const std::s
   std::unique_ptr<curl_slist, HeaderListDeleter> headers(
       curl_slist_append(nullptr, content_type_header.c_str()));
   if (!headers) return std::nullopt;
-  return Exchange(url, [&](CURL* h) {
+  return Exchange(url, nullptr, [&](CURL* h) {
     curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.data());
@@ -106,15 +128,11 @@ std::optional<std::string> HttpClient::Post(const std::string& url, const std::s
 }
 
 std::optional<std::string> HttpClient::Get(const std::string& url) const {
-  return Exchange(url, [this](CURL* h) {
-    curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
-    if (max_redirects_ > 0) {
-      curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-      curl_easy_setopt(h, CURLOPT_MAXREDIRS, static_cast<long>(max_redirects_));
-      curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    }
-    return true;
-  });
+  return Exchange(url, nullptr, [this](CURL* h) { return PrepareGet(h, max_redirects_); });
+}
+
+bool HttpClient::GetStream(const std::string& url, const BodySink& take) const {
+  return Exchange(url, &take, [this](CURL* h) { return PrepareGet(h, max_redirects_); }).has_value();
 }
 
 }  // namespace platform

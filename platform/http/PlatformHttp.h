@@ -8,11 +8,16 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
 class HttpClient {
  public:
+  // Takes the next piece of a reply body, on the thread that called GetStream; false abandons the
+  // exchange, which then fails.
+  using BodySink = std::function<bool(std::string_view piece)>;
+
   void SetUserAgent(std::string user_agent) { user_agent_ = std::move(user_agent); }
   // Longest wait for the connection, and then for the next byte to move either way (in ms); 0 or
   // less waits without limit.
@@ -41,11 +46,17 @@ class HttpClient {
   // Fetches url with an HTTP/1.1 GET, following up to the set number of redirects; the same
   // bounds and failures as Post.
   std::optional<std::string> Get(const std::string& url) const;
+  // Like Get, but hands the body to take piece by piece as it arrives instead of keeping it, for
+  // replies too large to hold whole. take sees only the body of a 2xx reply, and the size limit
+  // counts every piece. True when the whole body arrived and take kept every piece; take may have
+  // seen part of a body that then failed.
+  bool GetStream(const std::string& url, const BodySink& take) const;
 
  private:
-  // What Post and Get share: the bounds, the user agent and the reply; prepare sets the rest.
+  // What the exchanges share: the bounds, the user agent and the reply, which goes to take when it
+  // is given (the returned text then stays empty); prepare sets the rest.
   template <class Prepare>
-  std::optional<std::string> Exchange(const std::string& url, Prepare prepare) const;
+  std::optional<std::string> Exchange(const std::string& url, const BodySink* take, Prepare prepare) const;
 
   std::string user_agent_;
   int read_timeout_ms_ = 5000;

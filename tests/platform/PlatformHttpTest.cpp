@@ -86,4 +86,30 @@ TEST_F(HttpClientGetTest, ACancelCheckEndsTheExchangeLongBeforeTheDeadline) {
   canceller.join();
 }
 
+TEST_F(HttpClientGetTest, GetStreamHandsOverTheBodyInPiecesOfA2xxReplyOnly) {
+  std::string body;
+  const auto keep = [&body](std::string_view piece) {
+    body += piece;
+    return true;
+  };
+  EXPECT_TRUE(client_.GetStream(Url("/large"), keep));
+  EXPECT_EQ(body, std::string(64 * 1024, 'x'));
+
+  body.clear();
+  EXPECT_FALSE(client_.GetStream(Url("/missing"), keep));
+  EXPECT_EQ(body, "");
+
+  // The limit counts the pieces together, though none is kept by the client.
+  body.clear();
+  client_.SetMaxReplyBytes(32 * 1024);
+  EXPECT_FALSE(client_.GetStream(Url("/large"), keep));
+  EXPECT_LE(body.size(), 32u * 1024);
+}
+
+TEST_F(HttpClientGetTest, GetStreamStopsWhenTheSinkRefusesAPiece) {
+  int pieces = 0;
+  EXPECT_FALSE(client_.GetStream(Url("/trickle"), [&pieces](std::string_view) { return ++pieces < 3; }));
+  EXPECT_EQ(pieces, 3);
+}
+
 }  // namespace
