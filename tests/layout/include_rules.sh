@@ -15,7 +15,8 @@ declare -A may=(
   [playback]="playback core platform"
   [forms]="forms core data platform catalog playback"
   [stations]="stations core data platform"
-  [app]="app core data platform catalog playback forms stations"
+  [playlists]="playlists core data platform"
+  [app]="app core data platform catalog playback forms stations playlists"
   [service]="service core data platform"
   [tools]="tools core data platform catalog"
 )
