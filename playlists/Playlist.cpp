@@ -6,13 +6,14 @@ namespace awc::playlists {
 
 PlaylistEntry Playlist::Entry(std::size_t index) const {
   const StoredEntry& stored = entries_[index];
-  std::array<std::string_view, 5> texts;
-  std::uint32_t offset = stored.text;
+  const std::string_view address = texts_.View(stored.text, stored.address_length);
+  std::array<std::string_view, 4> texts;
+  std::uint32_t offset = stored.text + stored.address_length;
   for (std::size_t i = 0; i < texts.size(); ++i) {
     texts[i] = texts_.View(offset, stored.lengths[i]);
     offset += stored.lengths[i];
   }
-  auto [name, address, tvg_id, tvg_name, logo] = texts;
+  auto [name, tvg_id, tvg_name, logo] = texts;
   if (name.empty()) name = tvg_name.empty() ? address : tvg_name;
   return {name, address, tvg_id, tvg_name, logo, stored.group, stored.is_radio};
 }

@@ -1,7 +1,7 @@
 // A playlist as read: its entries, its groups in the playlist's order, the guide addresses of its
 // header, and what was left out and why. Texts are the playlist's own bytes (a Latin-1 name stays
 // Latin-1; DisplayTextUtf8 in core/TVUtf8Unit.h turns it into text for the screen) and all of them
-// share one arena, so that 200,000 entries take some 32 bytes each beside their texts.
+// share one arena, so that 200,000 entries take 24 bytes each beside their texts.
 // A Playlist is made by PlaylistReader; once made it is only read, from any one thread at a time,
 // and moves cheaply to the thread that shows it.
 #pragma once
@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "playlists/LargePages.h"
 #include "playlists/TextArena.h"
 
 namespace awc::playlists {
@@ -86,24 +87,26 @@ class Playlist {
  private:
   friend class PlaylistReader;
 
-  // An entry's texts lie one after another in the arena from text, in the order of lengths:
-  // name, address, tvg-id, tvg-name, logo.
+  // An entry's texts lie one after another in the arena from text: its address, then name,
+  // tvg-id, tvg-name and logo, which come from one line each and so fit 16 bits.
   struct StoredEntry {
     std::uint32_t text;
-    std::array<std::uint32_t, 5> lengths;
+    std::uint32_t address_length;
+    std::array<std::uint16_t, 4> lengths;
     std::uint32_t group;
     bool is_radio;
   };
+  static_assert(kMaxLineBytes <= 65535 + sizeof("#EXTINF:") - 1, "a text of one line fits 16 bits");
 
   // Run number run of group_order_ (see there).
   std::span<const std::uint32_t> SortedRun(std::size_t run) const;
 
   TextArena texts_;
-  std::vector<StoredEntry> entries_;
+  std::vector<StoredEntry, LargePageAllocator<StoredEntry>> entries_;
   std::vector<std::string> groups_;
   // The entries by group in runs: those of group g are group_order_[group_starts_[g] ..
   // group_starts_[g+1]), and the ungrouped ones come last, as run Groups().size().
-  std::vector<std::uint32_t> group_order_;
+  std::vector<std::uint32_t, LargePageAllocator<std::uint32_t>> group_order_;
   std::vector<std::uint32_t> group_starts_;
   std::vector<std::string> guide_addresses_;
   std::string title_;

@@ -64,10 +64,17 @@ std::string_view PlaylistAddress::Resolve(std::string_view ref, std::string& scr
 }
 
 bool NamesAudioFile(std::string_view address) {
-  address = address.substr(0, address.find_first_of("?#"));
-  const std::size_t dot = address.rfind('.');
-  if (dot == std::string_view::npos || address.find('/', dot) != std::string_view::npos) return false;
-  const std::string_view ending = address.substr(dot + 1);
+  // Back from the end to the last "/", cutting off a query or fragment on the way: only the last
+  // part is read, which keeps this short on the long addresses of every entry.
+  std::size_t start = address.size();
+  std::size_t end = address.size();
+  while (start > 0 && address[start - 1] != '/') {
+    --start;
+    if (address[start] == '?' || address[start] == '#') end = start;
+  }
+  const std::size_t dot = address.substr(start, end - start).rfind('.');
+  if (dot == std::string_view::npos) return false;
+  const std::string_view ending = address.substr(start + dot + 1, end - start - dot - 1);
   static constexpr std::array<std::string_view, 11> kSoundEndings = {
       "aac", "flac", "m4a", "mp2", "mp3", "oga", "ogg", "opus", "wav", "weba", "wma"};
   return ending.size() <= 4 &&

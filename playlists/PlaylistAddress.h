@@ -28,8 +28,9 @@ class PlaylistAddress {
 // Whether text is an absolute http or https URL (with something after the "//").
 bool IsWebAddress(std::string_view text);
 
-// Whether address names a sound file by its ending (.mp3, .aac, .ogg, .opus, .flac, .m4a, ...),
-// ignoring any query or fragment of a URL.
+// Whether address names a sound file by its ending (.mp3, .aac, .ogg, .opus, .flac, .m4a, ...):
+// the ending of its last part after a "/", without a query or fragment (a query that holds a "/"
+// is taken for a part of its own).
 bool NamesAudioFile(std::string_view address);
 
 }  // namespace awc::playlists

@@ -1,5 +1,6 @@
 #include "playlists/PlaylistLine.h"
 
+#include <array>
 #include <cstddef>
 
 namespace awc::playlists {
@@ -7,10 +8,33 @@ namespace {
 
 bool IsSpace(char c) { return c == ' ' || c == '\t'; }
 
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool EqualsNoCase(std::string_view text, std::string_view lower) {
   return text.size() == lower.size() && StartsWithNoCase(text, lower);
+}
+
+// The bytes that end a key: "=", ",", a space or a tab. A table, as every byte of a key is tested.
+constexpr std::array<bool, 256> kEndsKey = [] {
+  std::array<bool, 256> ends{};
+  for (const unsigned char c : {'=', ',', ' ', '\t'}) ends[c] = true;
+  return ends;
+}();
+
+// The length of the key at the start of rest when it is one of the #EXTINF keys spelt as the lists
+// spell them, "=" and all; 0 otherwise. Comparing whole keys costs less than testing their bytes.
+std::size_t CommonKeyLength(std::string_view rest) {
+  const auto key = [rest](std::string_view spelt) { return rest.starts_with(spelt) ? spelt.size() - 1 : 0; };
+  switch (rest[0]) {
+    case 't':
+      if (const std::size_t length = key("tvg-id=") + key("tvg-name=") + key("tvg-logo=")) return length;
+      break;
+    case 'g':
+      return key("group-title=");
+    case 'r':
+      return key("radio=");
+    default:
+      break;
+  }
+  return 0;
 }
 
 // Reads the attribute list at the start of text, calling take(key, value) for each attribute, and
@@ -29,8 +53,12 @@ std::size_t ReadAttributes(std::string_view text, Take take) {
     }
     if (c == ',') return at;
     const std::size_t key_start = at;
-    while (at < size && text[at] != '=' && text[at] != ',' && !IsSpace(text[at])) ++at;
-    if (at == size || text[at] != '=') continue;
+    if (const std::size_t common = CommonKeyLength(text.substr(at))) {
+      at += common;
+    } else {
+      while (at < size && !kEndsKey[static_cast<unsigned char>(text[at])]) ++at;
+      if (at == size || text[at] != '=') continue;
+    }
     const std::string_view key = text.substr(key_start, at - key_start);
     ++at;
     std::string_view value;
@@ -60,37 +88,31 @@ std::string_view AfterDuration(std::string_view text) {
 
 }  // namespace
 
-std::string_view TrimSpaces(std::string_view text) {
-  std::size_t first = 0;
-  std::size_t last = text.size();
-  while (first < last && IsSpace(text[first])) ++first;
-  while (last > first && IsSpace(text[last - 1])) --last;
-  return text.substr(first, last - first);
-}
-
-bool StartsWithNoCase(std::string_view text, std::string_view lower_prefix) {
-  if (text.size() < lower_prefix.size()) return false;
-  for (std::size_t i = 0; i < lower_prefix.size(); ++i) {
-    if (LowerAscii(text[i]) != lower_prefix[i]) return false;
-  }
-  return true;
-}
-
 ExtinfFields ReadExtinf(std::string_view rest) {
   ExtinfFields fields;
   const std::string_view attributes = AfterDuration(rest);
   const std::size_t comma =
       ReadAttributes(attributes, [&fields](std::string_view key, std::string_view value) {
-        if (EqualsNoCase(key, "tvg-id")) {
-          fields.tvg_id = TrimSpaces(value);
-        } else if (EqualsNoCase(key, "tvg-name")) {
-          fields.tvg_name = TrimSpaces(value);
-        } else if (EqualsNoCase(key, "tvg-logo")) {
-          fields.logo = TrimSpaces(value);
-        } else if (EqualsNoCase(key, "group-title")) {
-          fields.group = TrimSpaces(value);
-        } else if (EqualsNoCase(key, "radio")) {
-          fields.radio = EqualsNoCase(TrimSpaces(value), "true");
+        // By length first: most lines carry all five, and other keys abound.
+        switch (key.size()) {
+          case 5:
+            if (EqualsNoCase(key, "radio")) fields.radio = EqualsNoCase(TrimSpaces(value), "true");
+            break;
+          case 6:
+            if (EqualsNoCase(key, "tvg-id")) fields.tvg_id = TrimSpaces(value);
+            break;
+          case 8:
+            if (EqualsNoCase(key, "tvg-name")) {
+              fields.tvg_name = TrimSpaces(value);
+            } else if (EqualsNoCase(key, "tvg-logo")) {
+              fields.logo = TrimSpaces(value);
+            }
+            break;
+          case 11:
+            if (EqualsNoCase(key, "group-title")) fields.group = TrimSpaces(value);
+            break;
+          default:
+            break;
         }
       });
   if (comma < attributes.size()) fields.title = TrimSpaces(attributes.substr(comma + 1));

@@ -2,6 +2,7 @@
 // between lines. Every view returned points into the line it was read from.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -9,10 +10,27 @@
 
 namespace awc::playlists {
 
-// text without the spaces and tabs at either end.
-std::string_view TrimSpaces(std::string_view text);
+// text without the spaces and tabs at either end. Inline, as every line of a playlist goes through
+// it and the next.
+inline std::string_view TrimSpaces(std::string_view text) {
+  std::size_t first = 0;
+  std::size_t last = text.size();
+  while (first < last && (text[first] == ' ' || text[first] == '\t')) ++first;
+  while (last > first && (text[last - 1] == ' ' || text[last - 1] == '\t')) --last;
+  return text.substr(first, last - first);
+}
+
 // Whether text starts with prefix, ignoring ASCII letter case; prefix is written in lower case.
-bool StartsWithNoCase(std::string_view text, std::string_view lower_prefix);
+inline bool StartsWithNoCase(std::string_view text, std::string_view lower_prefix) {
+  if (text.size() < lower_prefix.size()) return false;
+  for (std::size_t i = 0; i < lower_prefix.size(); ++i) {
+    const char c = text[i];
+    const char p = lower_prefix[i];
+    // Setting bit 5 turns an upper-case letter, and only that, into the lower-case one.
+    if (c != p && !(p >= 'a' && p <= 'z' && (c | 0x20) == p)) return false;
+  }
+  return true;
+}
 
 // What an #EXTINF line says after its "#EXTINF:": a duration, then attributes (key="value",
 // key='value' or key=value, in any order, keys in any letter case), then a comma and the title.

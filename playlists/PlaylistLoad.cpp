@@ -59,6 +59,8 @@ PlaylistResult LoadPlaylistFile(const std::filesystem::path& file, const CancelC
     reader.Fail(PlaylistError::kUnreadable, file.string() + " cannot be opened: " + std::strerror(errno));
     return reader.Finish();
   }
+  const std::uintmax_t size = std::filesystem::file_size(file, error);
+  if (!error) reader.ExpectBytes(size);
   std::vector<char> chunk(kFileChunkBytes);
   std::size_t total = 0;
   while (true) {

@@ -1,6 +1,7 @@
 #include "playlists/PlaylistReader.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <functional>
 #include <utility>
@@ -28,6 +29,20 @@ std::string TitleFromSource(const std::string& source) {
   const std::size_t dot = name.rfind('.');
   if (dot != std::string_view::npos && dot > 0) name = name.substr(0, dot);
   return name.empty() ? source : std::string(name);
+}
+
+// Sorts keys by their hash, keeping the order of equal ones: three passes of a counting sort, on
+// 11, 11 and 10 bits, each reading the whole array in order.
+template <class Keys>
+void SortByHash(Keys& keys) {
+  Keys sorted(keys.size());
+  for (const unsigned shift : {0u, 11u, 22u}) {
+    std::array<std::size_t, 2049> starts{};
+    for (const auto& key : keys) ++starts[((key.hash >> shift) & 2047) + 1];
+    for (std::size_t i = 1; i < starts.size(); ++i) starts[i] += starts[i - 1];
+    for (const auto& key : keys) sorted[starts[(key.hash >> shift) & 2047]++] = key;
+    keys.swap(sorted);
+  }
 }
 
 }  // namespace
@@ -66,10 +81,26 @@ bool PlaylistReader::Feed(std::string_view bytes) {
     } else {
       partial_.append(piece);
       TakeLine(partial_);
+      KeepPending();
       partial_.clear();
     }
   }
+  KeepPending();
   return error_ == PlaylistError::kNone;
+}
+
+void PlaylistReader::KeepPending() {
+  if (!pending_ || pending_extinf_.data() == pending_copy_.data()) return;
+  pending_copy_.assign(pending_extinf_);
+  pending_extinf_ = pending_copy_;
+}
+
+void PlaylistReader::ExpectBytes(std::uint64_t bytes) {
+  // A community list's entry takes some 200 bytes; a list of bare addresses grows the tables later.
+  const auto entries = static_cast<std::size_t>(std::min<std::uint64_t>(bytes, std::uint64_t{1} << 30) / 200);
+  playlist_.entries_.reserve(entries);
+  entry_keys_.reserve(entries);
+  entry_lines_.reserve(entries);
 }
 
 void PlaylistReader::TakeLongLine(std::string_view head) {
@@ -79,7 +110,7 @@ void PlaylistReader::TakeLongLine(std::string_view head) {
     return;
   }
   Skip(SkipReason::kLongLine, line_);
-  pending_.active = false;
+  pending_ = false;
   skip_next_address_ = format_ == Format::kM3u && StartsWithNoCase(TrimSpaces(head), "#extinf");
   partial_.clear();
 }
@@ -140,29 +171,23 @@ void PlaylistReader::TakeM3uLine(std::string_view line) {
   if (line[0] != '#') {
     if (skip_next_address_) {
       skip_next_address_ = false;  // counted with the #EXTINF line before it
-    } else if (pending_.active) {
+    } else if (pending_) {
+      const ExtinfFields fields = ReadExtinf(pending_extinf_);
       AddEntry(line, line_,
-               {pending_.title, pending_.tvg_id, pending_.tvg_name, pending_.logo,
-                pending_.group.empty() ? std::string_view(extgrp_) : std::string_view(pending_.group),
-                pending_.radio});
+               {fields.title, fields.tvg_id, fields.tvg_name, fields.logo,
+                fields.group.empty() ? std::string_view(extgrp_) : fields.group, fields.radio});
     } else {
       AddEntry(line, line_, {{}, {}, {}, {}, extgrp_, false});
     }
-    pending_.active = false;
+    pending_ = false;
     return;
   }
   if (StartsWithNoCase(line, "#extinf:")) {
-    if (pending_.active) Skip(SkipReason::kNoAddress, pending_.line);
+    if (pending_) Skip(SkipReason::kNoAddress, pending_line_);
     skip_next_address_ = false;
-    const ExtinfFields fields = ReadExtinf(line.substr(8));
-    pending_.active = true;
-    pending_.line = line_;
-    pending_.title.assign(fields.title);
-    pending_.tvg_id.assign(fields.tvg_id);
-    pending_.tvg_name.assign(fields.tvg_name);
-    pending_.logo.assign(fields.logo);
-    pending_.group.assign(fields.group);
-    pending_.radio = fields.radio;
+    pending_ = true;
+    pending_line_ = line_;
+    pending_extinf_ = line.substr(8);
   } else if (StartsWithNoCase(line, "#extgrp:")) {
     extgrp_.assign(TrimSpaces(line.substr(8)));
   } else if (StartsWithNoCase(line, "#extm3u")) {
@@ -205,71 +230,73 @@ void PlaylistReader::AddEntry(std::string_view ref, std::uint64_t line, const En
   const std::string_view name = !texts.title.empty()      ? texts.title
                                 : !texts.tvg_name.empty() ? texts.tvg_name
                                                           : address;
-  const auto entry = static_cast<std::uint32_t>(playlist_.entries_.size());
-  if (SeenBefore(address, name, group, entry)) {
-    Skip(SkipReason::kDuplicate, line);
-    return;
-  }
   const std::optional<std::uint32_t> text =
-      playlist_.texts_.Append({texts.title, address, texts.tvg_id, texts.tvg_name, texts.logo});
+      playlist_.texts_.Append({address, texts.title, texts.tvg_id, texts.tvg_name, texts.logo});
   if (!text) {
     Fail(PlaylistError::kTooLarge, playlist_.source_name_ + " holds more text than a playlist may (4 GiB)");
     return;
   }
-  const auto size = [](std::string_view piece) { return static_cast<std::uint32_t>(piece.size()); };
+  const auto size = [](std::string_view piece) { return static_cast<std::uint16_t>(piece.size()); };
   playlist_.entries_.push_back(
       {*text,
-       {size(texts.title), size(address), size(texts.tvg_id), size(texts.tvg_name), size(texts.logo)},
+       static_cast<std::uint32_t>(address.size()),
+       {size(texts.title), size(texts.tvg_id), size(texts.tvg_name), size(texts.logo)},
        group,
        radio});
   if (radio) ++playlist_.radio_entries_;
+  const std::uint32_t hash = HashText(address) ^ (HashText(name) * 0x9e3779b1u) ^ (group + 1) * 0x85ebca6bu;
+  entry_keys_.push_back({hash, static_cast<std::uint32_t>(playlist_.entries_.size() - 1)});
+  entry_lines_.push_back(static_cast<std::uint32_t>(std::min<std::uint64_t>(line, UINT32_MAX)));
 }
 
 std::uint32_t PlaylistReader::GroupIndex(std::string_view group) {
   std::vector<std::string>& groups = playlist_.groups_;
-  if (last_group_ != Playlist::kNoGroup && groups[last_group_] == group) return last_group_;
-  const auto found = group_indexes_.find(group);
-  if (found != group_indexes_.end()) {
-    last_group_ = found->second;
-  } else {
-    last_group_ = static_cast<std::uint32_t>(groups.size());
-    groups.emplace_back(group);
-    group_indexes_.emplace(groups.back(), last_group_);
-  }
-  return last_group_;
+  const auto next = static_cast<std::uint32_t>(groups.size());
+  const std::optional<std::uint32_t> found = groups_by_name_.FindOrAdd(
+      HashText(group), next, [&](std::uint32_t index) { return groups[index] == group; });
+  if (!found) groups.emplace_back(group);
+  return found.value_or(next);
 }
 
-bool PlaylistReader::SeenBefore(std::string_view address, std::string_view name, std::uint32_t group,
-                                std::uint32_t entry) {
-  const std::hash<std::string_view> hash;
-  std::size_t mixed = hash(address);
-  mixed ^= hash(name) + 0x9e3779b97f4a7c15u + (mixed << 6) + (mixed >> 2);
-  mixed ^= (group + 1) * 0x9e3779b1u;
-  const auto key = static_cast<std::uint32_t>(mixed ^ (mixed >> 32));
-  if ((static_cast<std::size_t>(entry) + 1) * 2 > seen_.size()) GrowSeen();
-  const std::size_t mask = seen_.size() - 1;
-  for (std::size_t slot = key & mask;; slot = (slot + 1) & mask) {
-    SeenSlot& seen = seen_[slot];
-    if (seen.entry_plus_one == 0) {
-      seen = {key, entry + 1};
-      return false;
+void PlaylistReader::DropDuplicates() {
+  SortByHash(entry_keys_);
+  auto& entries = playlist_.entries_;
+  std::vector<bool> duplicate(entries.size());
+  bool any = false;
+  std::vector<std::uint32_t> kept;  // the distinct entries of a run of equal hashes
+  for (std::size_t run = 0; run < entry_keys_.size();) {
+    std::size_t end = run + 1;
+    while (end < entry_keys_.size() && entry_keys_[end].hash == entry_keys_[run].hash) ++end;
+    kept.clear();
+    for (std::size_t i = run; end - run > 1 && i < end; ++i) {
+      const std::uint32_t entry = entry_keys_[i].entry;
+      const PlaylistEntry later = playlist_.Entry(entry);
+      const bool same = std::any_of(kept.begin(), kept.end(), [&](std::uint32_t index) {
+        const PlaylistEntry earlier = playlist_.Entry(index);
+        return earlier.group == later.group && earlier.address == later.address && earlier.name == later.name;
+      });
+      if (same) {
+        duplicate[entry] = true;
+        any = true;
+        Skip(SkipReason::kDuplicate, entry_lines_[entry]);
+      } else {
+        kept.push_back(entry);
+      }
     }
-    if (seen.hash != key) continue;
-    const PlaylistEntry earlier = playlist_.Entry(seen.entry_plus_one - 1);
-    if (earlier.group == group && earlier.address == address && earlier.name == name) return true;
+    run = end;
   }
-}
-
-void PlaylistReader::GrowSeen() {
-  std::vector<SeenSlot> old =
-      std::exchange(seen_, std::vector<SeenSlot>(std::max<std::size_t>(1024, seen_.size() * 2)));
-  const std::size_t mask = seen_.size() - 1;
-  for (const SeenSlot& seen : old) {
-    if (seen.entry_plus_one == 0) continue;
-    std::size_t slot = seen.hash & mask;
-    while (seen_[slot].entry_plus_one != 0) slot = (slot + 1) & mask;
-    seen_[slot] = seen;
+  entry_keys_ = {};
+  entry_lines_ = {};
+  if (!any) return;
+  std::size_t out = 0;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (!duplicate[i]) {
+      entries[out++] = entries[i];
+    } else if (entries[i].is_radio) {
+      --playlist_.radio_entries_;
+    }
   }
+  entries.resize(out);
 }
 
 void PlaylistReader::Skip(SkipReason reason, std::uint64_t line) {
@@ -324,13 +351,13 @@ PlaylistResult PlaylistReader::Finish() {
   if (error_ == PlaylistError::kNone && format_ == Format::kUnknown) {
     Fail(PlaylistError::kNotAPlaylist, playlist_.source_name_ + " is not a playlist: it is empty");
   }
-  if (format_ == Format::kM3u && pending_.active) Skip(SkipReason::kNoAddress, pending_.line);
+  if (format_ == Format::kM3u && pending_) Skip(SkipReason::kNoAddress, pending_line_);
   if (format_ == Format::kPls) FinishPls();
   if (error_ != PlaylistError::kNone) return {error_, std::move(message_), {}};
+  DropDuplicates();
   SortByGroup();
   if (playlist_.title_.empty()) playlist_.title_ = TitleFromSource(playlist_.source_name_);
-  seen_ = {};
-  group_indexes_.clear();
+  groups_by_name_.Clear();
   return {PlaylistError::kNone, {}, std::move(playlist_)};
 }
 

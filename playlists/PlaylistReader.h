@@ -17,9 +17,9 @@
 #include <map>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
+#include "playlists/HashIndex.h"
 #include "playlists/Playlist.h"
 #include "playlists/PlaylistAddress.h"
 
@@ -49,6 +49,9 @@ class PlaylistReader {
   // where relative addresses start from (see PlaylistAddress).
   PlaylistReader(std::string source_name, std::string location);
 
+  // The size of the whole playlist when it is known beforehand (a file's), so that the tables are
+  // sized once instead of grown on the way.
+  void ExpectBytes(std::uint64_t bytes);
   // Reads the next bytes. False once the bytes are known not to be a playlist (Finish says why),
   // after which more bytes change nothing.
   bool Feed(std::string_view bytes);
@@ -59,29 +62,12 @@ class PlaylistReader {
 
  private:
   enum class Format { kUnknown, kM3u, kPls };
-  // The #EXTINF line read last, copied out of the buffer it came in, until its address arrives.
-  struct PendingEntry {
-    bool active = false;
-    std::uint64_t line = 0;
-    std::string title, tvg_id, tvg_name, logo, group;
-    bool radio = false;
-  };
   // What the FileN and TitleN lines of one PLS entry said; kept until the end, as the numbers
   // give the order and may come in any.
   struct PlsItem {
     std::string address, title;
     std::uint64_t address_line = 0, title_line = 0;
   };
-  struct StringHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
-  };
-  // One slot of the table of entries seen, for telling duplicates; entry 0 marks a free slot.
-  struct SeenSlot {
-    std::uint32_t hash = 0;
-    std::uint32_t entry_plus_one = 0;
-  };
-
   // The texts of an entry as its playlist gives them, its address not yet resolved.
   struct EntryTexts {
     std::string_view title, tvg_id, tvg_name, logo, group;
@@ -90,6 +76,8 @@ class PlaylistReader {
 
   // head: the first bytes of the line, which line_ counts already.
   void TakeLongLine(std::string_view head);
+  // Copies the pending #EXTINF line out of the bytes it lies in, which are about to go.
+  void KeepPending();
   void TakeLine(std::string_view line);
   void TakeFirstLine(std::string_view line);
   void TakeM3uLine(std::string_view line);
@@ -97,9 +85,8 @@ class PlaylistReader {
   void TakeHeader(std::string_view rest);
   void AddEntry(std::string_view ref, std::uint64_t line, const EntryTexts& texts);
   std::uint32_t GroupIndex(std::string_view group);
-  // Whether the entry is already listed; if not, it is noted as entry number entry.
-  bool SeenBefore(std::string_view address, std::string_view name, std::uint32_t group, std::uint32_t entry);
-  void GrowSeen();
+  // Takes out the entries with the address, name and group of an earlier one.
+  void DropDuplicates();
   void Skip(SkipReason reason, std::uint64_t line);
   void FinishPls();
   void SortByGroup();
@@ -115,13 +102,25 @@ class PlaylistReader {
   // An #EXTINF line was too long: the address after it goes with it.
   bool skip_next_address_ = false;
   std::string scratch_;  // a resolved address
-  PendingEntry pending_;
+  // The #EXTINF line read last (after its "#EXTINF:"), until its address comes: a view into the
+  // bytes being read while they last, most often until the next line, else into pending_copy_.
+  bool pending_ = false;
+  std::uint64_t pending_line_ = 0;
+  std::string_view pending_extinf_;
+  std::string pending_copy_;
   std::string extgrp_;  // the last #EXTGRP
   bool in_pls_section_ = true;
   std::map<std::uint32_t, PlsItem> pls_items_;
-  std::unordered_map<std::string, std::uint32_t, StringHash, std::equal_to<>> group_indexes_;
-  std::uint32_t last_group_ = Playlist::kNoGroup;  // the group looked up last, as runs are the rule
-  std::vector<SeenSlot> seen_;
+  HashIndex groups_by_name_;
+  // Each entry's hash of its address, name and group, and its line, for telling duplicates once all
+  // are read: sorting the hashes then costs a fraction of a table probed at random for each entry.
+  struct EntryKey {
+    std::uint32_t hash;
+    std::uint32_t entry;
+  };
+  std::vector<EntryKey, LargePageAllocator<EntryKey>> entry_keys_;
+  // Lines beyond 4 Gi are named as that last one: no playlist loaded here has so many.
+  std::vector<std::uint32_t, LargePageAllocator<std::uint32_t>> entry_lines_;
 };
 
 }  // namespace awc::playlists

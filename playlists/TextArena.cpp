@@ -10,7 +10,7 @@ std::optional<std::uint32_t> TextArena::Append(std::initializer_list<std::string
   if (size > kBlockBytes) return std::nullopt;
   if (kBlockBytes - used_ < size) {
     if (blocks_.size() == kMaxBlocks) return std::nullopt;
-    blocks_.push_back(std::make_unique_for_overwrite<char[]>(kBlockBytes));
+    blocks_.emplace_back(static_cast<char*>(AllocateLargePages(kBlockBytes)));
     used_ = 0;
   }
   const auto offset = static_cast<std::uint32_t>((blocks_.size() - 1) * kBlockBytes + used_);

@@ -6,10 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
-#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
+
+#include "playlists/LargePages.h"
 
 namespace awc::playlists {
 
@@ -33,7 +34,7 @@ class TextArena {
   std::size_t Bytes() const;
 
  private:
-  std::vector<std::unique_ptr<char[]>> blocks_;
+  std::vector<LargePagesBlock> blocks_;
   std::size_t used_ = kBlockBytes;  // in the last block; a full one when there is none
 };
 

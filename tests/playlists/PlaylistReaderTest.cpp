@@ -165,6 +165,30 @@ TEST(PlaylistReader, SkipsAndCountsFaultsAndNamesTheFirstWithTheirLines) {
   }
 }
 
+TEST(PlaylistReader, KeepsTheFirstOfDuplicatesAndNamesTheOthersByLine) {
+  const PlaylistResult read = ReadText(
+      "#EXTM3U\n"
+      "#EXTINF:-1 radio=\"true\",A\nhttp://a/\n"                    // 2-3
+      "#EXTINF:-1 radio=\"true\",B\nhttp://b/\n"                    // 4-5
+      "#EXTINF:-1 radio=\"true\",A\nhttp://a/\n"                    // 6-7: duplicate
+      "#EXTINF:-1 radio=\"true\",Another name\nhttp://a/\n"         // 8-9
+      "#EXTINF:-1 radio=\"true\" group-title=\"G\",A\nhttp://a/\n"  // 10-11
+      "#EXTINF:-1 radio=\"true\",B\nhttp://b/\n"                    // 12-13: duplicate
+      "#EXTINF:-1 tvg-name=\"A\" radio=\"true\",\nhttp://a/\n");    // 14-15: duplicate by its tvg-name
+  ASSERT_EQ(read.error, PlaylistError::kNone) << read.message;
+  const Playlist& playlist = read.playlist;
+  std::vector<std::string> names;
+  for (const Row& row : Rows(playlist))
+    names.push_back(row.name + (row.group.empty() ? "" : " in " + row.group));
+  EXPECT_EQ(names, (std::vector<std::string>{"A", "B", "Another name", "A in G"}));
+  EXPECT_EQ(playlist.Skipped(SkipReason::kDuplicate), 3u);
+  std::vector<std::uint64_t> lines;
+  for (const PlaylistFault& fault : playlist.Faults()) lines.push_back(fault.line);
+  EXPECT_EQ(lines, (std::vector<std::uint64_t>{7, 13, 15}));
+  EXPECT_TRUE(playlist.IsRadio());
+  EXPECT_EQ(playlist.UngroupedEntries().size(), 3u);
+}
+
 TEST(PlaylistReader, ALineOfExactly64KiBIsKeptAndOneByteMoreIsNot) {
   const auto address_of = [](std::size_t bytes) { return "http://h/" + std::string(bytes - 9, 'a'); };
   const std::pair<std::string, std::uint64_t> cases[] = {
