@@ -1,11 +1,11 @@
 #include "platform/audio/Playlist.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <cctype>
 #include <map>
 #include <sstream>
+
+#include "platform/http/ResolveUrl.h"
 
 namespace audio {
 namespace {
@@ -96,24 +96,10 @@ std::vector<std::string> PlaylistEntries(const std::string& text, const std::str
   }
   std::vector<std::string> entries;
   for (const std::string& ref : refs) {
-    std::string url = ResolveUrl(base, ref);
+    std::string url = platform::ResolveUrl(base, ref);
     if (IsWebAddress(url)) entries.push_back(url);
   }
   return entries;
-}
-
-std::string ResolveUrl(const std::string& base, const std::string& ref) {
-  CURLU* url = curl_url();
-  std::string resolved;
-  char* text = nullptr;
-  if (curl_url_set(url, CURLUPART_URL, base.c_str(), 0) == CURLUE_OK &&
-      curl_url_set(url, CURLUPART_URL, ref.c_str(), 0) == CURLUE_OK &&
-      curl_url_get(url, CURLUPART_URL, &text, 0) == CURLUE_OK) {
-    resolved = text;
-  }
-  curl_free(text);
-  curl_url_cleanup(url);
-  return resolved;
 }
 
 namespace {
@@ -156,7 +142,7 @@ std::vector<HlsVariant> HlsVariants(const std::string& text, const std::string& 
     std::size_t next = i + 1;
     while (next < lines.size() && lines[next][0] == '#') ++next;
     if (next == lines.size()) break;
-    std::string url = ResolveUrl(base, lines[next]);
+    std::string url = platform::ResolveUrl(base, lines[next]);
     if (IsWebAddress(url)) variants.push_back({url, std::atol(Attribute(attributes, "BANDWIDTH").c_str())});
     i = next;
   }
@@ -172,11 +158,11 @@ HlsMediaPlaylist ParseHlsMedia(const std::string& text, const std::string& base)
     } else if (line.starts_with("#EXT-X-MEDIA-SEQUENCE:")) {
       sequence = std::atoll(AfterTag(line).c_str());
     } else if (line.starts_with("#EXT-X-MAP:")) {
-      playlist.init_url = ResolveUrl(base, Attribute(AfterTag(line), "URI"));
+      playlist.init_url = platform::ResolveUrl(base, Attribute(AfterTag(line), "URI"));
     } else if (line.starts_with("#EXT-X-ENDLIST")) {
       playlist.ended = true;
     } else if (line[0] != '#') {
-      std::string url = ResolveUrl(base, line);
+      std::string url = platform::ResolveUrl(base, line);
       if (IsWebAddress(url)) playlist.segments.push_back({url, sequence});
       ++sequence;
     }

@@ -26,8 +26,6 @@ PlaylistKind PlaylistKindOfText(const std::string& text);
 // The entries of a PLS or M3U text, in order (PLS by its FileN numbers), made absolute against
 // base; entries that are not http(s) addresses are left out.
 std::vector<std::string> PlaylistEntries(const std::string& text, const std::string& base);
-// ref resolved against base as a browser would; "" when either is not a usable address.
-std::string ResolveUrl(const std::string& base, const std::string& ref);
 
 // An HLS master playlist's variant streams, in their order, with their declared bit rates.
 struct HlsVariant {

@@ -53,11 +53,4 @@ TEST(Playlist, M3uEntriesSkipCommentsAndResolveAgainstTheirAddress) {
             (std::vector<std::string>{"https://host/root/one", "https://host/a/two.mp3"}));
 }
 
-TEST(Playlist, AddressesResolveAsABrowserWould) {
-  EXPECT_EQ(audio::ResolveUrl("http://h/a/b/c.m3u8", "../d.ts"), "http://h/a/d.ts");
-  EXPECT_EQ(audio::ResolveUrl("http://h/a/c.m3u8", "//other/x"), "http://other/x");
-  EXPECT_EQ(audio::ResolveUrl("http://h/a/c.m3u8", "https://s/y"), "https://s/y");
-  EXPECT_EQ(audio::ResolveUrl("not an address", "x"), "");
-}
-
 }  // namespace

@@ -16,7 +16,8 @@ declare -A may=(
   [forms]="forms core data platform catalog playback"
   [stations]="stations core data platform"
   [guide]="guide core data platform"
-  [app]="app core data platform catalog playback forms stations guide"
+  [playlists]="playlists core data platform"
+  [app]="app core data platform catalog playback forms stations guide playlists"
   [service]="service core data platform"
   [tools]="tools core data platform catalog"
 )

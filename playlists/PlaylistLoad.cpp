@@ -1,0 +1,125 @@
+#include "playlists/PlaylistLoad.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "awc_build_config.h"
+#include "platform/http/PlatformHttp.h"
+#include "playlists/PlaylistAddress.h"
+#include "playlists/PlaylistLine.h"
+
+namespace awc::playlists {
+namespace {
+
+// Large enough that the reads cost little beside the reading, small enough to stay in the cache.
+constexpr std::size_t kFileChunkBytes = 256 * 1024;
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+std::string SizeText(std::size_t bytes) {
+  return bytes >= (std::size_t{1} << 20) ? std::to_string(bytes >> 20) + " MiB"
+                                         : std::to_string(bytes >> 10) + " KiB";
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The local path of a file:// URL, its %XX escapes decoded.
+std::string PathOfFileUrl(std::string_view url) {
+  url.remove_prefix(StartsWithNoCase(url, "file://localhost/") ? 16 : 7);
+  std::string path;
+  for (std::size_t i = 0; i < url.size(); ++i) {
+    if (url[i] == '%' && i + 2 < url.size() && HexDigit(url[i + 1]) >= 0 && HexDigit(url[i + 2]) >= 0) {
+      path += static_cast<char>(HexDigit(url[i + 1]) * 16 + HexDigit(url[i + 2]));
+      i += 2;
+    } else {
+      path += url[i];
+    }
+  }
+  return path;
+}
+
+}  // namespace
+
+PlaylistResult LoadPlaylistFile(const std::filesystem::path& file, const CancelCheck& cancelled) {
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(file, error);
+  PlaylistReader reader(file.string(), error ? file.string() : absolute.string());
+  std::unique_ptr<std::FILE, FileCloser> in(std::fopen(file.c_str(), "rb"));
+  if (!in) {
+    reader.Fail(PlaylistError::kUnreadable, file.string() + " cannot be opened: " + std::strerror(errno));
+    return reader.Finish();
+  }
+  const std::uintmax_t size = std::filesystem::file_size(file, error);
+  if (!error) reader.ExpectBytes(size);
+  std::vector<char> chunk(kFileChunkBytes);
+  std::size_t total = 0;
+  while (true) {
+    if (cancelled && cancelled()) {
+      reader.Fail(PlaylistError::kCancelled, "reading " + file.string() + " was stopped");
+      break;
+    }
+    const std::size_t got = std::fread(chunk.data(), 1, chunk.size(), in.get());
+    if (got == 0) {
+      if (std::ferror(in.get())) {
+        reader.Fail(PlaylistError::kUnreadable, file.string() + " cannot be read: " + std::strerror(errno));
+      }
+      break;
+    }
+    total += got;
+    if (total > kMaxPlaylistBytes) {
+      reader.Fail(PlaylistError::kTooLarge,
+                  file.string() + " is larger than a playlist may be (" + SizeText(kMaxPlaylistBytes) + ")");
+      break;
+    }
+    if (!reader.Feed(std::string_view(chunk.data(), got))) break;
+  }
+  return reader.Finish();
+}
+
+PlaylistResult FetchPlaylist(const std::string& url, const PlaylistFetchLimits& limits,
+                             const CancelCheck& cancelled) {
+  platform::HttpClient client;
+  client.SetUserAgent(std::string("AirwaveConsole/") + awc::build::kVersion);
+  client.SetReadTimeout(limits.read_timeout_ms);
+  client.SetDeadline(limits.deadline_ms);
+  // The transfer stops at the cap, and each piece is read as it comes: nothing is held whole.
+  client.SetMaxReplyBytes(limits.max_bytes);
+  client.SetMaxRedirects(limits.max_redirects);
+  if (cancelled) client.SetCancelCheck(cancelled);
+  PlaylistReader reader(url, url);
+  bool refused = false;
+  const bool fetched = client.GetStreamed(url, [&](std::string_view piece) {
+    refused = !reader.Feed(piece);
+    return !refused;
+  });
+  if (!fetched && !refused) {
+    if (cancelled && cancelled()) {
+      reader.Fail(PlaylistError::kCancelled, "fetching " + url + " was stopped");
+    } else {
+      reader.Fail(PlaylistError::kDownloadFailed,
+                  url + " gave no playlist: no answer, an error status, more than " +
+                      SizeText(limits.max_bytes) + " or more than " +
+                      std::to_string(limits.deadline_ms / 1000) + " s");
+    }
+  }
+  return reader.Finish();
+}
+
+PlaylistResult LoadPlaylist(const std::string& file_or_url, const CancelCheck& cancelled) {
+  if (IsWebAddress(file_or_url)) return FetchPlaylist(file_or_url, {}, cancelled);
+  if (StartsWithNoCase(file_or_url, "file://"))
+    return LoadPlaylistFile(PathOfFileUrl(file_or_url), cancelled);
+  return LoadPlaylistFile(file_or_url, cancelled);
+}
+
+}  // namespace awc::playlists

@@ -1,0 +1,38 @@
+// Playlists loaded from where they are: a local file read in pieces, or an address fetched with
+// the bounds of every other download, each piece read as it arrives; neither is ever held whole.
+// Each call blocks, so it belongs on a worker thread (app/JobThread.h), whose answer the window
+// takes through the window-message layer.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "playlists/PlaylistReader.h"
+
+namespace awc::playlists {
+
+// Largest playlist read, from a file or an address: 200,000 channels take some 50 MiB.
+inline constexpr std::size_t kMaxPlaylistBytes = std::size_t{256} << 20;
+
+// Bounds of a playlist download.
+struct PlaylistFetchLimits {
+  std::size_t max_bytes = kMaxPlaylistBytes;
+  int read_timeout_ms = 10000;  // for the connection, then between any two pieces of the reply
+  int deadline_ms = 120000;     // for the whole download
+  int max_redirects = 3;
+};
+
+// Asked between pieces, on the thread that loads; true stops the load with kCancelled.
+using CancelCheck = std::function<bool()>;
+
+PlaylistResult LoadPlaylistFile(const std::filesystem::path& file, const CancelCheck& cancelled = {});
+// url: an http(s) address; relative addresses in the playlist resolve against it, also when a
+// redirect led elsewhere (the client tells only the body).
+PlaylistResult FetchPlaylist(const std::string& url, const PlaylistFetchLimits& limits = {},
+                             const CancelCheck& cancelled = {});
+// What --playlist names: an http(s) address, a file:// URL or a local path.
+PlaylistResult LoadPlaylist(const std::string& file_or_url, const CancelCheck& cancelled = {});
+
+}  // namespace awc::playlists
