@@ -5,6 +5,7 @@
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QFile>
+#include <QFileInfo>
 #include <QUrl>
 
 #include "app/MprisAdaptors.h"
@@ -19,7 +20,17 @@ constexpr int kRaiseTimeoutMs = 5000;
 
 }  // namespace
 
-InstanceClaim ClaimInstance() {
+QString HandOverAddress(const std::string& playlist) {
+  const QString address = QString::fromStdString(playlist);
+  const QUrl url(address);
+  if (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https") || url.isLocalFile()) {
+    return address;
+  }
+  return QUrl::fromLocalFile(QFileInfo(QFile::decodeName(playlist.c_str())).absoluteFilePath())
+      .toString(QUrl::FullyEncoded);
+}
+
+InstanceClaim ClaimInstance(const std::vector<std::string>& playlists) {
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) {
     return InstanceClaim::NoBus;
@@ -35,6 +46,13 @@ InstanceClaim ClaimInstance() {
     return InstanceClaim::Owned;
   }
   // The running copy may still be starting and not answer yet; it shows its window anyway then.
+  for (const std::string& playlist : playlists) {
+    QDBusMessage open = QDBusMessage::createMethodCall(name, QStringLiteral("/org/mpris/MediaPlayer2"),
+                                                       QStringLiteral("org.mpris.MediaPlayer2.Player"),
+                                                       QStringLiteral("OpenUri"));
+    open << HandOverAddress(playlist);
+    bus.call(open, QDBus::Block, kRaiseTimeoutMs);
+  }
   bus.call(QDBusMessage::createMethodCall(name, QStringLiteral("/org/mpris/MediaPlayer2"),
                                           QStringLiteral("org.mpris.MediaPlayer2"), QStringLiteral("Raise")),
            QDBus::Block, kRaiseTimeoutMs);

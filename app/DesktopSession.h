@@ -3,6 +3,9 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
+#include <string>
+#include <vector>
 #include <filesystem>
 #include <memory>
 
@@ -20,12 +23,18 @@ inline constexpr char kMprisServiceName[] = "org.mpris.MediaPlayer2.AirwaveConso
 enum class InstanceClaim {
   Owned,        // this process is the one running copy
   NoBus,        // no session bus: nothing to claim, the program runs alone
-  OtherRaised,  // another copy runs; it was asked to bring its window to the front
+  OtherRaised,  // another copy runs; it was handed the playlists and asked to bring its window to the front
 };
 
-// Takes the player's name for this process, or asks the copy that holds it to raise its window.
-// Needs the application object; blocks for at most a few seconds when the other copy hangs.
-InstanceClaim ClaimInstance();
+// Takes the player's name for this process, or hands the playlists to open (files, file:// or
+// http(s) addresses) to the copy that holds it, through MPRIS OpenUri, and asks it to raise its
+// window. Needs the application object; blocks for at most a few seconds per call when the other
+// copy hangs.
+InstanceClaim ClaimInstance(const std::vector<std::string>& playlists = {});
+
+// The address a playlist is handed over by: a local path as an absolute file:// URL (the running
+// copy may run in another folder), any other address as it is.
+QString HandOverAddress(const std::string& playlist);
 
 // Serves the main window's player on the session bus and notifies its song titles, from its
 // construction on; a window that has finished starting only, since callers may press Play at once.

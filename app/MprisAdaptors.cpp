@@ -4,6 +4,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QSlider>
+#include <QUrl>
 #include <algorithm>
 #include <cmath>
 
@@ -50,6 +51,15 @@ void TMprisRootAdaptor::Raise() {
 
 void TMprisRootAdaptor::Quit() { QApplication::quit(); }
 
+QStringList TMprisRootAdaptor::SupportedUriSchemes() const {
+  return {QStringLiteral("file"), QStringLiteral("http"), QStringLiteral("https")};
+}
+
+QStringList TMprisRootAdaptor::SupportedMimeTypes() const {
+  return {QStringLiteral("audio/x-mpegurl"), QStringLiteral("audio/mpegurl"), QStringLiteral("application/x-mpegurl"),
+          QStringLiteral("application/vnd.apple.mpegurl"), QStringLiteral("audio/x-scpls")};
+}
+
 TMprisPlayerAdaptor::TMprisPlayerAdaptor(QObject* host, TForm1& form)
     : QDBusAbstractAdaptor(host), form_(form) {
   // Main thread: both sources of change live in the window.
@@ -86,6 +96,12 @@ double TMprisPlayerAdaptor::Volume() const { return form_.spSkinSlider1->value()
 
 void TMprisPlayerAdaptor::SetVolume(double volume) {
   form_.spSkinSlider1->setValue(SliderPositionOf(volume));
+}
+
+void TMprisPlayerAdaptor::OpenUri(const QString& uri) {
+  const QUrl url(uri);
+  const QString location = url.isLocalFile() ? url.toLocalFile() : uri;
+  RunHandler([this, &location] { form_.OpenPlaylist(location.toStdString()); });
 }
 
 void TMprisPlayerAdaptor::Play() {

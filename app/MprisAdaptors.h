@@ -29,8 +29,9 @@ class TMprisRootAdaptor : public QDBusAbstractAdaptor {
   bool HasTrackList() const { return false; }
   QString Identity() const;
   QString DesktopEntry() const;
-  QStringList SupportedUriSchemes() const { return {}; }
-  QStringList SupportedMimeTypes() const { return {}; }
+  // What OpenUri opens: playlists, from files and from the web.
+  QStringList SupportedUriSchemes() const;
+  QStringList SupportedMimeTypes() const;
 
  public slots:
   // Brings the window back from the tray or the taskbar and in front of the others.
@@ -79,12 +80,13 @@ class TMprisPlayerAdaptor : public QDBusAbstractAdaptor {
   void Stop();
   void Pause();
   void PlayPause();
-  // Nothing to go to, seek in or open: these do nothing, as the Can* properties say.
+  // Nothing to go to or seek in: these do nothing, as the Can* properties say.
   void Next() {}
   void Previous() {}
   void Seek(qlonglong) {}
   void SetPosition(const QDBusObjectPath&, qlonglong) {}
-  void OpenUri(const QString&) {}
+  // Opens the playlist at uri (file, http or https) in the window, as --playlist does.
+  void OpenUri(const QString& uri);
 
  signals:
   void Seeked(qlonglong position);

@@ -91,6 +91,7 @@ void TForm1::Init() {
   const auto start = std::chrono::steady_clock::now();
   LoadRadioGenres();
   StationsInit();
+  PlaylistsInit();
   ListView1Init();
   RadioReady = true;
   LoadRadioStations();

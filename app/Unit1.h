@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "app/PlaylistRows.h"
 #include "app/RowData.h"
+#include "app/UserPlaylists.h"
 #include "app/UserStations.h"
 #include "core/TVArrUnit3.h"
 #include "platform/messages/PlatformMessages.h"
@@ -39,6 +41,9 @@ class RadioEngine;
 class TVMediaPlayer;
 class TWebBrowser;
 class TWindowsMediaPlayer;
+
+// The status list's column of values, beside the captions "Status :" and "Song :".
+inline constexpr int kStatusValueColumn = 2;
 
 class TForm1 : public QWidget {
  public:
@@ -132,6 +137,12 @@ class TForm1 : public QWidget {
   bool SearchHasMore = false;
   // The store's lists and last search have arrived.
   bool StationsLoaded = false;
+  // The user's playlists and programme guides, files or addresses; set before Init.
+  std::vector<std::string> PlaylistSources;
+  std::vector<std::string> GuideSources;
+  std::unique_ptr<TUserPlaylists> Playlists;
+  // In the order they were read; the trees' nodes and the lists' rows name them by their place.
+  std::vector<std::shared_ptr<const awc::playlists::Playlist>> OpenPlaylists;
   // Receives WM_AUDIO_NOTIFY; its handle is the engine's WindowHandle.
   platform::HWND MessageWindow = nullptr;
 
@@ -173,6 +184,21 @@ class TForm1 : public QWidget {
   // The list of the Radio or TV tab, whichever is shown; null on the trailers tab.
   QTreeWidget* StationListOfTab() const;
 
+  // The user's playlists on the Radio and TV tabs.
+  void PlaylistsInit();
+  // Main thread, at any time: reads the playlist and adds its node once read.
+  void OpenPlaylist(const std::string& file_or_url);
+  void PlaylistLoaded(std::shared_ptr<const awc::playlists::Playlist> playlist);
+  void AddPlaylistNodesToTV();
+  // Lists the entries of a playlist's node; false when node is not a playlist's.
+  bool ShowPlaylistNode(QTreeWidget* list, const QTreeWidgetItem* node);
+  // The station a playlist's row stands for; nothing for other rows.
+  std::optional<awc::stations::StoredStation> PlaylistStation(const QTreeWidgetItem* row, bool radio) const;
+  // The TV row that Play started, whose guide the status list follows; null for none.
+  void PlayingChannelChanged(const QTreeWidgetItem* row);
+  // What the guide says of the playing channel, in the status list and as the track's title.
+  void ShowProgramme();
+
   // TV tab.
   void TVInit();
   void TVsTreeViewChange(QTreeWidgetItem* node);
@@ -209,4 +235,7 @@ class TForm1 : public QWidget {
   TStationRows* tv_rows_;
   // The status row's text as bytes, so that a repeated text is recognised exactly.
   std::string status_text_;
+  // The playlist channel playing on the TV tab, and the timer for its next programme.
+  std::optional<PlaylistItem> playing_channel_;
+  QTimer* programme_timer_ = nullptr;
 };

@@ -28,7 +28,6 @@
 
 namespace {
 
-constexpr int kStatusValueColumn = 2;
 
 QTreeWidgetItem* SelectedRow(const QTreeWidget* list) {
   const QList<QTreeWidgetItem*> selected = list->selectedItems();
@@ -113,6 +112,7 @@ void TForm1::TreeView1Change(QTreeWidgetItem* node) {
     ShowStationsEntry(ListView1, entry);
     return;
   }
+  if (ShowPlaylistNode(ListView1, node)) return;
   ListView1->clear();
   const TVArr3Ptr ids = RadioStationIds->GetGroup(NodeCaption(node));
   if (!ids) {
@@ -157,6 +157,7 @@ void TForm1::PlayButtonClick() {
       MediaPlayer->URL = station->stream_url;
       MediaPlayer->Play();
       NowPlaying->Started(TNowPlaying::Source::TV, DisplayText(station->name));
+      PlayingChannelChanged(SelectedRow(TVsSkinListView));
       Stations->AddPlayed(*station);
       played = true;
     }

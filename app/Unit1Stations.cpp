@@ -139,6 +139,7 @@ std::optional<StoredStation> TForm1::SelectedStation(const QTreeWidget* list) co
   const QTreeWidgetItem* row = SelectedRowOf(list);
   if (row == nullptr) return std::nullopt;
   const bool radio = list == ListView1;
+  if (std::optional<StoredStation> station = PlaylistStation(row, radio)) return station;
   if (const std::optional<int> index = RowStation(row)) {
     const std::vector<StoredStation>& shown = (radio ? radio_rows_ : tv_rows_)->Stations();
     if (*index < 0 || static_cast<std::size_t>(*index) >= shown.size()) return std::nullopt;

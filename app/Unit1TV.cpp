@@ -36,6 +36,7 @@ void TForm1::TVInit() {
   }
   AddStationsEntry(TVsTreeView, StationsEntry::kFavourites);
   AddStationsEntry(TVsTreeView, StationsEntry::kRecentlyPlayed);
+  AddPlaylistNodesToTV();
   TVGenreStations = std::make_shared<TVArr3>();
   FileByGenre(*TVGenreStations, *TVGenres, *TVStations, catalog_field::kGenre);
   TVLoaded = true;
@@ -49,6 +50,7 @@ void TForm1::TVsTreeViewChange(QTreeWidgetItem* node) {
     ShowStationsEntry(TVsSkinListView, entry);
     return;
   }
+  if (ShowPlaylistNode(TVsSkinListView, node)) return;
   const TVArr3Ptr genre = TVGenreStations->GetGroup(NodeCaption(node));
   if (!genre) {
     return;
@@ -80,6 +82,7 @@ void TForm1::OnTimeEvent(QTimer* sender) {
 
 void TForm1::WindowsMediaPlayer1PlayStateChange(int new_state) {
   ControlStatusCaption(WindowsMediaPlayer1->status().toStdString());
+  if (new_state == static_cast<int>(TWMPPlayState::Playing)) ShowProgramme();
   if (new_state == static_cast<int>(TWMPPlayState::Stopped) ||
       new_state == static_cast<int>(TWMPPlayState::MediaEnded)) {
     NowPlaying->Ended(TNowPlaying::Source::TV);

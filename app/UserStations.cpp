@@ -21,16 +21,23 @@ StoredStation StoredFromDirectory(const stations::RadioBrowserStation& station) 
 
 TUserStations::TUserStations(std::string store_path, std::optional<std::string> directory_url,
                              Handlers handlers)
-    : handlers_(std::move(handlers)) {
-  const auto mirrors = stations::RadioBrowserMirrors::ForRun(
-      stations::DirectoryOverride(directory_url), std::make_shared<stations::LibresolvSrvResolver>());
-  // Searcher's thread: the reply goes on to the main thread, where a superseded one is dropped.
-  searcher_ =
-      std::make_unique<stations::RadioBrowserSearcher>(mirrors, [this](stations::RadioBrowserReply reply) {
-        mailbox_.Post([this, reply = std::move(reply)]() mutable { Answered(std::move(reply)); });
-      });
-  click_counter_ = std::make_unique<stations::RadioBrowserClickCounter>(mirrors);
+    : handlers_(std::move(handlers)),
+      mirrors_(stations::RadioBrowserMirrors::ForRun(stations::DirectoryOverride(directory_url),
+                                                     std::make_shared<stations::LibresolvSrvResolver>())) {
   worker_.Queue([this, path = std::move(store_path)] { Open(path); });
+}
+
+// The directory's threads start with the first call that needs them: a user who never searches
+// and keeps no directory station has none.
+stations::RadioBrowserSearcher& TUserStations::Searcher() {
+  if (!searcher_) {
+    // Searcher's thread: the reply goes on to the main thread, where a superseded one is dropped.
+    searcher_ =
+        std::make_unique<stations::RadioBrowserSearcher>(mirrors_, [this](stations::RadioBrowserReply reply) {
+          mailbox_.Post([this, reply = std::move(reply)]() mutable { Answered(std::move(reply)); });
+        });
+  }
+  return *searcher_;
 }
 
 TUserStations::~TUserStations() = default;
@@ -45,7 +52,7 @@ void TUserStations::Open(const std::string& store_path) {
   kept_search_ = store_->LastSearch().value;
   mailbox_.Post([this, search = kept_search_]() mutable { handlers_.last_search_loaded(std::move(search)); });
   const auto ids = store_->DirectoryIds();
-  if (!ids.value.empty()) searcher_->LookUp(ids.value);
+  if (!ids.value.empty()) mailbox_.Post([this, ids = ids.value] { Searcher().LookUp(ids); });
 }
 
 void TUserStations::SendLists(StationTab tab) {
@@ -103,6 +110,9 @@ void TUserStations::KeepSearch(const stations::RadioBrowserQuery& query, std::ve
   });
 }
 
-void TUserStations::Search(const stations::RadioBrowserQuery& query) { searcher_->Search(query); }
+void TUserStations::Search(const stations::RadioBrowserQuery& query) { Searcher().Search(query); }
 
-void TUserStations::CountPlay(const std::string& directory_id) { click_counter_->CountPlay(directory_id); }
+void TUserStations::CountPlay(const std::string& directory_id) {
+  if (!click_counter_) click_counter_ = std::make_unique<stations::RadioBrowserClickCounter>(mirrors_);
+  click_counter_->CountPlay(directory_id);
+}

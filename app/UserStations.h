@@ -69,6 +69,7 @@ class TUserStations {
   void Refresh(const std::vector<std::string>& asked, const stations::RadioBrowserPage& page);
   void Report(const std::string& error);
   // Main thread.
+  stations::RadioBrowserSearcher& Searcher();
   void Apply(Change change, const awc::stations::StoredStation& station);
   void Answered(stations::RadioBrowserReply reply);
 
@@ -79,6 +80,8 @@ class TUserStations {
   // The KeepSearch calls so far; a page is written with those before it only by the latest, so
   // that paging through a long search writes it once, not once per page.
   std::atomic<std::uint64_t> keeps_{0};
+  const std::shared_ptr<stations::RadioBrowserMirrors> mirrors_;
+  // Main thread's, made on first use.
   std::unique_ptr<stations::RadioBrowserSearcher> searcher_;
   std::unique_ptr<stations::RadioBrowserClickCounter> click_counter_;
   TJobThread worker_;  // last: goes first, finishing its jobs while the rest still exists

@@ -39,7 +39,7 @@ int main(int argc, char* argv[]) {
   // Main thread: the libraries below the windows show their messages through this sink.
   platform::SetMessageSink(ShowMessageBox);
   // A second copy would play over the first and ask the service again: it raises the first instead.
-  if (ClaimInstance() == InstanceClaim::OtherRaised) return 0;
+  if (ClaimInstance(sources.playlists) == InstanceClaim::OtherRaised) return 0;
 
   TForm1 form;
   TLeaveFeedbackForm feedback(&form);
@@ -52,6 +52,8 @@ int main(int argc, char* argv[]) {
   form.MediaPlayerOldVersionDialogForm = &old_version_dialog;
   form.LogForm = &log;
   form.DirectoryUrl = sources.directory;
+  form.PlaylistSources = sources.playlists;
+  form.GuideSources = sources.guides;
 
   try {
     form.Init();

@@ -1,0 +1,147 @@
+// The user's playlists in the main window on real widgets: their nodes on the Radio and TV tabs,
+// the rows of a group, Play through the tab's engine, what a playlist left out, a file that is no
+// playlist, one opened while the window runs, and the guide's programme for a channel.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+#include <chrono>
+#include <ctime>
+#include <fstream>
+#include <memory>
+
+#include "app/ImageButton.h"
+#include "app/Unit1.h"
+#include "tests/app/AppTestSupport.h"
+#include "tests/app/RecordingAudio.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/WaitUntil.h"
+
+namespace {
+
+using apptest::ProgramWindows;
+
+const std::string kFixtures = std::string(AWC_FIXTURES_DIR) + "/app/playlists/";
+
+bool RunEventsUntil(const std::function<bool()>& done) {
+  return awc_test::WaitUntil(done, awc_test::kGenerousWait,
+                             [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 10); });
+}
+
+// An XMLTV time, UTC.
+std::string XmltvTime(std::chrono::sys_seconds at) {
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(at);
+  std::tm utc{};
+  gmtime_r(&seconds, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y%m%d%H%M%S +0000", &utc);
+  return text;
+}
+
+class PlaylistsWindowTest : public ::testing::Test {
+ protected:
+  void Start(std::vector<std::string> playlists, std::vector<std::string> guides = {}) {
+    windows_ = std::make_unique<ProgramWindows>();
+    form().PlaylistSources = std::move(playlists);
+    form().GuideSources = std::move(guides);
+    windows_->Start();
+  }
+  TForm1& form() { return windows_->Form; }
+
+  // Waits for the tree's top-level captions to be these.
+  ::testing::AssertionResult TreeBecomes(const QTreeWidget* tree, const QStringList& captions) {
+    if (RunEventsUntil([&] { return apptest::TopLevelTexts(tree) == captions; })) {
+      return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << apptest::TopLevelTexts(tree).join(", ").toStdString();
+  }
+  QTreeWidgetItem* Node(const QTreeWidget* tree, const QString& playlist, const QString& group = {}) {
+    QTreeWidgetItem* node = apptest::FindTopLevel(tree, playlist);
+    if (node == nullptr || group.isEmpty()) return node;
+    for (int i = 0; i < node->childCount(); ++i) {
+      if (node->child(i)->text(0) == group) return node->child(i);
+    }
+    return nullptr;
+  }
+
+  TempDir dir_;
+  std::unique_ptr<ProgramWindows> windows_;
+};
+
+TEST_F(PlaylistsWindowTest, EachTabGetsThePlaylistsEntriesOfItsKindAfterTheGenresInGroupOrder) {
+  Start({kFixtures + "home.m3u", kFixtures + "radio.pls"});
+  EXPECT_TRUE(TreeBecomes(form().TreeView1, {"Pop/Rock", "Other/Mixed", "News", "Home Channels", "radio",
+                                             "Favourites", "Recently Played", "Search"}));
+  EXPECT_EQ(apptest::ChildTexts(Node(form().TreeView1, "Home Channels")), QStringList{"Radio"});
+  windows_->SelectTab("TV");
+  EXPECT_TRUE(TreeBecomes(form().TVsTreeView, {"News", "Music", "Weather", "Home Channels", "Favourites",
+                                               "Recently Played"}));
+  EXPECT_EQ(apptest::ChildTexts(Node(form().TVsTreeView, "Home Channels")), QStringList({"News", "Sport"}));
+
+  form().TVsTreeView->setCurrentItem(Node(form().TVsTreeView, "Home Channels", "News"));
+  EXPECT_EQ(apptest::Rows(form().TVsSkinListView),
+            (std::vector<QStringList>{{"News One", "News"}, {"News Two", "News"}}));
+  // The playlist's own node lists the entries of no group.
+  form().TVsTreeView->setCurrentItem(Node(form().TVsTreeView, "Home Channels"));
+  EXPECT_EQ(apptest::Rows(form().TVsSkinListView), (std::vector<QStringList>{{"Loose Channel", ""}}));
+}
+
+TEST_F(PlaylistsWindowTest, ARowPlaysItsAddressThroughTheTabsEngine) {
+  Start({kFixtures + "radio.pls"});
+  ASSERT_TRUE(RunEventsUntil([&] { return Node(form().TreeView1, "radio") != nullptr; }));
+  form().TreeView1->setCurrentItem(Node(form().TreeView1, "radio"));
+  ASSERT_EQ(apptest::Rows(form().ListView1),
+            (std::vector<QStringList>{{"PLS One", "", ""}, {"PLS Two", "", ""}}));
+  form().ListView1->setCurrentItem(form().ListView1->topLevelItem(1));
+  form().PlayButton->click();
+  EXPECT_EQ(apptest::RecordedAudio().played, std::vector<std::string>{"http://127.0.0.1:9/two.mp3"});
+  // Kept like any other station played.
+  form().TreeView1->setCurrentItem(FindEntry(form().TreeView1, StationsEntry::kRecentlyPlayed));
+  EXPECT_TRUE(RunEventsUntil([&] {
+    return apptest::Rows(form().ListView1) == std::vector<QStringList>{{"PLS Two", "", ""}};
+  }));
+}
+
+TEST_F(PlaylistsWindowTest, WhatWasLeftOutOrIsNoPlaylistIsSaidAndChangesNothingElse) {
+  Start({kFixtures + "home.m3u"});
+  EXPECT_TRUE(RunEventsUntil([&] {
+    return windows_->StatusHistory().contains(QString::fromStdString(
+        "Home Channels: 2 entries left out (" + kFixtures + "home.m3u:11: entry without an address skipped; " +
+        kFixtures + "home.m3u:13: duplicate entry skipped)"));
+  })) << windows_->StatusHistory().join("\n").toStdString();
+
+  const QStringList before = apptest::TopLevelTexts(form().TreeView1);
+  form().OpenPlaylist(kFixtures + "page.m3u");
+  form().OpenPlaylist(kFixtures + "absent.m3u");
+  EXPECT_TRUE(RunEventsUntil([&] {
+    return windows_->StatusHistory().filter(QString::fromStdString(kFixtures + "page.m3u")).size() == 1 &&
+           windows_->StatusHistory().filter(QString::fromStdString(kFixtures + "absent.m3u")).size() == 1;
+  })) << windows_->StatusHistory().join("\n").toStdString();
+  EXPECT_EQ(apptest::TopLevelTexts(form().TreeView1), before);
+}
+
+TEST_F(PlaylistsWindowTest, TheGuideTellsWhatIsOnAChannelNowAndNext) {
+  using namespace std::chrono;
+  const sys_seconds now = floor<seconds>(system_clock::now());
+  const std::string guide = (dir_.path() / "guide.xml").string();
+  std::ofstream(guide) << "<tv><channel id=\"news.one\"><display-name>News One</display-name></channel>"
+                       << "<programme channel=\"news.one\" start=\"" << XmltvTime(now - minutes(30)) << "\" stop=\""
+                       << XmltvTime(now + minutes(30)) << "\"><title>Morning &amp; News</title></programme>"
+                       << "<programme channel=\"news.one\" start=\"" << XmltvTime(now + minutes(30)) << "\" stop=\""
+                       << XmltvTime(now + minutes(90)) << "\"><title><![CDATA[Weather]]></title></programme></tv>";
+  Start({kFixtures + "home.m3u"}, {guide});
+  ASSERT_TRUE(RunEventsUntil([&] { return !form().OpenPlaylists.empty(); }));
+  const awc::playlists::Playlist& playlist = *form().OpenPlaylists.front();
+  ASSERT_TRUE(RunEventsUntil([&] {
+    return !form().Playlists->ProgrammeOf(playlist.Entry(0), now).now_text.empty();
+  })) << windows_->StatusHistory().join("\n").toStdString();
+  const ProgrammeNow on = form().Playlists->ProgrammeOf(playlist.Entry(0), now);
+  EXPECT_TRUE(on.now_text.starts_with("Now: Morning & News ")) << on.now_text;
+  EXPECT_TRUE(on.next_text.starts_with("Next: Weather ")) << on.next_text;
+  EXPECT_EQ(on.title, "Morning & News");
+  EXPECT_EQ(on.changes_at, now + minutes(30));
+  // A channel the guide does not know has nothing on.
+  EXPECT_TRUE(form().Playlists->ProgrammeOf(playlist.Entry(1), now).now_text.empty());
+}
+
+}  // namespace
