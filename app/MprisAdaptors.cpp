@@ -4,7 +4,6 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QSlider>
-#include <QUrl>
 #include <algorithm>
 #include <cmath>
 
@@ -99,9 +98,7 @@ void TMprisPlayerAdaptor::SetVolume(double volume) {
 }
 
 void TMprisPlayerAdaptor::OpenUri(const QString& uri) {
-  const QUrl url(uri);
-  const QString location = url.isLocalFile() ? url.toLocalFile() : uri;
-  RunHandler([this, &location] { form_.OpenPlaylist(location.toStdString()); });
+  RunHandler([this, &uri] { form_.OpenPlaylist(uri.toStdString()); });
 }
 
 void TMprisPlayerAdaptor::Play() {

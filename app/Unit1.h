@@ -140,6 +140,7 @@ class TForm1 : public QWidget {
   // The user's playlists and programme guides, files or addresses; set before Init.
   std::vector<std::string> PlaylistSources;
   std::vector<std::string> GuideSources;
+  // Made by PlaylistReader on first use.
   std::unique_ptr<TUserPlaylists> Playlists;
   // In the order they were read; the trees' nodes and the lists' rows name them by their place.
   std::vector<std::shared_ptr<const awc::playlists::Playlist>> OpenPlaylists;
@@ -186,8 +187,10 @@ class TForm1 : public QWidget {
 
   // The user's playlists on the Radio and TV tabs.
   void PlaylistsInit();
-  // Main thread, at any time: reads the playlist and adds its node once read.
+  // Main thread, at any time: reads the playlist (a path, a file:// URL or an http(s) address)
+  // and adds its node once read.
   void OpenPlaylist(const std::string& file_or_url);
+  TUserPlaylists& PlaylistReader();
   void PlaylistLoaded(std::shared_ptr<const awc::playlists::Playlist> playlist);
   void AddPlaylistNodesToTV();
   // Lists the entries of a playlist's node; false when node is not a playlist's.

@@ -1,7 +1,9 @@
 // The user's playlists on the Radio and TV tabs, and the programme guide of the channel that plays:
 // "Now: …" in the status row once the channel plays, "Next: …" in the row below it, which the TV
 // tab leaves unused, and the programme as the track's title for the desktop's media controls.
+#include <QFile>
 #include <QTimer>
+#include <QUrl>
 #include <QTreeWidget>
 
 #include "app/DisplayText.h"
@@ -15,6 +17,12 @@ using awc::stations::StoredStation;
 
 namespace {
 
+// A file:// URL (as a file manager passes files) as its local path; any other place as it is.
+std::string PathOrAddress(const std::string& file_or_url) {
+  const QUrl url(QString::fromStdString(file_or_url));
+  return url.isLocalFile() ? QFile::encodeName(url.toLocalFile()).toStdString() : file_or_url;
+}
+
 std::chrono::sys_seconds Now() { return std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()); }
 
 }  // namespace
@@ -24,17 +32,26 @@ void TForm1::PlaylistsInit() {
   programme_timer_->setSingleShot(true);
   // Main thread, from the event loop: the programme on the playing channel has changed.
   connect(programme_timer_, &QTimer::timeout, this, [this] { ShowProgramme(); });
-  Playlists = std::make_unique<TUserPlaylists>(TUserPlaylists::Handlers{
-      .playlist_loaded =
-          [this](std::shared_ptr<const awc::playlists::Playlist> playlist) { PlaylistLoaded(std::move(playlist)); },
-      .status = [this](const std::string& text) { ControlStatusCaption(text); },
-      .guides_changed = [this] { ShowProgramme(); },
-  });
-  for (const std::string& source : PlaylistSources) Playlists->OpenPlaylist(source);
-  for (const std::string& source : GuideSources) Playlists->OpenGuide(source);
+  for (const std::string& source : PlaylistSources) OpenPlaylist(source);
+  for (const std::string& source : GuideSources) PlaylistReader().OpenGuide(PathOrAddress(source));
 }
 
-void TForm1::OpenPlaylist(const std::string& file_or_url) { Playlists->OpenPlaylist(file_or_url); }
+// Made with the first playlist or guide: a user who opens none has none of its threads.
+TUserPlaylists& TForm1::PlaylistReader() {
+  if (!Playlists) {
+    Playlists = std::make_unique<TUserPlaylists>(TUserPlaylists::Handlers{
+        .playlist_loaded =
+            [this](std::shared_ptr<const awc::playlists::Playlist> playlist) { PlaylistLoaded(std::move(playlist)); },
+        .status = [this](const std::string& text) { ControlStatusCaption(text); },
+        .guides_changed = [this] { ShowProgramme(); },
+    });
+  }
+  return *Playlists;
+}
+
+void TForm1::OpenPlaylist(const std::string& file_or_url) {
+  PlaylistReader().OpenPlaylist(PathOrAddress(file_or_url));
+}
 
 void TForm1::PlaylistLoaded(std::shared_ptr<const awc::playlists::Playlist> playlist) {
   const auto index = static_cast<std::uint32_t>(OpenPlaylists.size());
@@ -94,7 +111,7 @@ void TForm1::PlayingChannelChanged(const QTreeWidgetItem* row) {
 
 void TForm1::ShowProgramme() {
   programme_timer_->stop();
-  if (!playing_channel_ || !NowPlaying->IsPlaying() || NowPlaying->PlayingSource() != TNowPlaying::Source::TV) return;
+  if (!Playlists || !playing_channel_ || !NowPlaying->IsPlaying() || NowPlaying->PlayingSource() != TNowPlaying::Source::TV) return;
   const awc::playlists::PlaylistEntry entry =
       OpenPlaylists[playing_channel_->playlist]->Entry(playing_channel_->item);
   const ProgrammeNow programme = Playlists->ProgrammeOf(entry, Now());
