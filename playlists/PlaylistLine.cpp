@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <utility>
 
 namespace awc::playlists {
 namespace {
@@ -19,25 +20,49 @@ constexpr std::array<bool, 256> kEndsKey = [] {
   return ends;
 }();
 
-// The length of the key at the start of rest when it is one of the #EXTINF keys spelt as the lists
-// spell them, "=" and all; 0 otherwise. Comparing whole keys costs less than testing their bytes.
-std::size_t CommonKeyLength(std::string_view rest) {
-  const auto key = [rest](std::string_view spelt) { return rest.starts_with(spelt) ? spelt.size() - 1 : 0; };
+// The attributes of an #EXTINF line that are kept; kOther for every other key.
+enum class Attribute { kOther, kTvgId, kTvgName, kTvgLogo, kGroupTitle, kRadio };
+
+// Which kept attribute key names, in any letter case.
+Attribute AttributeOf(std::string_view key) {
+  switch (key.size()) {
+    case 5:
+      return EqualsNoCase(key, "radio") ? Attribute::kRadio : Attribute::kOther;
+    case 6:
+      return EqualsNoCase(key, "tvg-id") ? Attribute::kTvgId : Attribute::kOther;
+    case 8:
+      return EqualsNoCase(key, "tvg-name")   ? Attribute::kTvgName
+             : EqualsNoCase(key, "tvg-logo") ? Attribute::kTvgLogo
+                                             : Attribute::kOther;
+    case 11:
+      return EqualsNoCase(key, "group-title") ? Attribute::kGroupTitle : Attribute::kOther;
+    default:
+      return Attribute::kOther;
+  }
+}
+
+// The kept attribute whose key, spelt as the lists spell it, starts rest with its "=", and the
+// key's length; {kOther, 0} otherwise. Comparing whole keys costs less than testing their bytes.
+std::pair<Attribute, std::size_t> SpeltKey(std::string_view rest) {
   switch (rest[0]) {
     case 't':
-      if (const std::size_t length = key("tvg-id=") + key("tvg-name=") + key("tvg-logo=")) return length;
+      if (rest.starts_with("tvg-id=")) return {Attribute::kTvgId, 6};
+      if (rest.starts_with("tvg-name=")) return {Attribute::kTvgName, 8};
+      if (rest.starts_with("tvg-logo=")) return {Attribute::kTvgLogo, 8};
       break;
     case 'g':
-      return key("group-title=");
+      if (rest.starts_with("group-title=")) return {Attribute::kGroupTitle, 11};
+      break;
     case 'r':
-      return key("radio=");
+      if (rest.starts_with("radio=")) return {Attribute::kRadio, 5};
+      break;
     default:
       break;
   }
-  return 0;
+  return {Attribute::kOther, 0};
 }
 
-// Reads the attribute list at the start of text, calling take(key, value) for each attribute, and
+// Reads the attribute list at the start of text, calling take(attribute, key, value) for each, and
 // returns the position of the comma that ends the list, or text.size() when there is none. A word
 // without "=" (a stray token such as a second duration) is passed over; an unterminated quote
 // runs to the end of the line.
@@ -53,11 +78,13 @@ std::size_t ReadAttributes(std::string_view text, Take take) {
     }
     if (c == ',') return at;
     const std::size_t key_start = at;
-    if (const std::size_t common = CommonKeyLength(text.substr(at))) {
-      at += common;
+    auto [attribute, length] = SpeltKey(text.substr(at));
+    if (length > 0) {
+      at += length;
     } else {
       while (at < size && !kEndsKey[static_cast<unsigned char>(text[at])]) ++at;
       if (at == size || text[at] != '=') continue;
+      attribute = AttributeOf(text.substr(key_start, at - key_start));
     }
     const std::string_view key = text.substr(key_start, at - key_start);
     ++at;
@@ -72,7 +99,7 @@ std::size_t ReadAttributes(std::string_view text, Take take) {
       while (at < size && text[at] != ',' && !IsSpace(text[at])) ++at;
       value = text.substr(value_start, at - value_start);
     }
-    take(key, value);
+    take(attribute, key, value);
   }
   return size;
 }
@@ -89,39 +116,39 @@ std::string_view AfterDuration(std::string_view text) {
 }  // namespace
 
 ExtinfFields ReadExtinf(std::string_view rest) {
-  ExtinfFields fields;
+  // Kept apart until the end, where one construction fills all at once.
+  std::string_view tvg_id, tvg_name, logo, group, title;
+  bool radio = false;
   const std::string_view attributes = AfterDuration(rest);
   const std::size_t comma =
-      ReadAttributes(attributes, [&fields](std::string_view key, std::string_view value) {
-        // By length first: most lines carry all five, and other keys abound.
-        switch (key.size()) {
-          case 5:
-            if (EqualsNoCase(key, "radio")) fields.radio = EqualsNoCase(TrimSpaces(value), "true");
+      ReadAttributes(attributes, [&](Attribute attribute, std::string_view, std::string_view value) {
+        switch (attribute) {
+          case Attribute::kTvgId:
+            tvg_id = TrimSpaces(value);
             break;
-          case 6:
-            if (EqualsNoCase(key, "tvg-id")) fields.tvg_id = TrimSpaces(value);
+          case Attribute::kTvgName:
+            tvg_name = TrimSpaces(value);
             break;
-          case 8:
-            if (EqualsNoCase(key, "tvg-name")) {
-              fields.tvg_name = TrimSpaces(value);
-            } else if (EqualsNoCase(key, "tvg-logo")) {
-              fields.logo = TrimSpaces(value);
-            }
+          case Attribute::kTvgLogo:
+            logo = TrimSpaces(value);
             break;
-          case 11:
-            if (EqualsNoCase(key, "group-title")) fields.group = TrimSpaces(value);
+          case Attribute::kGroupTitle:
+            group = TrimSpaces(value);
             break;
-          default:
+          case Attribute::kRadio:
+            radio = EqualsNoCase(TrimSpaces(value), "true");
+            break;
+          case Attribute::kOther:
             break;
         }
       });
-  if (comma < attributes.size()) fields.title = TrimSpaces(attributes.substr(comma + 1));
-  return fields;
+  if (comma < attributes.size()) title = TrimSpaces(attributes.substr(comma + 1));
+  return {title, tvg_id, tvg_name, logo, group, radio};
 }
 
 std::vector<std::string_view> ReadHeaderGuides(std::string_view rest) {
   std::vector<std::string_view> guides;
-  ReadAttributes(rest, [&guides](std::string_view key, std::string_view value) {
+  ReadAttributes(rest, [&guides](Attribute, std::string_view key, std::string_view value) {
     if (!EqualsNoCase(key, "url-tvg") && !EqualsNoCase(key, "x-tvg-url") && !EqualsNoCase(key, "tvg-url"))
       return;
     while (!value.empty()) {

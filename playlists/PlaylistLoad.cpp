@@ -9,7 +9,6 @@
 #include "awc_build_config.h"
 #include "platform/http/PlatformHttp.h"
 #include "playlists/PlaylistAddress.h"
-#include "playlists/PlaylistLine.h"
 
 namespace awc::playlists {
 namespace {
@@ -24,28 +23,6 @@ struct FileCloser {
 std::string SizeText(std::size_t bytes) {
   return bytes >= (std::size_t{1} << 20) ? std::to_string(bytes >> 20) + " MiB"
                                          : std::to_string(bytes >> 10) + " KiB";
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// The local path of a file:// URL, its %XX escapes decoded.
-std::string PathOfFileUrl(std::string_view url) {
-  url.remove_prefix(StartsWithNoCase(url, "file://localhost/") ? 16 : 7);
-  std::string path;
-  for (std::size_t i = 0; i < url.size(); ++i) {
-    if (url[i] == '%' && i + 2 < url.size() && HexDigit(url[i + 1]) >= 0 && HexDigit(url[i + 2]) >= 0) {
-      path += static_cast<char>(HexDigit(url[i + 1]) * 16 + HexDigit(url[i + 2]));
-      i += 2;
-    } else {
-      path += url[i];
-    }
-  }
-  return path;
 }
 
 }  // namespace
@@ -117,8 +94,6 @@ PlaylistResult FetchPlaylist(const std::string& url, const PlaylistFetchLimits& 
 
 PlaylistResult LoadPlaylist(const std::string& file_or_url, const CancelCheck& cancelled) {
   if (IsWebAddress(file_or_url)) return FetchPlaylist(file_or_url, {}, cancelled);
-  if (StartsWithNoCase(file_or_url, "file://"))
-    return LoadPlaylistFile(PathOfFileUrl(file_or_url), cancelled);
   return LoadPlaylistFile(file_or_url, cancelled);
 }
 

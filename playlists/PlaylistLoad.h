@@ -32,7 +32,8 @@ PlaylistResult LoadPlaylistFile(const std::filesystem::path& file, const CancelC
 // redirect led elsewhere (the client tells only the body).
 PlaylistResult FetchPlaylist(const std::string& url, const PlaylistFetchLimits& limits = {},
                              const CancelCheck& cancelled = {});
-// What --playlist names: an http(s) address, a file:// URL or a local path.
+// What --playlist names: an http(s) address, else a local path. A file:// URL from the desktop is
+// the windows' to turn into its path, as their toolkit reads URLs.
 PlaylistResult LoadPlaylist(const std::string& file_or_url, const CancelCheck& cancelled = {});
 
 }  // namespace awc::playlists

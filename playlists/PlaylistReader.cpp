@@ -31,10 +31,15 @@ std::string TitleFromSource(const std::string& source) {
   return name.empty() ? source : std::string(name);
 }
 
-// Sorts keys by their hash, keeping the order of equal ones: three passes of a counting sort, on
-// 11, 11 and 10 bits, each reading the whole array in order.
+// Sorts keys by their hash, keeping the order of equal ones. A large playlist's go through three
+// passes of a counting sort, on 11, 11 and 10 bits, each reading the whole array in order; for a
+// small one the passes over their counters would cost more than the keys.
 template <class Keys>
 void SortByHash(Keys& keys) {
+  if (keys.size() < 4096) {
+    std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.hash < b.hash; });
+    return;
+  }
   Keys sorted(keys.size());
   for (const unsigned shift : {0u, 11u, 22u}) {
     std::array<std::size_t, 2049> starts{};

@@ -43,6 +43,8 @@ struct PlaylistResult {
   Playlist playlist;    // empty on an error
 };
 
+// A reader is used by one thread, which is then the only one to touch what Finish gives until it
+// hands it on.
 class PlaylistReader {
  public:
   // source_name names the playlist in faults and messages (its path or address); location is
@@ -52,8 +54,8 @@ class PlaylistReader {
   // The size of the whole playlist when it is known beforehand (a file's), so that the tables are
   // sized once instead of grown on the way.
   void ExpectBytes(std::uint64_t bytes);
-  // Reads the next bytes. False once the bytes are known not to be a playlist (Finish says why),
-  // after which more bytes change nothing.
+  // Reads the next bytes. False once the reading has stopped (the bytes are no playlist, or more
+  // than one may hold; Finish says why), after which more bytes change nothing.
   bool Feed(std::string_view bytes);
   // Ends the reading: the last line, even without a line end, counts. Call once.
   PlaylistResult Finish();

@@ -1,5 +1,6 @@
 #include "playlists/TextArena.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace awc::playlists {
@@ -8,10 +9,15 @@ std::optional<std::uint32_t> TextArena::Append(std::initializer_list<std::string
   std::size_t size = 0;
   for (std::string_view piece : pieces) size += piece.size();
   if (size > kBlockBytes) return std::nullopt;
-  if (kBlockBytes - used_ < size) {
-    if (blocks_.size() == kMaxBlocks) return std::nullopt;
-    blocks_.emplace_back(static_cast<char*>(AllocateLargePages(kBlockBytes)));
-    used_ = 0;
+  if (capacity_ - used_ < size) {
+    if (blocks_.size() == 1 && used_ + size <= kBlockBytes) {
+      GrowFirstBlock(used_ + size);
+    } else {
+      if (blocks_.size() == kMaxBlocks) return std::nullopt;
+      capacity_ = blocks_.empty() ? std::max(kFirstBlockBytes, size) : kBlockBytes;
+      blocks_.emplace_back(static_cast<char*>(AllocateLargePages(capacity_)));
+      used_ = 0;
+    }
   }
   const auto offset = static_cast<std::uint32_t>((blocks_.size() - 1) * kBlockBytes + used_);
   char* out = blocks_.back().get() + used_;
@@ -22,6 +28,16 @@ std::optional<std::uint32_t> TextArena::Append(std::initializer_list<std::string
   }
   used_ += size;
   return offset;
+}
+
+void TextArena::GrowFirstBlock(std::size_t needed) {
+  std::size_t capacity = capacity_;
+  while (capacity < needed) capacity *= 2;
+  capacity = std::min(capacity, kBlockBytes);
+  LargePagesBlock grown(static_cast<char*>(AllocateLargePages(capacity)));
+  std::memcpy(grown.get(), blocks_[0].get(), used_);
+  blocks_[0] = std::move(grown);
+  capacity_ = capacity;
 }
 
 std::size_t TextArena::Bytes() const {

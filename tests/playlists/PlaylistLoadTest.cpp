@@ -92,14 +92,6 @@ TEST(LoadPlaylistFile, SaysWhatWentWrongWithAFile) {
   EXPECT_EQ(read.error, PlaylistError::kCancelled);
 }
 
-TEST(LoadPlaylist, OpensAFileUrlWithEscapes) {
-  TempDir dir;
-  WriteFile(dir.path() / "my list.m3u", "#EXTM3U\n#EXTINF:-1,A\nhttp://a/\n");
-  const PlaylistResult read = LoadPlaylist("file://" + dir.path().string() + "/my%20list.m3u");
-  ASSERT_EQ(read.error, PlaylistError::kNone) << read.message;
-  EXPECT_EQ(read.playlist.Title(), "my list");
-}
-
 // A playlist server on a free port of 127.0.0.1.
 class PlaylistServer {
  public:
