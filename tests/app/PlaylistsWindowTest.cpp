@@ -144,4 +144,48 @@ TEST_F(PlaylistsWindowTest, TheGuideTellsWhatIsOnAChannelNowAndNext) {
   EXPECT_TRUE(form().Playlists->ProgrammeOf(playlist.Entry(1), now).now_text.empty());
 }
 
+TEST_F(PlaylistsWindowTest, AnEntryChosenWhileALongGroupIsListedShowsOnlyItsOwnRows) {
+  constexpr int kLong = 2500;  // listed a chunk at a time
+  const std::string file = (dir_.path() / "long.m3u").string();
+  {
+    std::ofstream playlist(file);
+    playlist << "#EXTM3U\n";
+    for (int i = 0; i < kLong; ++i) {
+      playlist << "#EXTINF:-1 group-title=\"Long\",Long " << i << "\nhttp://127.0.0.1:9/long/" << i
+               << ".m3u8\n";
+    }
+    playlist << "#EXTINF:-1 group-title=\"Short\",Short One\nhttp://127.0.0.1:9/short.m3u8\n";
+  }
+  Start({file});
+  windows_->SelectTab("TV");
+  QTreeWidget* tree = form().TVsTreeView;
+  QTreeWidget* list = form().TVsSkinListView;
+  ASSERT_TRUE(RunEventsUntil([&] { return Node(tree, "long", "Short") != nullptr; }));
+
+  struct Case {
+    const char* name;
+    QTreeWidgetItem* chosen;
+    std::vector<QStringList> rows;
+  };
+  const std::vector<Case> cases = {
+      {"another group", Node(tree, "long", "Short"), {{"Short One", "Short"}}},
+      {"a genre", Node(tree, "News"), {{"World News", "Round the clock"}}},
+      {"Favourites", FindEntry(tree, StationsEntry::kFavourites), {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tree->setCurrentItem(Node(tree, "long", "Long"));
+    ASSERT_LT(list->topLevelItemCount(), kLong);
+    tree->setCurrentItem(c.chosen);
+    // Passes enough for the long group's fill to end, had it gone on.
+    for (int pass = 0; pass < 10; ++pass) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_EQ(list->topLevelItemCount(), static_cast<int>(c.rows.size()));
+    EXPECT_EQ(apptest::Rows(list), c.rows);
+  }
+  // Left alone, the long group is listed to its end.
+  tree->setCurrentItem(Node(tree, "long", "Long"));
+  ASSERT_TRUE(RunEventsUntil([&] { return list->topLevelItemCount() == kLong; }));
+  EXPECT_EQ(list->topLevelItem(kLong - 1)->text(0), QString("Long %1").arg(kLong - 1));
+}
+
 }  // namespace
