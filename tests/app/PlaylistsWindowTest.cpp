@@ -9,7 +9,9 @@
 #include <ctime>
 #include <fstream>
 #include <memory>
+#include <sstream>
 
+#include "app/CommandLine.h"
 #include "app/ImageButton.h"
 #include "app/Unit1.h"
 #include "tests/app/AppTestSupport.h"
@@ -186,6 +188,37 @@ TEST_F(PlaylistsWindowTest, AnEntryChosenWhileALongGroupIsListedShowsOnlyItsOwnR
   tree->setCurrentItem(Node(tree, "long", "Long"));
   ASSERT_TRUE(RunEventsUntil([&] { return list->topLevelItemCount() == kLong; }));
   EXPECT_EQ(list->topLevelItem(kLong - 1)->text(0), QString("Long %1").arg(kLong - 1));
+}
+
+TEST_F(PlaylistsWindowTest, ACatalogFolderAndPlaylistsAreOpenAtOnce) {
+  // In the program entry's order: the command line, whose folder replaces the catalogs, then the
+  // windows.
+  windows_ = std::make_unique<ProgramWindows>();
+  std::vector<std::string> args = {
+      "AirwaveConsole",       "--catalogs",           std::string(AWC_FIXTURES_DIR) + "/app/own-catalogs",
+      "--playlist",           kFixtures + "home.m3u", "--playlist",
+      kFixtures + "radio.pls"};
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  int argc = static_cast<int>(args.size());
+  std::ostringstream out, err;
+  UserSources sources;
+  ASSERT_EQ(HandleCommandLine(argc, argv.data(), {}, out, err, &sources), std::nullopt) << err.str();
+  form().PlaylistSources = sources.playlists;
+  windows_->Start();
+  EXPECT_TRUE(TreeBecomes(form().TreeView1,
+                          {"Local", "Home Channels", "radio", "Favourites", "Recently Played", "Search"}));
+  form().TreeView1->setCurrentItem(Node(form().TreeView1, "Local")->child(0));
+  EXPECT_EQ(apptest::Rows(form().ListView1), (std::vector<QStringList>{{"Own Station One", "Test", "128"}}));
+  form().TreeView1->setCurrentItem(Node(form().TreeView1, "radio"));
+  EXPECT_EQ(apptest::Rows(form().ListView1),
+            (std::vector<QStringList>{{"PLS One", "", ""}, {"PLS Two", "", ""}}));
+  windows_->SelectTab("TV");
+  EXPECT_TRUE(TreeBecomes(form().TVsTreeView, {"Local", "Home Channels", "Favourites", "Recently Played"}));
+  form().TVsTreeView->setCurrentItem(Node(form().TVsTreeView, "Local"));
+  EXPECT_EQ(apptest::Rows(form().TVsSkinListView),
+            (std::vector<QStringList>{{"Own Channel", "a channel of ours"}}));
 }
 
 }  // namespace
