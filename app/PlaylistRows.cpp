@@ -5,6 +5,8 @@
 #include "app/DisplayText.h"
 #include "app/RowData.h"
 
+using awc::playlists::Playlist;
+
 void SetPlaylistItem(QTreeWidgetItem* item, PlaylistItem what) {
   item->setData(0, kPlaylistRole, QVariant::fromValue((qulonglong{what.playlist} << 32) | what.item));
 }
@@ -16,42 +18,62 @@ std::optional<PlaylistItem> PlaylistItemOf(const QTreeWidgetItem* item) {
   return PlaylistItem{static_cast<std::uint32_t>(both >> 32), static_cast<std::uint32_t>(both)};
 }
 
-bool AddPlaylistNode(QTreeWidget* tree, const awc::playlists::Playlist& playlist, std::uint32_t index, bool radio) {
-  // One pass over the entries tells which groups have any of the tab's.
-  std::vector<bool> group_shown(playlist.Groups().size(), false);
-  bool ungrouped_shown = false;
+PlaylistTabs TabsOf(const Playlist& playlist) {
+  std::vector<bool> radio_groups(playlist.Groups().size(), false);
+  std::vector<bool> tv_groups(playlist.Groups().size(), false);
+  PlaylistTabs tabs;
   for (std::size_t i = 0; i < playlist.EntryCount(); ++i) {
     const awc::playlists::PlaylistEntry entry = playlist.Entry(i);
-    if (entry.is_radio != radio) continue;
-    if (entry.group == awc::playlists::Playlist::kNoGroup) {
-      ungrouped_shown = true;
+    if (entry.group == Playlist::kNoGroup) {
+      (entry.is_radio ? tabs.radio : tabs.tv).ungrouped = true;
     } else {
-      group_shown[entry.group] = true;
+      (entry.is_radio ? radio_groups : tv_groups)[entry.group] = true;
     }
   }
-  if (!ungrouped_shown && std::find(group_shown.begin(), group_shown.end(), true) == group_shown.end()) {
-    return false;
+  for (std::uint32_t group = 0; group < playlist.Groups().size(); ++group) {
+    if (radio_groups[group]) tabs.radio.groups.push_back(group);
+    if (tv_groups[group]) tabs.tv.groups.push_back(group);
   }
+  tabs.radio.all = !tabs.tv.Any();
+  tabs.tv.all = !tabs.radio.Any();
+  return tabs;
+}
+
+bool AddPlaylistNode(QTreeWidget* tree, const Playlist& playlist, const TabEntries& tab,
+                     std::uint32_t index) {
+  if (!tab.Any()) return false;
   auto* node = new QTreeWidgetItem(QStringList{DisplayText(playlist.Title())});
   SetPlaylistItem(node, {index, PlaylistItem::kAllUngrouped});
-  for (std::uint32_t group = 0; group < group_shown.size(); ++group) {
-    if (!group_shown[group]) continue;
+  for (const std::uint32_t group : tab.groups) {
     auto* child = new QTreeWidgetItem(node, QStringList{DisplayText(playlist.Groups()[group])});
     SetPlaylistItem(child, {index, group});
   }
   // After the genres and the playlists opened before, ahead of the user's own stations.
   QTreeWidgetItem* first_entry = FindEntry(tree, StationsEntry::kFavourites);
-  tree->insertTopLevelItem(first_entry ? tree->indexOfTopLevelItem(first_entry) : tree->topLevelItemCount(), node);
+  tree->insertTopLevelItem(first_entry ? tree->indexOfTopLevelItem(first_entry) : tree->topLevelItemCount(),
+                           node);
   return true;
 }
 
-std::vector<std::uint32_t> EntriesOfNode(const awc::playlists::Playlist& playlist, std::uint32_t group, bool radio) {
+std::vector<std::uint32_t> EntriesOfNode(const Playlist& playlist, std::uint32_t group, bool radio,
+                                         const TabEntries& tab) {
   const std::span<const std::uint32_t> all =
       group == PlaylistItem::kAllUngrouped ? playlist.UngroupedEntries() : playlist.EntriesOfGroup(group);
+  if (tab.all) return {all.begin(), all.end()};
   std::vector<std::uint32_t> shown;
   shown.reserve(all.size());
   for (const std::uint32_t entry : all) {
     if (playlist.Entry(entry).is_radio == radio) shown.push_back(entry);
   }
   return shown;
+}
+
+QTreeWidgetItem* PlaylistRow(const Playlist& playlist, std::uint32_t index, std::uint32_t entry, bool radio) {
+  const awc::playlists::PlaylistEntry shown = playlist.Entry(entry);
+  const QString group =
+      shown.group == Playlist::kNoGroup ? QString() : DisplayText(playlist.Groups()[shown.group]);
+  auto* row = new QTreeWidgetItem(radio ? QStringList{DisplayText(shown.name), group, QString()}
+                                        : QStringList{DisplayText(shown.name), group});
+  SetPlaylistItem(row, {index, entry});
+  return row;
 }

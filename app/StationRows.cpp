@@ -1,19 +1,15 @@
 #include "app/StationRows.h"
 
 #include <QTreeWidget>
-#include <algorithm>
 
 #include "app/DisplayText.h"
+#include "app/ListFiller.h"
 #include "app/RowData.h"
 
 using awc::stations::StationTab;
 using awc::stations::StoredStation;
 
 namespace {
-
-// Rows added in one pass of the event loop: some 1 ms of work in a release build, a few in a
-// debug one, and the list's layout after each pass grows with the rows already in.
-constexpr std::size_t kRowsAtOnce = 1000;
 
 QStringList StationCells(const StoredStation& station) {
   const QString genre = DisplayText(station.genre) + (station.listed ? "" : " (no longer listed)");
@@ -29,11 +25,7 @@ bool SameStation(const StoredStation& a, const StoredStation& b) {
                                                           : a.directory_id == b.directory_id;
 }
 
-TStationRows::TStationRows(QTreeWidget* list) : QObject(list), list_(list) {
-  next_chunk_.setSingleShot(true);
-  next_chunk_.setInterval(0);
-  // Main thread, from the event loop.
-  connect(&next_chunk_, &QTimer::timeout, this, [this] { AddChunk(); });
+TStationRows::TStationRows(QTreeWidget* list) : QObject(list), list_(list), rows_(new TListFiller(list)) {
   // Main thread, from whoever clears the list.
   connect(list->model(), &QAbstractItemModel::modelAboutToBeReset, this, [this] { Forget(); });
 }
@@ -41,48 +33,43 @@ TStationRows::TStationRows(QTreeWidget* list) : QObject(list), list_(list) {
 void TStationRows::Show(std::vector<StoredStation> stations, bool more,
                         const std::optional<StoredStation>& chosen) {
   list_->clear();
-  Forget();
   stations_ = std::move(stations);
   more_ = more;
   chosen_ = chosen;
-  AddChunk();
+  rows_->Fill(
+      stations_.size(), [this](std::size_t index) { return MakeRow(index); }, [this] { ChunkAdded(); });
 }
 
 void TStationRows::Append(const std::vector<StoredStation>& stations, bool more) {
-  const bool all_added = added_ == stations_.size();
-  if (all_added && more_) delete list_->takeTopLevelItem(list_->topLevelItemCount() - 1);
+  if (rows_->AllAdded() && more_) delete list_->takeTopLevelItem(list_->topLevelItemCount() - 1);
   stations_.insert(stations_.end(), stations.begin(), stations.end());
   more_ = more;
-  if (all_added) AddChunk();
+  rows_->Extend(stations_.size());
 }
 
 void TStationRows::Forget() {
-  next_chunk_.stop();
   stations_.clear();
-  added_ = 0;
   more_ = false;
   chosen_.reset();
+  to_choose_ = nullptr;
 }
 
-void TStationRows::AddChunk() {
-  const std::size_t end = std::min(stations_.size(), added_ + kRowsAtOnce);
-  QList<QTreeWidgetItem*> rows;
-  QTreeWidgetItem* to_choose = nullptr;
-  for (; added_ < end; ++added_) {
-    auto* row = new QTreeWidgetItem(StationCells(stations_[added_]));
-    SetRowStation(row, static_cast<int>(added_));
-    if (chosen_ && !to_choose && SameStation(*chosen_, stations_[added_])) to_choose = row;
-    rows.append(row);
-  }
-  if (added_ == stations_.size() && more_) {
+QTreeWidgetItem* TStationRows::MakeRow(std::size_t index) {
+  auto* row = new QTreeWidgetItem(StationCells(stations_[index]));
+  SetRowStation(row, static_cast<int>(index));
+  if (chosen_ && !to_choose_ && SameStation(*chosen_, stations_[index])) to_choose_ = row;
+  return row;
+}
+
+void TStationRows::ChunkAdded() {
+  if (rows_->AllAdded() && more_) {
     auto* row = new QTreeWidgetItem(QStringList{QStringLiteral("more")});
     SetRowStation(row, kMoreRow);
-    rows.append(row);
+    list_->addTopLevelItem(row);
   }
-  list_->addTopLevelItems(rows);
-  if (to_choose) {
-    list_->setCurrentItem(to_choose);
+  if (to_choose_) {
+    list_->setCurrentItem(to_choose_);
+    to_choose_ = nullptr;
     chosen_.reset();
   }
-  if (added_ < stations_.size()) next_chunk_.start();
 }

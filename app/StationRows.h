@@ -1,18 +1,17 @@
-// The rows of a list of the user's own stations (Favourites, Recently Played, a search's results).
-// A long list is added a chunk at a time from the event loop, so that thousands of rows show
-// without keeping the window from its events for longer than a frame; the first chunk is in when
-// Show or Append returns, so a short list shows at once, as it did when it was added in one go.
+// The rows of a list of the user's own stations (Favourites, Recently Played, a search's results),
+// added a chunk at a time (TListFiller), so that thousands of stations show without keeping the
+// window from its events.
 #pragma once
 
 #include <QObject>
-#include <QTimer>
-#include <cstddef>
 #include <optional>
 #include <vector>
 
 #include "stations/StationStore.h"
 
 class QTreeWidget;
+class QTreeWidgetItem;
+class TListFiller;
 
 // Whether two kept stations are one: by the directory's id when either has one, else by address.
 bool SameStation(const awc::stations::StoredStation& a, const awc::stations::StoredStation& b);
@@ -34,12 +33,13 @@ class TStationRows : public QObject {
 
  private:
   void Forget();
-  void AddChunk();
+  QTreeWidgetItem* MakeRow(std::size_t index);
+  void ChunkAdded();
 
   QTreeWidget* list_;
+  TListFiller* rows_;  // a child of the list
   std::vector<awc::stations::StoredStation> stations_;
-  std::size_t added_ = 0;  // the first added_ of stations_ have their rows
   bool more_ = false;
   std::optional<awc::stations::StoredStation> chosen_;  // until its row is added
-  QTimer next_chunk_;
+  QTreeWidgetItem* to_choose_ = nullptr;                // chosen_'s row, made but not yet in the list
 };

@@ -36,6 +36,7 @@ class TImageButton;
 class TLogForm;
 class TNowPlaying;
 class TRollUpPanel;
+class TListFiller;
 class TStationRows;
 class RadioEngine;
 class TVMediaPlayer;
@@ -191,7 +192,7 @@ class TForm1 : public QWidget {
   // and adds its node once read.
   void OpenPlaylist(const std::string& file_or_url);
   TUserPlaylists& PlaylistReader();
-  void PlaylistLoaded(std::shared_ptr<const awc::playlists::Playlist> playlist);
+  void PlaylistLoaded(std::shared_ptr<const awc::playlists::Playlist> playlist, PlaylistTabs tabs);
   void AddPlaylistNodesToTV();
   // Lists the entries of a playlist's node; false when node is not a playlist's.
   bool ShowPlaylistNode(QTreeWidget* list, const QTreeWidgetItem* node);
@@ -236,6 +237,11 @@ class TForm1 : public QWidget {
   // The rows of the user's own stations in ListView1 and TVsSkinListView; children of the lists.
   TStationRows* radio_rows_;
   TStationRows* tv_rows_;
+  // The rows of a playlist's node in the same lists; children of the lists.
+  TListFiller* radio_playlist_rows_;
+  TListFiller* tv_playlist_rows_;
+  // What each of OpenPlaylists has for each tab, in the same order.
+  std::vector<PlaylistTabs> open_playlist_tabs_;
   // The status row's text as bytes, so that a repeated text is recognised exactly.
   std::string status_text_;
   // The playlist channel playing on the TV tab, and the timer for its next programme.

@@ -18,6 +18,7 @@
 
 #include "app/HandlerGuard.h"
 #include "app/ImageButton.h"
+#include "app/ListFiller.h"
 #include "app/Pictures.h"
 #include "app/RollUpPanel.h"
 #include "app/StationRows.h"
@@ -433,6 +434,8 @@ void TForm1::ConnectHandlers() {
 void TForm1::ConnectStationsHandlers() {
   radio_rows_ = new TStationRows(ListView1);
   tv_rows_ = new TStationRows(TVsSkinListView);
+  radio_playlist_rows_ = new TListFiller(ListView1);
+  tv_playlist_rows_ = new TListFiller(TVsSkinListView);
   connect(SearchEdit, &QLineEdit::returnPressed, this,
           [this] { RunHandler([this] { SearchEditReturnPressed(); }); });
   connect(ListView1, &QTreeWidget::itemActivated, this,

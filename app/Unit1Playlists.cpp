@@ -7,6 +7,7 @@
 #include <QTreeWidget>
 
 #include "app/DisplayText.h"
+#include "app/ListFiller.h"
 #include "app/NowPlaying.h"
 #include "app/PlaylistRows.h"
 #include "app/Unit1.h"
@@ -40,8 +41,8 @@ void TForm1::PlaylistsInit() {
 TUserPlaylists& TForm1::PlaylistReader() {
   if (!Playlists) {
     Playlists = std::make_unique<TUserPlaylists>(TUserPlaylists::Handlers{
-        .playlist_loaded =
-            [this](std::shared_ptr<const awc::playlists::Playlist> playlist) { PlaylistLoaded(std::move(playlist)); },
+        .playlist_loaded = [this](std::shared_ptr<const awc::playlists::Playlist> playlist,
+                                  PlaylistTabs tabs) { PlaylistLoaded(std::move(playlist), std::move(tabs)); },
         .status = [this](const std::string& text) { ControlStatusCaption(text); },
         .guides_changed = [this] { ShowProgramme(); },
     });
@@ -53,37 +54,35 @@ void TForm1::OpenPlaylist(const std::string& file_or_url) {
   PlaylistReader().OpenPlaylist(PathOrAddress(file_or_url));
 }
 
-void TForm1::PlaylistLoaded(std::shared_ptr<const awc::playlists::Playlist> playlist) {
+void TForm1::PlaylistLoaded(std::shared_ptr<const awc::playlists::Playlist> playlist, PlaylistTabs tabs) {
   const auto index = static_cast<std::uint32_t>(OpenPlaylists.size());
   OpenPlaylists.push_back(std::move(playlist));
-  AddPlaylistNode(TreeView1, *OpenPlaylists.back(), index, true);
+  open_playlist_tabs_.push_back(std::move(tabs));
+  AddPlaylistNode(TreeView1, *OpenPlaylists.back(), open_playlist_tabs_.back().radio, index);
   // The TV tree is made on the tab's first visit, which adds the playlists open by then.
-  if (TVLoaded) AddPlaylistNode(TVsTreeView, *OpenPlaylists.back(), index, false);
+  if (TVLoaded) AddPlaylistNode(TVsTreeView, *OpenPlaylists.back(), open_playlist_tabs_.back().tv, index);
 }
 
 void TForm1::AddPlaylistNodesToTV() {
-  for (std::uint32_t i = 0; i < OpenPlaylists.size(); ++i) AddPlaylistNode(TVsTreeView, *OpenPlaylists[i], i, false);
+  for (std::uint32_t i = 0; i < OpenPlaylists.size(); ++i) {
+    AddPlaylistNode(TVsTreeView, *OpenPlaylists[i], open_playlist_tabs_[i].tv, i);
+  }
 }
 
 bool TForm1::ShowPlaylistNode(QTreeWidget* list, const QTreeWidgetItem* node) {
   const std::optional<PlaylistItem> item = PlaylistItemOf(node);
   if (!item) return false;
   const bool radio = list == ListView1;
-  const awc::playlists::Playlist& playlist = *OpenPlaylists[item->playlist];
-  const std::vector<std::uint32_t> entries = EntriesOfNode(playlist, item->item, radio);
+  std::shared_ptr<const awc::playlists::Playlist> playlist = OpenPlaylists[item->playlist];
+  auto entries = std::make_shared<const std::vector<std::uint32_t>>(
+      EntriesOfNode(*playlist, item->item, radio, open_playlist_tabs_[item->playlist].Of(radio)));
   list->clear();
-  QList<QTreeWidgetItem*> rows;
-  rows.reserve(static_cast<qsizetype>(entries.size()));
-  for (const std::uint32_t index : entries) {
-    const awc::playlists::PlaylistEntry entry = playlist.Entry(index);
-    const QString group =
-        entry.group == awc::playlists::Playlist::kNoGroup ? QString() : DisplayText(playlist.Groups()[entry.group]);
-    auto* row = new QTreeWidgetItem(radio ? QStringList{DisplayText(entry.name), group, QString()}
-                                          : QStringList{DisplayText(entry.name), group});
-    SetPlaylistItem(row, {item->playlist, index});
-    rows.append(row);
-  }
-  list->addTopLevelItems(rows);
+  // A group of tens of thousands of channels is listed a chunk at a time.
+  (radio ? radio_playlist_rows_ : tv_playlist_rows_)
+      ->Fill(entries->size(),
+             [playlist = std::move(playlist), entries, index = item->playlist, radio](std::size_t i) {
+               return PlaylistRow(*playlist, index, (*entries)[i], radio);
+             });
   return true;
 }
 

@@ -33,7 +33,9 @@ void TUserPlaylists::OpenPlaylist(const std::string& file_or_url) {
   playlist_worker_.Queue([this, file_or_url] {
     auto result = awc::playlists::LoadPlaylist(file_or_url, [this] { return abandon_.load(); });
     if (abandon_) return;
-    mailbox_.Post([this, result = std::make_shared<awc::playlists::PlaylistResult>(std::move(result))] {
+    PlaylistTabs tabs = TabsOf(result.playlist);
+    mailbox_.Post([this, result = std::make_shared<awc::playlists::PlaylistResult>(std::move(result)),
+                   tabs = std::move(tabs)]() mutable {
       if (!result->message.empty()) {
         handlers_.status(result->message);
         return;
@@ -41,7 +43,7 @@ void TUserPlaylists::OpenPlaylist(const std::string& file_or_url) {
       auto playlist = std::make_shared<const awc::playlists::Playlist>(std::move(result->playlist));
       for (const std::string& address : playlist->GuideAddresses()) OpenGuide(address);
       if (const std::string skipped = SkippedText(*playlist); !skipped.empty()) handlers_.status(skipped);
-      handlers_.playlist_loaded(std::move(playlist));
+      handlers_.playlist_loaded(std::move(playlist), std::move(tabs));
     });
   });
 }

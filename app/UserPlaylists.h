@@ -14,6 +14,7 @@
 
 #include "app/JobThread.h"
 #include "app/MainThreadMailbox.h"
+#include "app/PlaylistRows.h"
 #include "guide/Guide.h"
 #include "playlists/Playlist.h"
 
@@ -31,7 +32,9 @@ struct ProgrammeNow {
 class TUserPlaylists : public QObject {
  public:
   struct Handlers {
-    std::function<void(std::shared_ptr<const awc::playlists::Playlist> playlist)> playlist_loaded;
+    // With what the playlist has for each tab, told on the thread that read it.
+    std::function<void(std::shared_ptr<const awc::playlists::Playlist> playlist, PlaylistTabs tabs)>
+        playlist_loaded;
     // A text for the status list: why a playlist could not be opened, what was left out of one that
     // was, or what came of reading a guide.
     std::function<void(std::string text)> status;

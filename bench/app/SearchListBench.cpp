@@ -17,10 +17,8 @@
 // runs it on an Xvfb of its own).
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QLineEdit>
 #include <QTest>
-#include <QTimer>
 #include <QTreeWidget>
 #include <algorithm>
 #include <cstdio>
@@ -29,6 +27,7 @@
 #include <vector>
 
 #include "app/Unit1.h"
+#include "bench/app/Heartbeat.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/stations/RadioBrowserDouble.h"
 
@@ -36,42 +35,6 @@ namespace {
 
 constexpr int kStations = 10000;
 constexpr double kGoalMs = 16;
-constexpr qint64 kDeadlineMs = 120000;
-
-struct Beats {
-  double longest_ms = 0;
-  qint64 elapsed_ms = 0;
-  bool done = false;
-};
-
-// Runs the main thread's event loop with a beat every millisecond; start() runs at the first
-// beat, and the loop ends at the first beat at which done() holds, or at the deadline.
-Beats RunBeating(const std::function<void()>& start, const std::function<bool()>& done) {
-  QEventLoop loop;
-  QTimer beat;
-  beat.setTimerType(Qt::PreciseTimer);
-  beat.setInterval(1);
-  QElapsedTimer clock;
-  qint64 last_ns = -1;
-  Beats beats;
-  QObject::connect(&beat, &QTimer::timeout, [&] {
-    if (last_ns < 0) {
-      clock.start();
-      last_ns = 0;
-      start();
-      return;
-    }
-    const qint64 now_ns = clock.nsecsElapsed();
-    beats.longest_ms = std::max(beats.longest_ms, static_cast<double>(now_ns - last_ns) / 1e6);
-    last_ns = now_ns;
-    beats.done = done();
-    if (beats.done || clock.elapsed() > kDeadlineMs) loop.quit();
-  });
-  beat.start();
-  loop.exec();
-  beats.elapsed_ms = clock.elapsed();
-  return beats;
-}
 
 std::vector<awc_test::DoubleStation> DirectoryStations() {
   std::vector<awc_test::DoubleStation> stations;
@@ -142,12 +105,6 @@ class SearchRounds {
   QTreeWidget* list_;
 };
 
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t n = values.size();
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -171,7 +128,7 @@ int main(int argc, char** argv) {
     const Beats idle = bench.Idle(search.elapsed_ms);
     if (!search.done || !show.done) {
       std::fprintf(stderr, "the list did not show %d stations within %lld s\n", kStations,
-                   static_cast<long long>(kDeadlineMs / 1000));
+                   static_cast<long long>(kBeatDeadlineMs / 1000));
       return 1;
     }
     std::printf("%5d  %25.1f (%6lld)  %22.1f  %16.1f\n", round, search.longest_ms,

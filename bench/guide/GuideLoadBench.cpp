@@ -12,11 +12,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <string>
 
 #include "bench/data/BenchRatio.h"
+#include "bench/data/ProcStatus.h"
 #include "guide/GuideSource.h"
 
 namespace {
@@ -56,26 +56,16 @@ void BM_BareExpatPass(benchmark::State& state) {
 BENCHMARK(BM_GuideLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareExpatPass)->Unit(benchmark::kMillisecond);
 
-// A field of /proc/self/status in KiB, such as "VmRSS" or "VmHWM".
-long StatusKib(const char* field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind(field, 0) == 0 && line[std::strlen(field)] == ':')
-      return std::stol(line.substr(std::strlen(field) + 1));
-  return -1;
-}
-
 int MeasureMemory() {
-  const long before = StatusKib("VmRSS");
+  const double before = StatusMiB("VmRSS");
   const guide::GuideLoad load = guide::LoadGuideFile(guide_file, kNow);
-  const long peak = StatusKib("VmHWM");
-  const long after = StatusKib("VmRSS");
+  const double peak = StatusMiB("VmHWM");
+  const double after = StatusMiB("VmRSS");
   std::printf("%s\n", load.message.c_str());
   std::printf(
       "resident memory added by the load: %.1f MiB at its peak, %.1f MiB with the guide loaded "
       "(goal <= 100 MiB)\n",
-      static_cast<double>(peak - before) / 1024, static_cast<double>(after - before) / 1024);
+      peak - before, after - before);
   return load.status == guide::GuideStatus::kComplete ? 0 : 1;
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench/data/BenchRatio.h"
+#include "bench/data/ProcStatus.h"
 #include "playlists/PlaylistLoad.h"
 
 namespace {
@@ -67,15 +68,6 @@ void BM_LoadPlaylist(benchmark::State& state) {
 BENCHMARK(BM_GetlineReader)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadPlaylist)->Unit(benchmark::kMillisecond);
-
-// A figure of /proc/self/status in MiB ("VmRSS", "VmHWM").
-double StatusMiB(const char* field) {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.starts_with(field)) return std::stod(line.substr(std::strlen(field) + 1)) / 1024;
-  }
-  return 0;
-}
 
 // The resident memory the loaded playlist holds, and the most the load took on the way; the peak
 // is reset first (Linux's clear_refs), so that it is the load's own.

@@ -9,7 +9,9 @@
 #include <ctime>
 #include <fstream>
 #include <memory>
+#include <sstream>
 
+#include "app/CommandLine.h"
 #include "app/ImageButton.h"
 #include "app/Unit1.h"
 #include "tests/app/AppTestSupport.h"
@@ -142,6 +144,81 @@ TEST_F(PlaylistsWindowTest, TheGuideTellsWhatIsOnAChannelNowAndNext) {
   EXPECT_EQ(on.changes_at, now + minutes(30));
   // A channel the guide does not know has nothing on.
   EXPECT_TRUE(form().Playlists->ProgrammeOf(playlist.Entry(1), now).now_text.empty());
+}
+
+TEST_F(PlaylistsWindowTest, AnEntryChosenWhileALongGroupIsListedShowsOnlyItsOwnRows) {
+  constexpr int kLong = 2500;  // listed a chunk at a time
+  const std::string file = (dir_.path() / "long.m3u").string();
+  {
+    std::ofstream playlist(file);
+    playlist << "#EXTM3U\n";
+    for (int i = 0; i < kLong; ++i) {
+      playlist << "#EXTINF:-1 group-title=\"Long\",Long " << i << "\nhttp://127.0.0.1:9/long/" << i
+               << ".m3u8\n";
+    }
+    playlist << "#EXTINF:-1 group-title=\"Short\",Short One\nhttp://127.0.0.1:9/short.m3u8\n";
+  }
+  Start({file});
+  windows_->SelectTab("TV");
+  QTreeWidget* tree = form().TVsTreeView;
+  QTreeWidget* list = form().TVsSkinListView;
+  ASSERT_TRUE(RunEventsUntil([&] { return Node(tree, "long", "Short") != nullptr; }));
+
+  struct Case {
+    const char* name;
+    QTreeWidgetItem* chosen;
+    std::vector<QStringList> rows;
+  };
+  const std::vector<Case> cases = {
+      {"another group", Node(tree, "long", "Short"), {{"Short One", "Short"}}},
+      {"a genre", Node(tree, "News"), {{"World News", "Round the clock"}}},
+      {"Favourites", FindEntry(tree, StationsEntry::kFavourites), {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tree->setCurrentItem(Node(tree, "long", "Long"));
+    ASSERT_LT(list->topLevelItemCount(), kLong);
+    tree->setCurrentItem(c.chosen);
+    // Passes enough for the long group's fill to end, had it gone on.
+    for (int pass = 0; pass < 10; ++pass) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_EQ(list->topLevelItemCount(), static_cast<int>(c.rows.size()));
+    EXPECT_EQ(apptest::Rows(list), c.rows);
+  }
+  // Left alone, the long group is listed to its end.
+  tree->setCurrentItem(Node(tree, "long", "Long"));
+  ASSERT_TRUE(RunEventsUntil([&] { return list->topLevelItemCount() == kLong; }));
+  EXPECT_EQ(list->topLevelItem(kLong - 1)->text(0), QString("Long %1").arg(kLong - 1));
+}
+
+TEST_F(PlaylistsWindowTest, ACatalogFolderAndPlaylistsAreOpenAtOnce) {
+  // In the program entry's order: the command line, whose folder replaces the catalogs, then the
+  // windows.
+  windows_ = std::make_unique<ProgramWindows>();
+  std::vector<std::string> args = {
+      "AirwaveConsole",       "--catalogs",           std::string(AWC_FIXTURES_DIR) + "/app/own-catalogs",
+      "--playlist",           kFixtures + "home.m3u", "--playlist",
+      kFixtures + "radio.pls"};
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  int argc = static_cast<int>(args.size());
+  std::ostringstream out, err;
+  UserSources sources;
+  ASSERT_EQ(HandleCommandLine(argc, argv.data(), {}, out, err, &sources), std::nullopt) << err.str();
+  form().PlaylistSources = sources.playlists;
+  windows_->Start();
+  EXPECT_TRUE(TreeBecomes(form().TreeView1,
+                          {"Local", "Home Channels", "radio", "Favourites", "Recently Played", "Search"}));
+  form().TreeView1->setCurrentItem(Node(form().TreeView1, "Local")->child(0));
+  EXPECT_EQ(apptest::Rows(form().ListView1), (std::vector<QStringList>{{"Own Station One", "Test", "128"}}));
+  form().TreeView1->setCurrentItem(Node(form().TreeView1, "radio"));
+  EXPECT_EQ(apptest::Rows(form().ListView1),
+            (std::vector<QStringList>{{"PLS One", "", ""}, {"PLS Two", "", ""}}));
+  windows_->SelectTab("TV");
+  EXPECT_TRUE(TreeBecomes(form().TVsTreeView, {"Local", "Home Channels", "Favourites", "Recently Played"}));
+  form().TVsTreeView->setCurrentItem(Node(form().TVsTreeView, "Local"));
+  EXPECT_EQ(apptest::Rows(form().TVsSkinListView),
+            (std::vector<QStringList>{{"Own Channel", "a channel of ours"}}));
 }
 
 }  // namespace
