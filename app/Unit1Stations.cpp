@@ -55,10 +55,12 @@ void TForm1::StationsInit() {
                               UserStationLists lists) { StationsListsChanged(tab, std::move(lists)); },
       .last_search_loaded =
           [this](awc::stations::DirectorySearch search) {
+            StationsLoaded = true;
+            // A search asked for before the store's lists arrived is newer than the one it kept.
+            if (!SearchQuery.text.empty()) return;
             SearchEdit->setText(DisplayText(search.text));
             SearchQuery = {search.text, 0};
             LastSearch = std::move(search);
-            StationsLoaded = true;
             if (EntryOf(TreeView1->currentItem()) == StationsEntry::kSearch) {
               ShowStationsEntry(ListView1, StationsEntry::kSearch);
             }
@@ -73,6 +75,8 @@ void TForm1::StationsInit() {
 }
 
 void TForm1::ShowStationsEntry(QTreeWidget* list, StationsEntry entry) {
+  // The store opens when one of its lists is first shown; until its lists arrive they are empty.
+  Stations->Open();
   const bool radio = list == ListView1;
   const UserStationLists& lists = radio ? RadioLists : TVLists;
   // The station chosen before stays chosen where it is still listed, as after a play moved it.
@@ -164,12 +168,8 @@ QTreeWidget* TForm1::StationListOfTab() const {
 void TForm1::ToggleFavourite() {
   const QTreeWidget* list = StationListOfTab();
   const std::optional<StoredStation> station = list ? SelectedStation(list) : std::nullopt;
-  if (!station) return;
-  if (IsFavourite(*station)) {
-    Stations->RemoveFavourite(*station);
-  } else {
-    Stations->AddFavourite(*station);
-  }
+  // The store decides, as the lists shown may not have arrived yet.
+  if (station) Stations->ToggleFavourite(*station);
 }
 
 void TForm1::DeleteFromEntry() {
@@ -185,6 +185,8 @@ void TForm1::StationListContextMenu(QTreeWidget* list, const QPoint& position) {
   QTreeWidgetItem* row = list->itemAt(position);
   if (row == nullptr) return;
   list->setCurrentItem(row);
+  // Its lists arrive while the menu is read, for the next menu's caption.
+  Stations->Open();
   const std::optional<StoredStation> station = SelectedStation(list);
   // The menu acts on the tab's list, as Ctrl+D does.
   if (!station) return;

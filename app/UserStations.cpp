@@ -22,9 +22,25 @@ StoredStation StoredFromDirectory(const stations::RadioBrowserStation& station) 
 TUserStations::TUserStations(std::string store_path, std::optional<std::string> directory_url,
                              Handlers handlers)
     : handlers_(std::move(handlers)),
+      store_path_(std::move(store_path)),
+      journal_(awc::stations::PlayJournalPath(store_path_)),
       mirrors_(stations::RadioBrowserMirrors::ForRun(stations::DirectoryOverride(directory_url),
-                                                     std::make_shared<stations::LibresolvSrvResolver>())) {
-  worker_.Queue([this, path = std::move(store_path)] { Open(path); });
+                                                     std::make_shared<stations::LibresolvSrvResolver>())) {}
+
+TJobThread& TUserStations::Worker() {
+  if (!worker_) worker_ = std::make_unique<TJobThread>();
+  return *worker_;
+}
+
+void TUserStations::Open() {
+  if (open_) return;
+  open_ = true;
+  Worker().Queue([this] { OpenStore(); });
+}
+
+void TUserStations::QueueOnStore(std::function<void()> job) {
+  Open();
+  Worker().Queue(std::move(job));
 }
 
 // The directory's threads start with the first call that needs them: a user who never searches
@@ -42,10 +58,17 @@ stations::RadioBrowserSearcher& TUserStations::Searcher() {
 
 TUserStations::~TUserStations() = default;
 
-void TUserStations::Open(const std::string& store_path) {
-  store_ = std::make_unique<StationStore>(store_path);
+void TUserStations::OpenStore() {
+  store_ = std::make_unique<StationStore>(store_path_);
   if (!store_->OpenMessage().empty()) {
     mailbox_.Post([this, text = store_->OpenMessage()] { handlers_.open_message(text); });
+  }
+  if (const std::vector<awc::stations::JournalPlay> plays = journal_.Read(); !plays.empty()) {
+    std::vector<StoredStation> played;
+    for (const auto& play : plays) played.push_back(play.station);
+    // A store that cannot keep them leaves them in the journal for a run that can. A kill between
+    // the commit and the removal takes them in again at the next open, which changes nothing.
+    if (store_->AddPlayedInOrder(played).Ok()) journal_.Remove();
   }
   SendLists(StationTab::kRadio);
   SendLists(StationTab::kTv);
@@ -80,37 +103,52 @@ void TUserStations::Answered(stations::RadioBrowserReply reply) {
     handlers_.search_answered(std::move(reply));
   } else if (reply.page.status == stations::RadioBrowserStatus::kOk) {
     // Only a reply that was read says which stations are gone.
-    worker_.Queue([this, reply = std::move(reply)] { Refresh(reply.uuids, reply.page); });
+    QueueOnStore([this, reply = std::move(reply)] { Refresh(reply.uuids, reply.page); });
   }
 }
 
 void TUserStations::Apply(Change change, const StoredStation& station) {
-  worker_.Queue([this, change, station] {
+  QueueOnStore([this, change, station] {
     Report(((*store_).*change)(station).error);
     SendLists(station.tab);
   });
 }
 
-void TUserStations::AddFavourite(const StoredStation& station) {
-  Apply(&StationStore::AddFavourite, station);
-}
 void TUserStations::RemoveFavourite(const StoredStation& station) {
   Apply(&StationStore::RemoveFavourite, station);
 }
-void TUserStations::AddPlayed(const StoredStation& station) { Apply(&StationStore::AddPlayed, station); }
+void TUserStations::ToggleFavourite(const StoredStation& station) {
+  QueueOnStore([this, station] {
+    const awc::stations::StoreAnswer<bool> kept = store_->IsFavourite(station);
+    if (!kept.Ok()) return Report(kept.error);
+    Report((kept.value ? store_->RemoveFavourite(station) : store_->AddFavourite(station)).error);
+    SendLists(station.tab);
+  });
+}
+
+void TUserStations::AddPlayed(const StoredStation& station) {
+  if (open_) return Apply(&StationStore::AddPlayed, station);
+  // The time is taken here, at the play, however long the worker takes to come to it.
+  Worker().Queue([this, play = awc::stations::JournalPlay{station, std::chrono::system_clock::now()}] {
+    Report(journal_.Append(play));
+  });
+}
 void TUserStations::RemovePlayed(const StoredStation& station) {
   Apply(&StationStore::RemovePlayed, station);
 }
 
 void TUserStations::KeepSearch(const stations::RadioBrowserQuery& query, std::vector<StoredStation> page) {
-  worker_.Queue([this, keep = ++keeps_, query, page = std::move(page)] {
+  QueueOnStore([this, keep = ++keeps_, query, page = std::move(page)] {
     if (query.offset == 0) kept_search_ = {query.text, {}};
     kept_search_.stations.insert(kept_search_.stations.end(), page.begin(), page.end());
     if (keep == keeps_) Report(store_->ReplaceLastSearch(kept_search_).error);
   });
 }
 
-void TUserStations::Search(const stations::RadioBrowserQuery& query) { Searcher().Search(query); }
+void TUserStations::Search(const stations::RadioBrowserQuery& query) {
+  Open();
+  Searcher().Search(query);
+}
 
 void TUserStations::CountPlay(const std::string& directory_id) {
   if (!click_counter_) click_counter_ = std::make_unique<stations::RadioBrowserClickCounter>(mirrors_);

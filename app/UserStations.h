@@ -2,6 +2,11 @@
 // Played, the last directory search) and the directory's searches and click counts. Every call
 // returns at once; the store is used on a worker thread and the directory on the searcher's, and
 // every answer comes back through the handlers, which run on the main thread.
+//
+// The store, and the worker with it, are made only when first needed, so that a user who never
+// opens the store's lists never loads SQLite: until then a play is appended to the play journal
+// beside the store (on the worker, made for it), and the store takes the journal's plays into
+// Recently Played when it opens.
 #pragma once
 
 #include <atomic>
@@ -14,6 +19,7 @@
 
 #include "app/JobThread.h"
 #include "app/MainThreadMailbox.h"
+#include "stations/PlayJournal.h"
 #include "stations/RadioBrowserClickCounter.h"
 #include "stations/RadioBrowserSearcher.h"
 #include "stations/StationStore.h"
@@ -40,18 +46,25 @@ class TUserStations {
     std::function<void(std::string text)> store_error;
   };
 
-  // Main thread. Opens the store at store_path on the worker, then reads both tabs' lists and the
-  // last search, and asks the directory (directory_url, else the directory's own mirrors) which
-  // of the kept directory stations it still lists.
+  // Main thread. The store lives at store_path; the directory is directory_url, else the
+  // directory's own mirrors. Nothing is opened or started yet.
   TUserStations(std::string store_path, std::optional<std::string> directory_url, Handlers handlers);
   // Main thread: finishes the store's queued changes; no handler runs after this.
   ~TUserStations();
   TUserStations(const TUserStations&) = delete;
   TUserStations& operator=(const TUserStations&) = delete;
 
+  // Main thread; the first call only, later ones do nothing. Opens the store on the worker, takes
+  // the journal's plays into it, then reads both tabs' lists and the last search, and asks the
+  // directory which of the kept directory stations it still lists. Each call below but AddPlayed
+  // and CountPlay opens the store first.
+  void Open();
+
   // Main thread. Each change is followed by lists_changed for the station's tab.
-  void AddFavourite(const awc::stations::StoredStation& station);
   void RemoveFavourite(const awc::stations::StoredStation& station);
+  // Adds the station to Favourites, or takes it out when the store has it there.
+  void ToggleFavourite(const awc::stations::StoredStation& station);
+  // To the store when it is open, else to the play journal.
   void AddPlayed(const awc::stations::StoredStation& station);
   void RemovePlayed(const awc::stations::StoredStation& station);
   // Keeps the page of the search query as the last search: a first page (offset 0) starts it
@@ -64,17 +77,23 @@ class TUserStations {
   using Change =
       awc::stations::StoreStatus (awc::stations::StationStore::*)(const awc::stations::StoredStation&);
   // Worker thread.
-  void Open(const std::string& store_path);
+  void OpenStore();
   void SendLists(awc::stations::StationTab tab);
   void Refresh(const std::vector<std::string>& asked, const stations::RadioBrowserPage& page);
   void Report(const std::string& error);
   // Main thread.
+  TJobThread& Worker();
+  // Opens the store, then queues job, which runs on the worker and may use store_.
+  void QueueOnStore(std::function<void()> job);
   stations::RadioBrowserSearcher& Searcher();
   void Apply(Change change, const awc::stations::StoredStation& station);
   void Answered(stations::RadioBrowserReply reply);
 
   Handlers handlers_;
+  const std::string store_path_;
+  const awc::stations::PlayJournal journal_;
   TMainThreadMailbox mailbox_;                          // outlives every thread below
+  bool open_ = false;                                   // main thread's: Open has queued the store's opening
   std::unique_ptr<awc::stations::StationStore> store_;  // the worker's only
   awc::stations::DirectorySearch kept_search_;          // the worker's only: the pages kept so far
   // The KeepSearch calls so far; a page is written with those before it only by the latest, so
@@ -84,5 +103,6 @@ class TUserStations {
   // Main thread's, made on first use.
   std::unique_ptr<stations::RadioBrowserSearcher> searcher_;
   std::unique_ptr<stations::RadioBrowserClickCounter> click_counter_;
-  TJobThread worker_;  // last: goes first, finishing its jobs while the rest still exists
+  // Main thread's, made on first use. Last: goes first, finishing its jobs while the rest still exists.
+  std::unique_ptr<TJobThread> worker_;
 };

@@ -282,15 +282,21 @@ StoreAnswer<std::vector<StoredStation>> StationStore::Favourites(StationTab tab)
       [&](SqliteConnection& connection) { return QueryStations(connection, kFavourites, tab); });
 }
 
-StoreStatus StationStore::AddPlayed(const StoredStation& station) {
+StoreStatus StationStore::AddPlayed(const StoredStation& station) { return AddPlayedInOrder({station}); }
+
+StoreStatus StationStore::AddPlayedInOrder(const std::vector<StoredStation>& stations) {
   return Write([&](SqliteConnection& connection) {
     SqliteStatement add = connection.Prepare(kAddPlayed);
-    BindStation(add, station);
-    add.Run();
     SqliteStatement trim = connection.Prepare(kTrimPlayed);
-    trim.Bind(1, static_cast<std::int64_t>(station.tab))
-        .Bind(2, static_cast<std::int64_t>(kRecentlyPlayedPerTab))
-        .Run();
+    for (const StoredStation& station : stations) {
+      BindStation(add, station);
+      add.Run();
+      add.Reset();
+      trim.Bind(1, static_cast<std::int64_t>(station.tab))
+          .Bind(2, static_cast<std::int64_t>(kRecentlyPlayedPerTab))
+          .Run();
+      trim.Reset();
+    }
   });
 }
 

@@ -98,6 +98,10 @@ class StationStore {
   // Recently Played: the last kRecentlyPlayedPerTab of each tab, most recent first; playing one
   // that is there already moves it to the top with the new fields.
   StoreStatus AddPlayed(const StoredStation& station) AWC_EXCLUDES(lock_);
+  // Plays in the order they were made, as AddPlayed of each in turn, in one transaction: all are
+  // kept or none. Taking the same plays again leaves the list as it is, since each moves its station
+  // to the top in the same order.
+  StoreStatus AddPlayedInOrder(const std::vector<StoredStation>& stations) AWC_EXCLUDES(lock_);
   StoreStatus RemovePlayed(const StoredStation& station) AWC_EXCLUDES(lock_);
   StoreAnswer<std::vector<StoredStation>> RecentlyPlayed(StationTab tab) AWC_EXCLUDES(lock_);
 

@@ -116,9 +116,10 @@ int main(int argc, char** argv) {
   windows.Form.DirectoryUrl = directory.Url();
   windows.Start();
   windows.Log.hide();
-  RunBeating([] {}, [&windows] { return windows.Form.StationsLoaded; });
   SearchRounds bench(windows.Form);
+  // Choosing Search opens the store, whose kept search must be in before the rounds search anew.
   bench.Choose(QStringLiteral("Search"));
+  RunBeating([] {}, [&windows] { return windows.Form.StationsLoaded; });
 
   std::vector<double> search_ms, show_ms, idle_ms;
   std::printf("round  search: longest block ms (took ms)  show again: longest ms  idle: longest ms\n");

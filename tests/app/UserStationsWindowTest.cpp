@@ -1,6 +1,7 @@
 // The user's own stations in the main window on real widgets: the tree entries, the directory
 // search against a local double of the directory, Favourites and Recently Played kept in a store
-// in the test's own folder, a restart, and a store file that cannot be used.
+// in the test's own folder (opened only once one of its lists is wanted, with the plays made before
+// kept beside it), a restart, and a store file that cannot be used.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -58,9 +59,11 @@ class UserStationsWindowTest : public ::testing::Test {
     form().activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form()));
     ASSERT_TRUE(RunEventsUntil([this] { return QApplication::activeWindow() == &form(); }));
-    ASSERT_TRUE(RunEventsUntil([this] { return form().StationsLoaded; }));
   }
   TForm1& form() { return windows_->Form; }
+  std::string StorePath() const {
+    return data_home_.path().toStdString() + "/airwaveconsole/stations.sqlite";
+  }
 
   void Choose(QTreeWidget* tree, const QString& caption) {
     const QList<QTreeWidgetItem*> found = tree->findItems(caption, Qt::MatchExactly | Qt::MatchRecursive);
@@ -99,7 +102,11 @@ TEST_F(UserStationsWindowTest, TheNewEntriesFollowTheGenresOnBothTabsAndOnlySear
             QStringList({"News", "Music", "Weather", "Favourites", "Recently Played"}));
   windows_->SelectTab("Radio");
   EXPECT_TRUE(form().SearchEdit->isHidden());
+  // Nothing has asked for the store yet.
+  EXPECT_FALSE(form().StationsLoaded);
+  EXPECT_FALSE(std::filesystem::exists(StorePath()));
   Choose(form().TreeView1, "Search");
+  EXPECT_TRUE(RunEventsUntil([this] { return form().StationsLoaded; }));
   EXPECT_FALSE(form().SearchEdit->isHidden());
   EXPECT_EQ(form().SearchEdit->accessibleName(), "Search stations");
   EXPECT_EQ(form().SearchEdit->parentWidget(), form().spSkinPanel1);
@@ -156,11 +163,7 @@ TEST_F(UserStationsWindowTest, ALongListShowsInFullAndAGenreChosenWhileItFillsSh
     kept.stations.push_back(
         {awc::stations::StationTab::kRadio, "Station " + n, "http://127.0.0.1:9/" + n, "", 0, "u" + n, true});
   }
-  std::filesystem::create_directories(data_home_.path().toStdString() + "/airwaveconsole");
-  ASSERT_EQ(awc::stations::StationStore(data_home_.path().toStdString() + "/airwaveconsole/stations.sqlite")
-                .ReplaceLastSearch(kept)
-                .error,
-            "");
+  ASSERT_EQ(awc::stations::StationStore(StorePath()).ReplaceLastSearch(kept).error, "");
   Start();
   Choose(form().TreeView1, "Pop/Rock");
   const std::vector<QStringList> genre = apptest::Rows(form().ListView1);
@@ -283,6 +286,45 @@ TEST_F(UserStationsWindowTest, RecentlyPlayedGrowsOnEachPlayMostRecentFirstOnEac
   EXPECT_EQ(apptest::Rows(form().TVsSkinListView).front(), QStringList({"Music Two", "Live concerts"}));
 }
 
+TEST_F(UserStationsWindowTest, PlaysBeforeTheStoreOpensReachRecentlyPlayedInOrderAcrossARestart) {
+  const std::string journal = StorePath() + "-plays";
+  Start();
+  Choose(form().TreeView1, "Pop/Rock");
+  for (const int row : {0, 1}) {
+    SelectRow(form().ListView1, row);
+    form().PlayButtonClick();
+  }
+  windows_->SelectTab("TV");
+  Choose(form().TVsTreeView, "Music");
+  SelectRow(form().TVsSkinListView, 1);
+  form().PlayButtonClick();
+  windows_->SelectTab("Radio");
+
+  Start();
+  EXPECT_FALSE(std::filesystem::exists(StorePath()));
+  EXPECT_TRUE(std::filesystem::exists(journal));
+  Choose(form().TreeView1, "News");
+  SelectRow(form().ListView1, 0);
+  const QString news = form().ListView1->topLevelItem(0)->text(0);
+  form().PlayButtonClick();
+  Choose(form().TreeView1, "Pop/Rock");
+  SelectRow(form().ListView1, 0);
+  form().PlayButtonClick();
+  Choose(form().TreeView1, "Recently Played");
+  EXPECT_EQ(NamesOnceThere(form().ListView1, 3), QStringList({"Top Hits", news, "Rock Antenna"}));
+  EXPECT_FALSE(std::filesystem::exists(journal));
+  windows_->SelectTab("TV");
+  Choose(form().TVsTreeView, "Recently Played");
+  EXPECT_EQ(NamesOnceThere(form().TVsSkinListView, 1), QStringList({"Music Two"}));
+  // Once the store is open, a play goes straight to it.
+  Choose(form().TVsTreeView, "Music");
+  SelectRow(form().TVsSkinListView, 0);
+  form().PlayButtonClick();
+  Choose(form().TVsTreeView, "Recently Played");
+  EXPECT_EQ(NamesOnceThere(form().TVsSkinListView, 2).size(), 2);
+  EXPECT_FALSE(std::filesystem::exists(journal));
+}
+
 TEST_F(UserStationsWindowTest, ARestartShowsTheFavouritesAndTheLastSearchWithTheDirectoryGone) {
   Start();
   SearchFor("Jazz");
@@ -303,7 +345,7 @@ TEST_F(UserStationsWindowTest, ARestartShowsTheFavouritesAndTheLastSearchWithThe
   directory_ = std::make_unique<RadioBrowserDouble>(MirrorBehaviour::kFails);
   Start();
   Choose(form().TreeView1, "Favourites");
-  ASSERT_EQ(form().ListView1->topLevelItemCount(), 1);
+  ASSERT_EQ(NamesOnceThere(form().ListView1, 1).size(), 1);
   SelectRow(form().ListView1, 0);
   form().PlayButtonClick();
   EXPECT_EQ(apptest::RecordedAudio().played, std::vector<std::string>{"http://127.0.0.1:9/one"});
@@ -326,6 +368,7 @@ TEST_F(UserStationsWindowTest, AGarbageStoreFileIsSetAsideWithAMessageAndTheProg
   garbage.write(QByteArray(4096, '\x5a'));
   garbage.close();
   Start();
+  Choose(form().TreeView1, "Favourites");
   ASSERT_TRUE(RunEventsUntil([this] { return !windows_->Messages.empty(); }));
   ASSERT_EQ(windows_->Messages.size(), 1u);
   EXPECT_NE(windows_->Messages.front().find("could not be used"), std::string::npos)

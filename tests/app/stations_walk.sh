@@ -58,6 +58,9 @@ click "${radio_genre[@]}"
 click 300 "$row1"
 click "${play[@]}"
 hears 20 440 || fail "the demo's first station is not heard"
+# The play waits beside the store, which opens only when one of its lists is first wanted.
+[ ! -e "$store" ] || fail "the store was opened before any of its lists was wanted"
+wait_until 10 test -s "$store-plays" || fail "the first play was not kept beside the store"
 
 click "${radio_search[@]}"
 ! row_shown "$search_row1" || fail "Search lists a row before anything was searched"

@@ -429,9 +429,10 @@ class StationLogoTest : public DesktopSessionTest {
 
   // Searches the directory for the station's name and plays the one station found.
   void PlayFromDirectory(const QString& name) {
-    // The last search kept by the store, once loaded, must not take the place of this one.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form_.StationsLoaded; }, kWaitMs));
     form_.TreeView1->setCurrentItem(apptest::FindTopLevel(form_.TreeView1, "Search"));
+    // The last search kept by the store, loaded once Search is chosen, must not take the place of
+    // this one.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form_.StationsLoaded; }, kWaitMs));
     form_.SearchEdit->setText(name);
     form_.SearchEditReturnPressed();
     ASSERT_TRUE(QTest::qWaitFor(

@@ -235,6 +235,10 @@ std::vector<std::string> NumberedNames(int from_last, int to_first) {
   return names;
 }
 
+// The plays of a case made one call each, all in one call, or all in one call taken twice (as after
+// a kill between keeping the play journal's plays and removing the journal).
+enum class PlayedBy { kEachCall, kOneCall, kOneCallTwice };
+
 TEST_F(StationStoreTest, RecentlyPlayedKeepsTheLastFiftyOfEachTabMostRecentFirst) {
   const StoredStation a = Radio("A", "http://127.0.0.1/a");
   const StoredStation b = Radio("B", "http://127.0.0.1/b");
@@ -260,14 +264,23 @@ TEST_F(StationStoreTest, RecentlyPlayedKeepsTheLastFiftyOfEachTabMostRecentFirst
       {"one dropped at the cap and played again", sixty_then_oldest_again, {}, oldest_on_top, {}},
   };
   for (const PlayedCase& test : cases) {
-    SCOPED_TRACE(test.what);
-    std::filesystem::remove(StorePath());
-    StationStore store(StorePath());
-    for (const StoredStation& station : test.played) ASSERT_TRUE(store.AddPlayed(station).Ok());
-    for (const StoredStation& station : test.removed) ASSERT_TRUE(store.RemovePlayed(station).Ok());
-    EXPECT_EQ(PlayedNames(store, StationTab::kRadio), test.radio);
-    EXPECT_EQ(PlayedNames(store, StationTab::kTv), test.tv);
-    EXPECT_EQ(FavouriteNames(store, StationTab::kRadio), std::vector<std::string>{});
+    for (const PlayedBy by : {PlayedBy::kEachCall, PlayedBy::kOneCall, PlayedBy::kOneCallTwice}) {
+      SCOPED_TRACE(std::string(test.what) + ", played by way " + std::to_string(static_cast<int>(by)));
+      std::filesystem::remove(StorePath());
+      StationStore store(StorePath());
+      if (by == PlayedBy::kEachCall) {
+        for (const StoredStation& station : test.played) ASSERT_TRUE(store.AddPlayed(station).Ok());
+      } else {
+        ASSERT_TRUE(store.AddPlayedInOrder(test.played).Ok());
+        if (by == PlayedBy::kOneCallTwice) {
+          ASSERT_TRUE(store.AddPlayedInOrder(test.played).Ok());
+        }
+      }
+      for (const StoredStation& station : test.removed) ASSERT_TRUE(store.RemovePlayed(station).Ok());
+      EXPECT_EQ(PlayedNames(store, StationTab::kRadio), test.radio);
+      EXPECT_EQ(PlayedNames(store, StationTab::kTv), test.tv);
+      EXPECT_EQ(FavouriteNames(store, StationTab::kRadio), std::vector<std::string>{});
+    }
   }
 }
 
