@@ -99,8 +99,13 @@ void TForm1::ShowProgramme() {
       OpenPlaylists[playing_channel_->playlist]->Entry(playing_channel_->item);
   const ProgrammeNow programme = Playlists->ProgrammeOf(entry, Now());
   // The status row is the player's until the channel plays.
-  if (WindowsMediaPlayer1->playState() == TWMPPlayState::Playing && !programme.now_text.empty()) {
-    ControlStatusCaption(programme.now_text);
+  if (WindowsMediaPlayer1->playState() == TWMPPlayState::Playing) {
+    if (!programme.now_text.empty()) {
+      ControlStatusCaption(programme.now_text);
+    } else if (!programme_status_.empty() && status_text_ == programme_status_) {
+      ControlStatusCaption(WindowsMediaPlayer1->status().toStdString());
+    }
+    programme_status_ = programme.now_text;
   }
   if (QTreeWidgetItem* row = StatusRow(1)) row->setText(kStatusValueColumn, DisplayText(programme.next_text));
   NowPlaying->SetTitle(DisplayText(programme.title));
