@@ -229,6 +229,9 @@ class TForm1 : public QWidget {
   void LoadRadioStations();
   bool IsActiveTab(const QString& caption) const;
   QTreeWidgetItem* StatusRow(int row) const;
+  // The status list's height for the tab shown: both rows on the Radio tab, on the TV tab the
+  // second only while it holds the guide's next programme.
+  void FitStatusList();
 
   // The rows of the user's own stations in ListView1 and TVsSkinListView; children of the lists.
   TStationRows* radio_rows_;

@@ -24,6 +24,8 @@ void TForm1::PlaylistsInit() {
   programme_timer_->setSingleShot(true);
   // Main thread, from the event loop: the programme on the playing channel has changed.
   connect(programme_timer_, &QTimer::timeout, this, [this] { ShowProgramme(); });
+  // Main thread: a channel that starts, stops or ends shows or hides the guide's next programme.
+  connect(NowPlaying, &TNowPlaying::Changed, this, [this] { FitStatusList(); });
   Playlists = std::make_unique<TUserPlaylists>(TUserPlaylists::Handlers{
       .playlist_loaded =
           [this](std::shared_ptr<const awc::playlists::Playlist> playlist) { PlaylistLoaded(std::move(playlist)); },
@@ -108,6 +110,7 @@ void TForm1::ShowProgramme() {
     programme_status_ = programme.now_text;
   }
   if (QTreeWidgetItem* row = StatusRow(1)) row->setText(kStatusValueColumn, DisplayText(programme.next_text));
+  FitStatusList();
   NowPlaying->SetTitle(DisplayText(programme.title));
   if (programme.changes_at) {
     const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(*programme.changes_at - Now());

@@ -215,6 +215,13 @@ class LiveChannelTest : public PlaylistsWindowTest {
     return ::testing::AssertionSuccess();
   }
 
+  // Whether the status list's second row, where "Next: …" goes, can be seen.
+  bool SongRowShown() const {
+    const QTreeWidget* list = windows_->Form.ControlListView1;
+    const QRect row = list->visualItemRect(list->topLevelItem(1));
+    return row.top() >= 0 && row.bottom() <= list->viewport()->rect().bottom();
+  }
+
   LiveHlsStream live_;
   LocalHttpServer server_;
 };
@@ -238,10 +245,13 @@ TEST_F(LiveChannelTest, TheProgrammeOnNowShowsOnceTheChannelPlaysAndGoesWithStop
             "Next: Weather " + Clock(minute + minutes(30)) + "\u2013" + Clock(minute + minutes(90)));
   EXPECT_EQ(form().NowPlaying->Title(), "Morning & News");
   EXPECT_EQ(form().NowPlaying->Name(), "Live News");
+  // The TV tab's status list otherwise shows its first row only.
+  EXPECT_TRUE(SongRowShown());
 
   form().StopButton->click();
   EXPECT_EQ(windows_->StatusText(), "Stopped");
   EXPECT_EQ(windows_->SongText(), "");
+  EXPECT_FALSE(SongRowShown());
   EXPECT_FALSE(form().NowPlaying->IsPlaying());
   EXPECT_EQ(form().NowPlaying->Title(), "");
 }
@@ -261,6 +271,7 @@ TEST_F(LiveChannelTest, AChannelTheGuideDoesNotKnowShowsThePlayersStatusOnly) {
   EXPECT_EQ(windows_->SongText(), "");
   EXPECT_EQ(form().NowPlaying->Title(), "");
   EXPECT_EQ(form().NowPlaying->Name(), "Live Unlisted");
+  EXPECT_FALSE(SongRowShown());
 }
 
 TEST_F(LiveChannelTest, WhenTheProgrammeEndsWithNothingAfterItTheStatusRowIsThePlayersAgain) {
