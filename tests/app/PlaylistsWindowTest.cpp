@@ -9,7 +9,9 @@
 #include <chrono>
 #include <ctime>
 #include <fstream>
+#include <iomanip>
 #include <memory>
+#include <sstream>
 
 #include "app/ImageButton.h"
 #include "app/NowPlaying.h"
@@ -32,25 +34,18 @@ bool RunEventsUntil(const std::function<bool()>& done) {
                              [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 10); });
 }
 
-// An XMLTV time, UTC.
-std::string XmltvTime(std::chrono::sys_seconds at) {
+// A moment as std::put_time's format gives it, in UTC or in the machine's local time.
+std::string TimeText(std::chrono::sys_seconds at, const char* format, bool local) {
   const std::time_t seconds = std::chrono::system_clock::to_time_t(at);
-  std::tm utc{};
-  gmtime_r(&seconds, &utc);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y%m%d%H%M%S +0000", &utc);
-  return text;
+  std::tm broken_down{};
+  local ? localtime_r(&seconds, &broken_down) : gmtime_r(&seconds, &broken_down);
+  std::ostringstream text;
+  text << std::put_time(&broken_down, format);
+  return text.str();
 }
-
-// "HH:MM" of a moment in the machine's local time, as the status texts show it.
-std::string Clock(std::chrono::sys_seconds at) {
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(at);
-  std::tm local{};
-  localtime_r(&seconds, &local);
-  char text[8];
-  std::strftime(text, sizeof text, "%H:%M", &local);
-  return text;
-}
+std::string XmltvTime(std::chrono::sys_seconds at) { return TimeText(at, "%Y%m%d%H%M%S +0000", false); }
+// As the status texts show it.
+std::string Clock(std::chrono::sys_seconds at) { return TimeText(at, "%H:%M", true); }
 
 // An XMLTV guide of one channel: each programme its title, start and stop.
 struct GuideProgramme {
