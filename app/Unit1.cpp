@@ -133,8 +133,9 @@ bool TForm1::IsActiveTab(const QString& caption) const {
 
 void TForm1::FitStatusList() {
   // The TV tab shows the second row only for the text the guide puts there while a channel plays.
+  const QTreeWidgetItem* second = StatusRow(1);
   const bool tv_next = IsActiveTab(TVCaption) && NowPlaying->PlayingSource() == TNowPlaying::Source::TV &&
-                       !StatusRow(1)->text(kStatusValueColumn).isEmpty();
+                       second != nullptr && !second->text(kStatusValueColumn).isEmpty();
   ControlListView1->setFixedHeight(IsActiveTab(RadioCaption) || tv_next ? 30 : 15);
 }
 
