@@ -85,11 +85,11 @@ shoot tv-playlist-guide "$window"
 # A second launch hands its playlist to this one and ends; the playlist's node comes before
 # Favourites and Recently Played, which move down a row.
 ! tree_row_shown "$tv_tree_end" || fail "the TV tree has a row below Recently Played before the hand-over"
-started=$SECONDS
-status=0
+started=$SECONDS status=0
 (cd "$work/second" && timeout 20 "$app" -- second.m3u >>"$work/second.log" 2>&1) || status=$?
 [ "$status" -eq 0 ] || fail "the second launch ended with exit code $status: $(cat "$work/second.log")"
-((SECONDS - started <= 10)) || fail "the second launch took $((SECONDS - started)) s to end"
+# Each of its calls to the running copy would give up only after 5 s.
+((SECONDS - started < 5)) || fail "the second launch took $((SECONDS - started)) s to end"
 kill -0 "$app_pid" || fail "the running copy ended when a second one was launched"
 wait_until 10 tree_row_shown "$tv_tree_end" || fail "the handed-over playlist's node does not show"
 click 60 "$second_node"
