@@ -131,8 +131,16 @@ bool TForm1::IsActiveTab(const QString& caption) const {
   return spSkinPageControl1->tabText(spSkinPageControl1->currentIndex()) == caption;
 }
 
+void TForm1::FitStatusList() {
+  // The TV tab shows the second row only for the text the guide puts there while a channel plays.
+  const QTreeWidgetItem* second = StatusRow(1);
+  const bool tv_next = IsActiveTab(TVCaption) && NowPlaying->PlayingSource() == TNowPlaying::Source::TV &&
+                       second != nullptr && !second->text(kStatusValueColumn).isEmpty();
+  ControlListView1->setFixedHeight(IsActiveTab(RadioCaption) || tv_next ? 30 : 15);
+}
+
 void TForm1::spSkinPageControl1Change() {
-  ControlListView1->setFixedHeight(IsActiveTab(RadioCaption) ? 30 : 15);
+  FitStatusList();
   if (IsActiveTab(TrailersCaption)) {
     MovieTrailersInit();
   }

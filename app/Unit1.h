@@ -233,6 +233,9 @@ class TForm1 : public QWidget {
   void LoadRadioStations();
   bool IsActiveTab(const QString& caption) const;
   QTreeWidgetItem* StatusRow(int row) const;
+  // The status list's height for the tab shown: both rows on the Radio tab, on the TV tab the
+  // second only while it holds the guide's next programme.
+  void FitStatusList();
 
   // The rows of the user's own stations in ListView1 and TVsSkinListView; children of the lists.
   TStationRows* radio_rows_;
@@ -247,4 +250,7 @@ class TForm1 : public QWidget {
   // The playlist channel playing on the TV tab, and the timer for its next programme.
   std::optional<PlaylistItem> playing_channel_;
   QTimer* programme_timer_ = nullptr;
+  // The "Now: …" text last put in the status row, so that the row goes back to the player's status
+  // once that programme is over, and only if nothing else has been shown there since.
+  std::string programme_status_;
 };

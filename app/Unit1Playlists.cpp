@@ -33,6 +33,8 @@ void TForm1::PlaylistsInit() {
   programme_timer_->setSingleShot(true);
   // Main thread, from the event loop: the programme on the playing channel has changed.
   connect(programme_timer_, &QTimer::timeout, this, [this] { ShowProgramme(); });
+  // Main thread: a channel that starts, stops or ends shows or hides the guide's next programme.
+  connect(NowPlaying, &TNowPlaying::Changed, this, [this] { FitStatusList(); });
   for (const std::string& source : PlaylistSources) OpenPlaylist(source);
   for (const std::string& source : GuideSources) PlaylistReader().OpenGuide(PathOrAddress(source));
 }
@@ -115,10 +117,16 @@ void TForm1::ShowProgramme() {
       OpenPlaylists[playing_channel_->playlist]->Entry(playing_channel_->item);
   const ProgrammeNow programme = Playlists->ProgrammeOf(entry, Now());
   // The status row is the player's until the channel plays.
-  if (WindowsMediaPlayer1->playState() == TWMPPlayState::Playing && !programme.now_text.empty()) {
-    ControlStatusCaption(programme.now_text);
+  if (WindowsMediaPlayer1->playState() == TWMPPlayState::Playing) {
+    if (!programme.now_text.empty()) {
+      ControlStatusCaption(programme.now_text);
+    } else if (!programme_status_.empty() && status_text_ == programme_status_) {
+      ControlStatusCaption(WindowsMediaPlayer1->status().toStdString());
+    }
+    programme_status_ = programme.now_text;
   }
   if (QTreeWidgetItem* row = StatusRow(1)) row->setText(kStatusValueColumn, DisplayText(programme.next_text));
+  FitStatusList();
   NowPlaying->SetTitle(DisplayText(programme.title));
   if (programme.changes_at) {
     const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(*programme.changes_at - Now());

@@ -1,8 +1,9 @@
-# Sourced by the walks through the real program (demo_walk.sh, stations_walk.sh), with app,
-# service and out set: on the X server in $DISPLAY (the run's own: tests/support/gui_session.sh)
-# it starts the openbox window manager, a PulseAudio null sink as the sound card, the demo's local
-# sources (tools/demo.sh) and the bundled service on its built-in address, and gives the walk the
-# means to start the program, find its window, click, listen to the sink and take pictures.
+# Sourced by the walks through the real program (demo_walk.sh, stations_walk.sh,
+# playlists_walk.sh), with app, service and out set: on the X server in $DISPLAY (the run's own:
+# tests/support/gui_session.sh) it starts the openbox window manager, a PulseAudio null sink as the
+# sound card, the demo's local sources (tools/demo.sh) and the bundled service on its built-in
+# address, and gives the walk the means to start the program, find its window, click, listen to
+# the sink and take pictures.
 # Everything started here, and the program, ends when the walk does.
 session_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 mkdir -p "$out"
