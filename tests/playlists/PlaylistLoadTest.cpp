@@ -132,8 +132,7 @@ class PlaylistServer {
     server_.Get("/page.html", [](const httplib::Request&, httplib::Response& response) {
       response.set_content("<html><body>Log in first</body></html>", "text/html");
     });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = awc_test::ListenInBackground(server_);
+    local_.Start();
   }
   ~PlaylistServer() {
     {
@@ -141,20 +140,16 @@ class PlaylistServer {
       stopping_ = true;
     }
     released_.notify_all();
-    server_.stop();
-    thread_.join();
   }
-  std::string Url(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + path;
-  }
+  std::string Url(const std::string& path) const { return local_.Url(path); }
 
  private:
-  httplib::Server server_;
-  std::thread thread_;
-  int port_ = 0;
   std::mutex mutex_;
   std::condition_variable released_;
   bool stopping_ = false;
+  // Last: it stops and joins its thread first, once the stalled reply has been let go.
+  awc_test::LocalHttpServer local_;
+  httplib::Server& server_ = local_.server();
 };
 
 TEST(FetchPlaylist, ReadsAPlaylistFromItsAddressAndResolvesAgainstIt) {
