@@ -44,13 +44,10 @@ GuideLoad LoadGuideFile(const std::filesystem::path& file, std::chrono::sys_seco
 }
 
 GuideLoad DownloadGuide(const std::string& url, std::chrono::sys_seconds now,
-                        const GuideCancelCheck& cancelled, const GuideDownloadLimits& limits) {
+                        const GuideCancelCheck& cancelled, const platform::DownloadBounds& bounds) {
   platform::HttpClient client;
-  client.SetUserAgent(std::string("AirwaveConsole/") + awc::build::kVersion);
-  client.SetReadTimeout(limits.read_timeout_ms);
-  client.SetDeadline(limits.deadline_ms);
-  client.SetMaxReplyBytes(limits.max_bytes);
-  client.SetMaxRedirects(limits.max_redirects);
+  client.SetUserAgent(awc::build::kUserAgent);
+  client.SetBounds(bounds);
   if (cancelled) client.SetCancelCheck(cancelled);
   XmltvReader reader(now);
   std::size_t received = 0;
@@ -64,7 +61,7 @@ GuideLoad DownloadGuide(const std::string& url, std::chrono::sys_seconds now,
                reader.Abandon(received == 0 ? std::string("it could not be downloaded")
                                             : "its download broke off after " + std::to_string(received) +
                                                   " bytes (the server failed, went quiet or sent more than " +
-                                                  std::to_string(limits.max_bytes >> 20) + " MiB)"));
+                                                  std::to_string(bounds.max_reply_bytes >> 20) + " MiB)"));
 }
 
 GuideLoad LoadGuide(const std::string& file_or_url, std::chrono::sys_seconds now,

@@ -63,15 +63,12 @@ PlaylistResult LoadPlaylistFile(const std::filesystem::path& file, const CancelC
   return reader.Finish();
 }
 
-PlaylistResult FetchPlaylist(const std::string& url, const PlaylistFetchLimits& limits,
+PlaylistResult FetchPlaylist(const std::string& url, const platform::DownloadBounds& bounds,
                              const CancelCheck& cancelled) {
   platform::HttpClient client;
-  client.SetUserAgent(std::string("AirwaveConsole/") + awc::build::kVersion);
-  client.SetReadTimeout(limits.read_timeout_ms);
-  client.SetDeadline(limits.deadline_ms);
+  client.SetUserAgent(awc::build::kUserAgent);
   // The transfer stops at the cap, and each piece is read as it comes: nothing is held whole.
-  client.SetMaxReplyBytes(limits.max_bytes);
-  client.SetMaxRedirects(limits.max_redirects);
+  client.SetBounds(bounds);
   if (cancelled) client.SetCancelCheck(cancelled);
   PlaylistReader reader(url, url);
   bool refused = false;
@@ -85,15 +82,15 @@ PlaylistResult FetchPlaylist(const std::string& url, const PlaylistFetchLimits& 
     } else {
       reader.Fail(PlaylistError::kDownloadFailed,
                   url + " gave no playlist: no answer, an error status, more than " +
-                      SizeText(limits.max_bytes) + " or more than " +
-                      std::to_string(limits.deadline_ms / 1000) + " s");
+                      SizeText(bounds.max_reply_bytes) + " or more than " +
+                      std::to_string(bounds.deadline_ms / 1000) + " s");
     }
   }
   return reader.Finish();
 }
 
 PlaylistResult LoadPlaylist(const std::string& file_or_url, const CancelCheck& cancelled) {
-  if (IsWebAddress(file_or_url)) return FetchPlaylist(file_or_url, {}, cancelled);
+  if (IsWebAddress(file_or_url)) return FetchPlaylist(file_or_url, kPlaylistDownloadBounds, cancelled);
   return LoadPlaylistFile(file_or_url, cancelled);
 }
 

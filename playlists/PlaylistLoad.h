@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/http/PlatformHttp.h"
 #include "playlists/PlaylistReader.h"
 
 namespace awc::playlists {
@@ -16,13 +17,9 @@ namespace awc::playlists {
 // Largest playlist read, from a file or an address: 200,000 channels take some 50 MiB.
 inline constexpr std::size_t kMaxPlaylistBytes = std::size_t{256} << 20;
 
-// Bounds of a playlist download.
-struct PlaylistFetchLimits {
-  std::size_t max_bytes = kMaxPlaylistBytes;
-  int read_timeout_ms = 10000;  // for the connection, then between any two pieces of the reply
-  int deadline_ms = 120000;     // for the whole download
-  int max_redirects = 3;
-};
+// Bounds of a playlist download: 10 s for the connection and then between any two pieces of the
+// reply, 2 min for the whole download, kMaxPlaylistBytes, 3 redirects.
+inline constexpr platform::DownloadBounds kPlaylistDownloadBounds{10000, 120000, kMaxPlaylistBytes, 3};
 
 // Asked between pieces, on the thread that loads; true stops the load with kCancelled.
 using CancelCheck = std::function<bool()>;
@@ -30,7 +27,8 @@ using CancelCheck = std::function<bool()>;
 PlaylistResult LoadPlaylistFile(const std::filesystem::path& file, const CancelCheck& cancelled = {});
 // url: an http(s) address; relative addresses in the playlist resolve against it, also when a
 // redirect led elsewhere (the client tells only the body).
-PlaylistResult FetchPlaylist(const std::string& url, const PlaylistFetchLimits& limits = {},
+PlaylistResult FetchPlaylist(const std::string& url,
+                             const platform::DownloadBounds& bounds = kPlaylistDownloadBounds,
                              const CancelCheck& cancelled = {});
 // What --playlist names: an http(s) address, else a local path. A file:// URL from the desktop is
 // the windows' to turn into its path, as their toolkit reads URLs.

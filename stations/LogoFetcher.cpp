@@ -16,12 +16,10 @@ bool CanHaveLogo(const std::string& address) {
 platform::HttpClient LogoClient(const std::atomic<bool>& abandon) {
   platform::HttpClient client;
   client.SetCancelCheck([&abandon] { return abandon.load(); });
-  client.SetUserAgent(std::string("AirwaveConsole/") + awc::build::kVersion);
-  client.SetReadTimeout(LogoFetcher::kReadTimeoutMs);
-  client.SetDeadline(LogoFetcher::kDeadlineMs);
+  client.SetUserAgent(awc::build::kUserAgent);
   // The transfer stops at the cap: a larger reply is never held whole.
-  client.SetMaxReplyBytes(kMaxLogoBytes);
-  client.SetMaxRedirects(LogoFetcher::kMaxRedirects);
+  client.SetBounds(
+      {LogoFetcher::kReadTimeoutMs, LogoFetcher::kDeadlineMs, kMaxLogoBytes, LogoFetcher::kMaxRedirects});
   return client;
 }
 

@@ -82,7 +82,7 @@ const char* RadioBrowserStatusText(RadioBrowserStatus status) {
 RadioBrowserClient::RadioBrowserClient(std::shared_ptr<RadioBrowserMirrors> mirrors,
                                        RadioBrowserLimits limits)
     : mirrors_(std::move(mirrors)), limits_(limits) {
-  http_.SetUserAgent(std::string("AirwaveConsole/") + awc::build::kVersion);
+  http_.SetUserAgent(awc::build::kUserAgent);
   http_.SetReadTimeout(limits_.read_timeout_ms);
   http_.SetMaxReplyBytes(limits_.max_reply_bytes);
   http_.SetMaxRedirects(kMaxRedirects);

@@ -12,6 +12,14 @@
 
 namespace platform {
 
+// The bounds of one kind of download, each as HttpClient's setter of the same name says.
+struct DownloadBounds {
+  int read_timeout_ms;
+  int deadline_ms;
+  std::size_t max_reply_bytes;
+  int max_redirects;
+};
+
 class HttpClient {
  public:
   void SetUserAgent(std::string user_agent) { user_agent_ = std::move(user_agent); }
@@ -26,6 +34,13 @@ class HttpClient {
   void SetMaxReplyBytes(std::size_t bytes) { max_reply_bytes_ = bytes; }
   // Redirects a Get follows, at most (http and https only); 0, the default, follows none.
   void SetMaxRedirects(int redirects) { max_redirects_ = redirects; }
+  // The four bounds above at once, as one kind of download has them.
+  void SetBounds(const DownloadBounds& bounds) {
+    SetReadTimeout(bounds.read_timeout_ms);
+    SetDeadline(bounds.deadline_ms);
+    SetMaxReplyBytes(bounds.max_reply_bytes);
+    SetMaxRedirects(bounds.max_redirects);
+  }
   // Asked while an exchange runs, whenever bytes move and at least about once a second, on the
   // thread that called Get or Post; true abandons the exchange, which then fails. Lets another
   // thread end a wait that is no longer wanted without waiting for the deadline.

@@ -20,7 +20,6 @@ using awc::playlists::FetchPlaylist;
 using awc::playlists::LoadPlaylist;
 using awc::playlists::LoadPlaylistFile;
 using awc::playlists::PlaylistError;
-using awc::playlists::PlaylistFetchLimits;
 using awc::playlists::PlaylistResult;
 using awc::playlists::SkipReason;
 using playlist_rows::Row;
@@ -167,8 +166,8 @@ TEST(FetchPlaylist, ReadsAPlaylistFromItsAddressAndResolvesAgainstIt) {
 
 TEST(FetchPlaylist, StopsAtTheSizeCapAndTheReadTimeOut) {
   PlaylistServer server;
-  PlaylistFetchLimits limits;
-  limits.max_bytes = 256 * 1024;
+  platform::DownloadBounds limits = awc::playlists::kPlaylistDownloadBounds;
+  limits.max_reply_bytes = 256 * 1024;
   limits.read_timeout_ms = 300;
   limits.deadline_ms = 20000;
   for (const char* path : {"/huge.m3u", "/stalled.m3u", "/missing.m3u"}) {
@@ -190,7 +189,8 @@ TEST(FetchPlaylist, TellsAPageThatIsNoPlaylistAndACancel) {
   EXPECT_EQ(read.error, PlaylistError::kNotAPlaylist);
   EXPECT_TRUE(read.message.starts_with(server.Url("/page.html") + " is not a playlist")) << read.message;
 
-  read = FetchPlaylist(server.Url("/stalled.m3u"), {}, [] { return true; });
+  read =
+      FetchPlaylist(server.Url("/stalled.m3u"), awc::playlists::kPlaylistDownloadBounds, [] { return true; });
   EXPECT_EQ(read.error, PlaylistError::kCancelled);
 }
 
