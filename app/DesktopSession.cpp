@@ -85,7 +85,7 @@ void TDesktopSession::FetchLogo() {
     return;
   }
   if (!logos_) {
-    logos_ = std::make_unique<stations::LogoFetcher>(logo_folder_);
+    logos_ = std::make_unique<awc::stations::LogoFetcher>(logo_folder_);
   }
   const int track = asked_track_;
   // The fetcher's worker: the answer goes to the main thread, where the play it was asked for

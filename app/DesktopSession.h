@@ -4,15 +4,15 @@
 
 #include <QObject>
 #include <QString>
-#include <string>
-#include <vector>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/MainThreadMailbox.h"
 #include "stations/LogoCache.h"
 
-namespace stations {
+namespace awc::stations {
 class LogoFetcher;
 }
 class TForm1;
@@ -42,7 +42,7 @@ QString HandOverAddress(const std::string& playlist);
 class TDesktopSession : public QObject {
  public:
   explicit TDesktopSession(TForm1& form,
-                           std::filesystem::path logo_folder = stations::DefaultLogoCacheFolder());
+                           std::filesystem::path logo_folder = awc::stations::DefaultLogoCacheFolder());
   // Waits for a logo being fetched (at most the fetcher's deadline) before the form may go.
   ~TDesktopSession() override;
 
@@ -55,5 +55,5 @@ class TDesktopSession : public QObject {
   int asked_track_ = 0;
   TMainThreadMailbox mailbox_;  // outlives the fetcher's worker, which posts to it
   // Made with the first logo asked for, so that a run that plays none has no thread for it.
-  std::unique_ptr<stations::LogoFetcher> logos_;
+  std::unique_ptr<awc::stations::LogoFetcher> logos_;
 };

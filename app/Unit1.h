@@ -134,7 +134,7 @@ class TForm1 : public QWidget {
   UserStationLists RadioLists;
   UserStationLists TVLists;
   awc::stations::DirectorySearch LastSearch;
-  stations::RadioBrowserQuery SearchQuery;  // the query of the last page shown
+  awc::stations::RadioBrowserQuery SearchQuery;  // the query of the last page shown
   bool SearchHasMore = false;
   // The store's lists and last search have arrived.
   bool StationsLoaded = false;
@@ -179,7 +179,7 @@ class TForm1 : public QWidget {
   void DeleteFromEntry();
   void StationListContextMenu(QTreeWidget* list, const QPoint& position);
   void StationsListsChanged(awc::stations::StationTab tab, UserStationLists lists);
-  void SearchAnswered(const stations::RadioBrowserReply& reply);
+  void SearchAnswered(const awc::stations::RadioBrowserReply& reply);
   // The station of the list's selected row, catalog or user's own; none for no row or "more".
   std::optional<awc::stations::StoredStation> SelectedStation(const QTreeWidget* list) const;
   bool IsFavourite(const awc::stations::StoredStation& station) const;

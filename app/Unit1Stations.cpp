@@ -65,7 +65,7 @@ void TForm1::StationsInit() {
               ShowStationsEntry(ListView1, StationsEntry::kSearch);
             }
           },
-      .search_answered = [this](stations::RadioBrowserReply reply) { SearchAnswered(reply); },
+      .search_answered = [this](awc::stations::RadioBrowserReply reply) { SearchAnswered(reply); },
       .open_message = [](const std::string& text) { platform::ShowMessage(text); },
       .store_error = [this](const std::string& text) { ControlStatusCaption(text); },
   };
@@ -105,10 +105,10 @@ void TForm1::ListView1ItemActivated(QTreeWidgetItem* row) {
   if (row != nullptr && RowStation(row) == kMoreRow) Stations->Search(SearchQuery.NextPage());
 }
 
-void TForm1::SearchAnswered(const stations::RadioBrowserReply& reply) {
+void TForm1::SearchAnswered(const awc::stations::RadioBrowserReply& reply) {
   std::vector<StoredStation> page;
-  if (reply.page.status != stations::RadioBrowserStatus::kOk) {
-    ControlStatusCaption(stations::RadioBrowserStatusText(reply.page.status));
+  if (reply.page.status != awc::stations::RadioBrowserStatus::kOk) {
+    ControlStatusCaption(awc::stations::RadioBrowserStatusText(reply.page.status));
     LastSearch = {reply.query.text, {}};
     SearchHasMore = false;
   } else {

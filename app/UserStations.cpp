@@ -6,7 +6,7 @@ using awc::stations::StationStore;
 using awc::stations::StationTab;
 using awc::stations::StoredStation;
 
-StoredStation StoredFromDirectory(const stations::RadioBrowserStation& station) {
+StoredStation StoredFromDirectory(const awc::stations::RadioBrowserStation& station) {
   std::string genre;
   for (const std::string& tag : station.tags) genre += (genre.empty() ? "" : ", ") + tag;
   return {.tab = StationTab::kRadio,
@@ -24,8 +24,9 @@ TUserStations::TUserStations(std::string store_path, std::optional<std::string> 
     : handlers_(std::move(handlers)),
       store_path_(std::move(store_path)),
       journal_(awc::stations::PlayJournalPath(store_path_)),
-      mirrors_(stations::RadioBrowserMirrors::ForRun(stations::DirectoryOverride(directory_url),
-                                                     std::make_shared<stations::LibresolvSrvResolver>())) {}
+      mirrors_(awc::stations::RadioBrowserMirrors::ForRun(
+          awc::stations::DirectoryOverride(directory_url),
+          std::make_shared<awc::stations::LibresolvSrvResolver>())) {}
 
 TJobThread& TUserStations::Worker() {
   if (!worker_) worker_ = std::make_unique<TJobThread>();
@@ -45,11 +46,11 @@ void TUserStations::QueueOnStore(std::function<void()> job) {
 
 // The directory's threads start with the first call that needs them: a user who never searches
 // and keeps no directory station has none.
-stations::RadioBrowserSearcher& TUserStations::Searcher() {
+awc::stations::RadioBrowserSearcher& TUserStations::Searcher() {
   if (!searcher_) {
     // Searcher's thread: the reply goes on to the main thread, where a superseded one is dropped.
-    searcher_ =
-        std::make_unique<stations::RadioBrowserSearcher>(mirrors_, [this](stations::RadioBrowserReply reply) {
+    searcher_ = std::make_unique<awc::stations::RadioBrowserSearcher>(
+        mirrors_, [this](awc::stations::RadioBrowserReply reply) {
           mailbox_.Post([this, reply = std::move(reply)]() mutable { Answered(std::move(reply)); });
         });
   }
@@ -89,7 +90,8 @@ void TUserStations::Report(const std::string& error) {
   mailbox_.Post([this, error] { handlers_.store_error(error); });
 }
 
-void TUserStations::Refresh(const std::vector<std::string>& asked, const stations::RadioBrowserPage& page) {
+void TUserStations::Refresh(const std::vector<std::string>& asked,
+                            const awc::stations::RadioBrowserPage& page) {
   std::vector<StoredStation> current;
   for (const auto& station : page.stations) current.push_back(StoredFromDirectory(station));
   Report(store_->RefreshFromDirectory(asked, current).error);
@@ -97,11 +99,11 @@ void TUserStations::Refresh(const std::vector<std::string>& asked, const station
   SendLists(StationTab::kTv);
 }
 
-void TUserStations::Answered(stations::RadioBrowserReply reply) {
+void TUserStations::Answered(awc::stations::RadioBrowserReply reply) {
   if (!searcher_->IsLatest(reply.request_id)) return;
-  if (reply.kind == stations::RadioBrowserRequestKind::kSearch) {
+  if (reply.kind == awc::stations::RadioBrowserRequestKind::kSearch) {
     handlers_.search_answered(std::move(reply));
-  } else if (reply.page.status == stations::RadioBrowserStatus::kOk) {
+  } else if (reply.page.status == awc::stations::RadioBrowserStatus::kOk) {
     // Only a reply that was read says which stations are gone.
     QueueOnStore([this, reply = std::move(reply)] { Refresh(reply.uuids, reply.page); });
   }
@@ -137,7 +139,8 @@ void TUserStations::RemovePlayed(const StoredStation& station) {
   Apply(&StationStore::RemovePlayed, station);
 }
 
-void TUserStations::KeepSearch(const stations::RadioBrowserQuery& query, std::vector<StoredStation> page) {
+void TUserStations::KeepSearch(const awc::stations::RadioBrowserQuery& query,
+                               std::vector<StoredStation> page) {
   QueueOnStore([this, keep = ++keeps_, query, page = std::move(page)] {
     if (query.offset == 0) kept_search_ = {query.text, {}};
     kept_search_.stations.insert(kept_search_.stations.end(), page.begin(), page.end());
@@ -145,12 +148,12 @@ void TUserStations::KeepSearch(const stations::RadioBrowserQuery& query, std::ve
   });
 }
 
-void TUserStations::Search(const stations::RadioBrowserQuery& query) {
+void TUserStations::Search(const awc::stations::RadioBrowserQuery& query) {
   Open();
   Searcher().Search(query);
 }
 
 void TUserStations::CountPlay(const std::string& directory_id) {
-  if (!click_counter_) click_counter_ = std::make_unique<stations::RadioBrowserClickCounter>(mirrors_);
+  if (!click_counter_) click_counter_ = std::make_unique<awc::stations::RadioBrowserClickCounter>(mirrors_);
   click_counter_->CountPlay(directory_id);
 }

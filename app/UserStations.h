@@ -30,7 +30,7 @@ struct UserStationLists {
 };
 
 // A directory station as the store keeps it.
-awc::stations::StoredStation StoredFromDirectory(const stations::RadioBrowserStation& station);
+awc::stations::StoredStation StoredFromDirectory(const awc::stations::RadioBrowserStation& station);
 
 class TUserStations {
  public:
@@ -39,7 +39,7 @@ class TUserStations {
     std::function<void(awc::stations::StationTab tab, UserStationLists lists)> lists_changed;
     std::function<void(awc::stations::DirectorySearch search)> last_search_loaded;
     // The latest search's reply only; older ones are dropped.
-    std::function<void(stations::RadioBrowserReply reply)> search_answered;
+    std::function<void(awc::stations::RadioBrowserReply reply)> search_answered;
     // What happened to the store's file when it was opened, once, when anything did.
     std::function<void(std::string text)> open_message;
     // Why the store refused a change.
@@ -69,8 +69,9 @@ class TUserStations {
   void RemovePlayed(const awc::stations::StoredStation& station);
   // Keeps the page of the search query as the last search: a first page (offset 0) starts it
   // afresh, a later one goes after the pages kept before.
-  void KeepSearch(const stations::RadioBrowserQuery& query, std::vector<awc::stations::StoredStation> page);
-  void Search(const stations::RadioBrowserQuery& query);
+  void KeepSearch(const awc::stations::RadioBrowserQuery& query,
+                  std::vector<awc::stations::StoredStation> page);
+  void Search(const awc::stations::RadioBrowserQuery& query);
   void CountPlay(const std::string& directory_id);
 
  private:
@@ -79,15 +80,15 @@ class TUserStations {
   // Worker thread.
   void OpenStore();
   void SendLists(awc::stations::StationTab tab);
-  void Refresh(const std::vector<std::string>& asked, const stations::RadioBrowserPage& page);
+  void Refresh(const std::vector<std::string>& asked, const awc::stations::RadioBrowserPage& page);
   void Report(const std::string& error);
   // Main thread.
   TJobThread& Worker();
   // Opens the store, then queues job, which runs on the worker and may use store_.
   void QueueOnStore(std::function<void()> job);
-  stations::RadioBrowserSearcher& Searcher();
+  awc::stations::RadioBrowserSearcher& Searcher();
   void Apply(Change change, const awc::stations::StoredStation& station);
-  void Answered(stations::RadioBrowserReply reply);
+  void Answered(awc::stations::RadioBrowserReply reply);
 
   Handlers handlers_;
   const std::string store_path_;
@@ -99,10 +100,10 @@ class TUserStations {
   // The KeepSearch calls so far; a page is written with those before it only by the latest, so
   // that paging through a long search writes it once, not once per page.
   std::atomic<std::uint64_t> keeps_{0};
-  const std::shared_ptr<stations::RadioBrowserMirrors> mirrors_;
+  const std::shared_ptr<awc::stations::RadioBrowserMirrors> mirrors_;
   // Main thread's, made on first use.
-  std::unique_ptr<stations::RadioBrowserSearcher> searcher_;
-  std::unique_ptr<stations::RadioBrowserClickCounter> click_counter_;
+  std::unique_ptr<awc::stations::RadioBrowserSearcher> searcher_;
+  std::unique_ptr<awc::stations::RadioBrowserClickCounter> click_counter_;
   // Main thread's, made on first use. Last: goes first, finishing its jobs while the rest still exists.
   std::unique_ptr<TJobThread> worker_;
 };

@@ -9,7 +9,7 @@
 #include <system_error>
 #include <vector>
 
-namespace stations {
+namespace awc::stations {
 namespace fs = std::filesystem;
 namespace {
 
@@ -129,4 +129,4 @@ void LogoCache::EvictBeyondBound(const fs::path& kept) const {
   }
 }
 
-}  // namespace stations
+}  // namespace awc::stations

@@ -10,7 +10,7 @@
 
 #include "stations/LogoImage.h"
 
-namespace stations {
+namespace awc::stations {
 
 // 32 MiB: room for thousands of favicons, and too little to matter on any disk.
 inline constexpr std::uintmax_t kDefaultLogoCacheBytes = std::uintmax_t{32} << 20;
@@ -46,4 +46,4 @@ class LogoCache {
   std::uintmax_t max_bytes_;
 };
 
-}  // namespace stations
+}  // namespace awc::stations

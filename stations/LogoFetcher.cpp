@@ -6,7 +6,7 @@
 #include "awc_build_config.h"
 #include "platform/http/PlatformHttp.h"
 
-namespace stations {
+namespace awc::stations {
 namespace {
 
 bool CanHaveLogo(const std::string& address) {
@@ -93,4 +93,4 @@ void LogoFetcher::RunWorker() {
   }
 }
 
-}  // namespace stations
+}  // namespace awc::stations

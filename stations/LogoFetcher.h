@@ -16,7 +16,7 @@
 #include "core/ThreadSafety.h"
 #include "stations/LogoCache.h"
 
-namespace stations {
+namespace awc::stations {
 
 class LogoFetcher {
  public:
@@ -67,4 +67,4 @@ class LogoFetcher {
   std::thread worker_;  // last: it starts once everything above is ready
 };
 
-}  // namespace stations
+}  // namespace awc::stations

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace stations {
+namespace awc::stations {
 namespace {
 
 // The bytes of an image, read by offset; every read is checked against the length first.
@@ -162,4 +162,4 @@ std::string_view FileExtensionOf(ImageType type) {
   return {};
 }
 
-}  // namespace stations
+}  // namespace awc::stations

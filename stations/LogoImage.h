@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-namespace stations {
+namespace awc::stations {
 
 // SVG is left out on purpose: it is a document that may carry scripts, not a picture.
 enum class ImageType { kPng, kJpeg, kGif, kWebp, kIco };
@@ -34,4 +34,4 @@ std::optional<ImageHeader> CheckLogo(std::string_view bytes);
 // The file name extension of a type, with its dot (".png"); viewers that go by the name need it.
 std::string_view FileExtensionOf(ImageType type);
 
-}  // namespace stations
+}  // namespace awc::stations

@@ -1,6 +1,6 @@
 #include "stations/RadioBrowserClickCounter.h"
 
-namespace stations {
+namespace awc::stations {
 namespace {
 
 // Clicks waiting while the directory is slow; beyond this a play goes uncounted rather than
@@ -55,4 +55,4 @@ void RadioBrowserClickCounter::Run() {
   }
 }
 
-}  // namespace stations
+}  // namespace awc::stations

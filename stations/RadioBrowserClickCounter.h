@@ -11,7 +11,7 @@
 #include "core/ThreadSafety.h"
 #include "stations/RadioBrowserClient.h"
 
-namespace stations {
+namespace awc::stations {
 
 class RadioBrowserClickCounter {
  public:
@@ -38,4 +38,4 @@ class RadioBrowserClickCounter {
   std::thread worker_;  // last: starts once everything above exists
 };
 
-}  // namespace stations
+}  // namespace awc::stations

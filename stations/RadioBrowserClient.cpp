@@ -5,7 +5,7 @@
 
 #include "awc_build_config.h"
 
-namespace stations {
+namespace awc::stations {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -160,4 +160,4 @@ std::optional<std::vector<std::string>> RadioBrowserClient::ServerNames() const 
   return Fetch(kServersPath, ReadRadioBrowserServerNames).value;
 }
 
-}  // namespace stations
+}  // namespace awc::stations

@@ -19,7 +19,7 @@
 #include "stations/RadioBrowserReply.h"
 #include "stations/RadioBrowserStation.h"
 
-namespace stations {
+namespace awc::stations {
 
 // Stations of one page of search results.
 inline constexpr int kRadioBrowserPageSize = 100;
@@ -93,4 +93,4 @@ class RadioBrowserClient {
   mutable platform::HttpClient http_;
 };
 
-}  // namespace stations
+}  // namespace awc::stations

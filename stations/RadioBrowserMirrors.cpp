@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-namespace stations {
+namespace awc::stations {
 namespace {
 
 // The mirrors known when this was written, for a network whose DNS does not answer SRV queries.
@@ -72,4 +72,4 @@ void RadioBrowserMirrors::MarkAnswered(const std::string& server) {
   if (it != servers_->end()) first_ = static_cast<std::size_t>(it - servers_->begin());
 }
 
-}  // namespace stations
+}  // namespace awc::stations

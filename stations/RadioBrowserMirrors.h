@@ -13,7 +13,7 @@
 #include "core/ThreadSafety.h"
 #include "stations/SrvResolver.h"
 
-namespace stations {
+namespace awc::stations {
 
 inline constexpr char kRadioBrowserSrvName[] = "_api._tcp.radio-browser.info";
 // The environment variable that gives the directory's address.
@@ -52,4 +52,4 @@ class RadioBrowserMirrors {
   std::size_t first_ AWC_GUARDED_BY(mutex_) = 0;
 };
 
-}  // namespace stations
+}  // namespace awc::stations

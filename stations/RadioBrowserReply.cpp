@@ -4,7 +4,7 @@
 
 #include "core/TVUtf8Unit.h"
 
-namespace stations {
+namespace awc::stations {
 namespace {
 
 using Json = nlohmann::json;
@@ -122,4 +122,4 @@ std::optional<std::vector<std::string>> ReadRadioBrowserServerNames(std::string_
   return names;
 }
 
-}  // namespace stations
+}  // namespace awc::stations

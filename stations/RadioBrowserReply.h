@@ -10,7 +10,7 @@
 
 #include "stations/RadioBrowserStation.h"
 
-namespace stations {
+namespace awc::stations {
 
 // The stations of /json/stations/search and /json/stations/byuuid. An entry without a uuid is
 // left out; a field of the wrong type reads as empty.
@@ -30,4 +30,4 @@ std::optional<RadioBrowserStats> ReadRadioBrowserStats(std::string_view reply);
 // The host names of /json/servers.
 std::optional<std::vector<std::string>> ReadRadioBrowserServerNames(std::string_view reply);
 
-}  // namespace stations
+}  // namespace awc::stations

@@ -1,6 +1,6 @@
 #include "stations/RadioBrowserSearcher.h"
 
-namespace stations {
+namespace awc::stations {
 
 RadioBrowserSearcher::RadioBrowserSearcher(std::shared_ptr<RadioBrowserMirrors> mirrors,
                                            ReplyCallback on_reply, RadioBrowserLimits limits)
@@ -78,4 +78,4 @@ void RadioBrowserSearcher::Run() {
   }
 }
 
-}  // namespace stations
+}  // namespace awc::stations

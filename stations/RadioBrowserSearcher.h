@@ -16,7 +16,7 @@
 #include "core/ThreadSafety.h"
 #include "stations/RadioBrowserClient.h"
 
-namespace stations {
+namespace awc::stations {
 
 enum class RadioBrowserRequestKind { kSearch, kLookUp };
 
@@ -80,4 +80,4 @@ class RadioBrowserSearcher {
   std::thread worker_;  // last: starts once everything above exists
 };
 
-}  // namespace stations
+}  // namespace awc::stations

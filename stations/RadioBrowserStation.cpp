@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-namespace stations {
+namespace awc::stations {
 namespace {
 
 bool IsWebAddress(std::string_view address) {
@@ -25,4 +25,4 @@ std::string RadioBrowserStation::StreamUrl() const {
   return {};
 }
 
-}  // namespace stations
+}  // namespace awc::stations

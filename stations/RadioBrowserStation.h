@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace stations {
+namespace awc::stations {
 
 struct RadioBrowserStation {
   std::string uuid;  // the directory's stationuuid: the key for lookups and clicks
@@ -28,4 +28,4 @@ struct RadioBrowserStation {
   bool IsPlayable() const { return !StreamUrl().empty(); }
 };
 
-}  // namespace stations
+}  // namespace awc::stations

@@ -9,7 +9,7 @@
 #include <array>
 #include <cstring>
 
-namespace stations {
+namespace awc::stations {
 namespace {
 
 // Waits of one lookup: two tries of two seconds each, far below the default ten seconds, since
@@ -70,4 +70,4 @@ std::vector<SrvTarget> LibresolvSrvResolver::LookupSrv(const std::string& name) 
                     : std::vector<SrvTarget>{};
 }
 
-}  // namespace stations
+}  // namespace awc::stations

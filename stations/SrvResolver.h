@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace stations {
+namespace awc::stations {
 
 struct SrvTarget {
   std::string host;
@@ -42,4 +42,4 @@ class LibresolvSrvResolver : public SrvResolver {
   std::optional<NameServer> name_server_;
 };
 
-}  // namespace stations
+}  // namespace awc::stations

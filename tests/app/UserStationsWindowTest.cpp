@@ -136,20 +136,20 @@ TEST_F(UserStationsWindowTest, ASearchFillsTheListAndPlayingAResultPlaysItsStrea
 
 TEST_F(UserStationsWindowTest, TheMoreRowAsksForTheNextPage) {
   std::vector<DoubleStation> many;
-  for (int i = 0; i < stations::kRadioBrowserPageSize + 5; ++i) {
+  for (int i = 0; i < awc::stations::kRadioBrowserPageSize + 5; ++i) {
     const std::string n = std::to_string(i);
     many.push_back({"u" + n, "Station " + n, "http://127.0.0.1:9/" + n, "", "", 0, 1});
   }
   directory_->SetStations(many);
   Start();
   SearchFor("Station");
-  const QStringList first = NamesOnceThere(form().ListView1, stations::kRadioBrowserPageSize + 1);
-  ASSERT_EQ(first.size(), stations::kRadioBrowserPageSize + 1);
+  const QStringList first = NamesOnceThere(form().ListView1, awc::stations::kRadioBrowserPageSize + 1);
+  ASSERT_EQ(first.size(), awc::stations::kRadioBrowserPageSize + 1);
   EXPECT_EQ(first.back(), "more");
-  QTreeWidgetItem* more = form().ListView1->topLevelItem(stations::kRadioBrowserPageSize);
+  QTreeWidgetItem* more = form().ListView1->topLevelItem(awc::stations::kRadioBrowserPageSize);
   emit form().ListView1->itemActivated(more, 0);
-  const QStringList all = NamesOnceThere(form().ListView1, stations::kRadioBrowserPageSize + 5);
-  ASSERT_EQ(all.size(), stations::kRadioBrowserPageSize + 5);
+  const QStringList all = NamesOnceThere(form().ListView1, awc::stations::kRadioBrowserPageSize + 5);
+  ASSERT_EQ(all.size(), awc::stations::kRadioBrowserPageSize + 5);
   EXPECT_EQ(all.back(), "Station 104");
   EXPECT_FALSE(all.contains("more"));
 }
@@ -183,20 +183,20 @@ TEST_F(UserStationsWindowTest, ALongListShowsInFullAndAGenreChosenWhileItFillsSh
 struct FailingDirectory {
   const char* name;
   std::function<std::unique_ptr<RadioBrowserDouble>()> make;
-  stations::RadioBrowserStatus status;
+  awc::stations::RadioBrowserStatus status;
 };
 
 TEST_F(UserStationsWindowTest, ADirectoryThatFailsShowsItsStatusAndAnEmptyList) {
   const std::vector<FailingDirectory> cases = {
       {"answers 503", [] { return std::make_unique<RadioBrowserDouble>(MirrorBehaviour::kFails); },
-       stations::RadioBrowserStatus::kUnreachable},
+       awc::stations::RadioBrowserStatus::kUnreachable},
       {"answers HTML",
        [] {
          auto directory = std::make_unique<RadioBrowserDouble>();
          directory->SetSearchReply("<html><body>busy</body></html>", "text/html");
          return directory;
        },
-       stations::RadioBrowserStatus::kUnreadable},
+       awc::stations::RadioBrowserStatus::kUnreadable},
   };
   for (const FailingDirectory& c : cases) {
     SCOPED_TRACE(c.name);
@@ -210,7 +210,7 @@ TEST_F(UserStationsWindowTest, ADirectoryThatFailsShowsItsStatusAndAnEmptyList) 
     windows_.reset();
     Start();
     SearchFor("Jazz");
-    const QString expected = stations::RadioBrowserStatusText(c.status);
+    const QString expected = awc::stations::RadioBrowserStatusText(c.status);
     EXPECT_TRUE(RunEventsUntil([&] { return windows_->StatusText() == expected; }))
         << windows_->StatusText().toStdString();
     EXPECT_EQ(form().ListView1->topLevelItemCount(), 0);

@@ -552,7 +552,8 @@ TEST_F(StationLogoTest, ALogoThatArrivesAfterTheUserSwitchedStationsIsNotShown) 
   EXPECT_TRUE(AnnouncedArt(built_in).isEmpty()) << AnnouncedArt(built_in).join(' ').toStdString();
   EXPECT_EQ(CachedBytes(Metadata().value("mpris:artUrl").toString()), kOtherLogo);
   // The held logo did come, and was kept for a later play.
-  EXPECT_EQ(ReadFile(logo_cache_.path() / (stations::LogoFileStem(sites_.Url("/held.png")) + ".png")), kLogo);
+  EXPECT_EQ(ReadFile(logo_cache_.path() / (awc::stations::LogoFileStem(sites_.Url("/held.png")) + ".png")),
+            kLogo);
 }
 
 }  // namespace

@@ -8,10 +8,11 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  const std::optional<stations::ImageHeader> header = stations::ReadImageHeader(bytes);
+  const std::optional<awc::stations::ImageHeader> header = awc::stations::ReadImageHeader(bytes);
   if (header && (header->width == 0 || header->height == 0)) __builtin_trap();
-  const std::optional<stations::ImageHeader> logo = stations::CheckLogo(bytes);
-  if (logo && (!header || logo->width > stations::kMaxLogoSide || logo->height > stations::kMaxLogoSide)) {
+  const std::optional<awc::stations::ImageHeader> logo = awc::stations::CheckLogo(bytes);
+  if (logo &&
+      (!header || logo->width > awc::stations::kMaxLogoSide || logo->height > awc::stations::kMaxLogoSide)) {
     __builtin_trap();
   }
   return 0;

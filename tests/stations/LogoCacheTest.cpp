@@ -12,8 +12,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using stations::ImageType;
-using stations::LogoCache;
+using awc::stations::ImageType;
+using awc::stations::LogoCache;
 
 std::size_t FilesIn(const fs::path& folder) {
   std::size_t count = 0;
@@ -23,26 +23,26 @@ std::size_t FilesIn(const fs::path& folder) {
 
 TEST(LogoFileStemTest, IsTheFnv1aHashInHexSoThatEveryBuildFindsTheSameFile) {
   // The published FNV-1a 64-bit test vectors.
-  EXPECT_EQ(stations::LogoFileStem(""), "cbf29ce484222325");
-  EXPECT_EQ(stations::LogoFileStem("a"), "af63dc4c8601ec8c");
-  EXPECT_EQ(stations::LogoFileStem("foobar"), "85944171f73967e8");
+  EXPECT_EQ(awc::stations::LogoFileStem(""), "cbf29ce484222325");
+  EXPECT_EQ(awc::stations::LogoFileStem("a"), "af63dc4c8601ec8c");
+  EXPECT_EQ(awc::stations::LogoFileStem("foobar"), "85944171f73967e8");
 }
 
 TEST(LogoCacheTest, KeepsALogoWholeUnderItsTypesExtensionAndFindsItAgain) {
   TempDir dir;
   const fs::path folder = dir.path() / "logos";
-  const LogoCache cache(folder, stations::kDefaultLogoCacheBytes);
+  const LogoCache cache(folder, awc::stations::kDefaultLogoCacheBytes);
   const std::string address = "http://radio.example/favicon.gif";
   EXPECT_EQ(cache.Find(address), std::nullopt);
 
   const std::string gif = logo_fixtures::Gif(16, 16);
   const auto stored = cache.Store(address, gif, ImageType::kGif);
   ASSERT_TRUE(stored.has_value());
-  EXPECT_EQ(*stored, folder / (stations::LogoFileStem(address) + ".gif"));
+  EXPECT_EQ(*stored, folder / (awc::stations::LogoFileStem(address) + ".gif"));
   EXPECT_EQ(ReadFile(*stored), gif);
   EXPECT_EQ(FilesIn(folder), 1u) << "no temporary file is left behind";
 
-  EXPECT_EQ(LogoCache(folder, stations::kDefaultLogoCacheBytes).Find(address), stored)
+  EXPECT_EQ(LogoCache(folder, awc::stations::kDefaultLogoCacheBytes).Find(address), stored)
       << "a later run finds it";
   EXPECT_EQ(cache.Find("http://radio.example/other.gif"), std::nullopt);
 }
@@ -78,10 +78,10 @@ TEST(LogoCacheTest, AFolderThatCannotBeWrittenKeepsNothing) {
   TempDir dir;
   WriteFile(dir.path() / "file", "not a folder");
   // Below a plain file no folder can be made, whoever runs the test (even root).
-  const LogoCache cache(dir.path() / "file" / "logos", stations::kDefaultLogoCacheBytes);
+  const LogoCache cache(dir.path() / "file" / "logos", awc::stations::kDefaultLogoCacheBytes);
   EXPECT_EQ(cache.Store("http://a.example/", logo_fixtures::Png(16, 16), ImageType::kPng), std::nullopt);
   EXPECT_EQ(cache.Find("http://a.example/"), std::nullopt);
-  EXPECT_EQ(LogoCache({}, stations::kDefaultLogoCacheBytes)
+  EXPECT_EQ(LogoCache({}, awc::stations::kDefaultLogoCacheBytes)
                 .Store("http://a.example/", logo_fixtures::Png(16, 16), ImageType::kPng),
             std::nullopt);
 }
@@ -122,7 +122,7 @@ TEST_P(DefaultLogoCacheFolderTest, FollowsTheXdgCacheHome) {
   const FolderCase& c = GetParam();
   const ScopedEnv cache_home("XDG_CACHE_HOME", c.cache_home);
   const ScopedEnv home("HOME", c.home);
-  EXPECT_EQ(stations::DefaultLogoCacheFolder(), fs::path(c.folder));
+  EXPECT_EQ(awc::stations::DefaultLogoCacheFolder(), fs::path(c.folder));
 }
 
 INSTANTIATE_TEST_SUITE_P(

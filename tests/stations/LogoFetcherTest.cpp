@@ -25,7 +25,7 @@ using Logo = std::optional<fs::path>;
 // The answers of a fetcher, in order, and the threads that gave them.
 class Answers {
  public:
-  stations::LogoFetcher::LogoReady Callback() {
+  awc::stations::LogoFetcher::LogoReady Callback() {
     return [this](Logo logo) {
       awc::MutexLock lock(mutex_);
       logos_.push_back(std::move(logo));
@@ -133,7 +133,7 @@ class LogoFetcherTest : public ::testing::Test {
 TEST_F(LogoFetcherTest, FetchesALogoOnceAndThenAnswersFromTheCache) {
   Answers answers;
   {
-    stations::LogoFetcher fetcher(folder_);
+    awc::stations::LogoFetcher fetcher(folder_);
     ASSERT_TRUE(fetcher.Request(Url("/logo.png"), answers.Callback()));
     const Logo first = answers.Wait(0);
     ASSERT_TRUE(first.has_value());
@@ -143,7 +143,7 @@ TEST_F(LogoFetcherTest, FetchesALogoOnceAndThenAnswersFromTheCache) {
     ASSERT_TRUE(fetcher.Request(Url("/logo.png"), answers.Callback()));
     EXPECT_EQ(answers.Wait(1), first);
   }
-  stations::LogoFetcher next_run(folder_);
+  awc::stations::LogoFetcher next_run(folder_);
   ASSERT_TRUE(next_run.Request(Url("/logo.png"), answers.Callback()));
   EXPECT_TRUE(answers.Wait(2).has_value());
   EXPECT_EQ(Hits("/logo.png"), 1);
@@ -160,7 +160,7 @@ class LogoFetchCaseTest : public LogoFetcherTest, public ::testing::WithParamInt
 
 TEST_P(LogoFetchCaseTest, KeepsOnlyImagesAndAsksForEachAddressOnce) {
   const FetchCase& c = GetParam();
-  stations::LogoFetcher fetcher(folder_);
+  awc::stations::LogoFetcher fetcher(folder_);
   Answers answers;
   ASSERT_TRUE(fetcher.Request(Url(c.path), answers.Callback()));
   ASSERT_TRUE(fetcher.Request(Url(c.path), answers.Callback()));
@@ -184,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(Replies, LogoFetchCaseTest,
                          logo_fixtures::CaseName<FetchCase>);
 
 TEST_F(LogoFetcherTest, StopsTakingALogoOfFiftyMebibytesAtTheCap) {
-  stations::LogoFetcher fetcher(folder_);
+  awc::stations::LogoFetcher fetcher(folder_);
   Answers answers;
   ASSERT_TRUE(fetcher.Request(Url("/huge.png"), answers.Callback()));
   EXPECT_EQ(answers.Wait(0), std::nullopt);
@@ -193,7 +193,7 @@ TEST_F(LogoFetcherTest, StopsTakingALogoOfFiftyMebibytesAtTheCap) {
 }
 
 TEST_F(LogoFetcherTest, AStationWithoutALogoAddressAsksForNothing) {
-  stations::LogoFetcher fetcher(folder_);
+  awc::stations::LogoFetcher fetcher(folder_);
   Answers answers;
   EXPECT_FALSE(fetcher.Request("", answers.Callback()));
   EXPECT_FALSE(fetcher.Request("ftp://127.0.0.1/logo.png", answers.Callback()));
@@ -206,7 +206,7 @@ TEST_F(LogoFetcherTest, AStationWithoutALogoAddressAsksForNothing) {
 
 TEST_F(LogoFetcherTest, ACacheFolderThatCannotBeWrittenShowsNoLogo) {
   WriteFile(dir_.path() / "file", "not a folder");
-  stations::LogoFetcher fetcher(dir_.path() / "file" / "logos");
+  awc::stations::LogoFetcher fetcher(dir_.path() / "file" / "logos");
   Answers answers;
   ASSERT_TRUE(fetcher.Request(Url("/logo.png"), answers.Callback()));
   EXPECT_EQ(answers.Wait(0), std::nullopt);
@@ -220,7 +220,7 @@ namespace {
 // A program that quits while a logo server sends nothing must not wait for the fetch's deadline.
 TEST_F(LogoFetcherTest, GoingAbandonsTheFetchInProgressWithoutItsCallback) {
   Answers answers;
-  auto fetcher = std::make_unique<stations::LogoFetcher>(folder_);
+  auto fetcher = std::make_unique<awc::stations::LogoFetcher>(folder_);
   ASSERT_TRUE(fetcher->Request(Url("/stalled.png"), answers.Callback()));
   ASSERT_TRUE(awc_test::WaitUntil([this] { return Hits("/stalled.png") == 1; }));
   std::atomic<bool> gone{false};
@@ -229,8 +229,8 @@ TEST_F(LogoFetcherTest, GoingAbandonsTheFetchInProgressWithoutItsCallback) {
     gone = true;
   });
   // Well inside the fetch's own deadline, so only the abandon can have ended it.
-  const bool in_time = awc_test::WaitUntil([&] { return gone.load(); },
-                                           std::chrono::milliseconds(stations::LogoFetcher::kDeadlineMs / 2));
+  const bool in_time = awc_test::WaitUntil(
+      [&] { return gone.load(); }, std::chrono::milliseconds(awc::stations::LogoFetcher::kDeadlineMs / 2));
   release_stalled_ = true;
   destroy.join();
   EXPECT_TRUE(in_time) << "the fetcher waited for its stalled fetch";

@@ -8,7 +8,7 @@
 namespace {
 
 using namespace logo_fixtures;
-using stations::ImageType;
+using awc::stations::ImageType;
 
 struct HeaderCase {
   const char* name;
@@ -22,7 +22,7 @@ class ReadImageHeaderTest : public ::testing::TestWithParam<HeaderCase> {};
 
 TEST_P(ReadImageHeaderTest, ReadsTheTypeAndSidesFromTheHeader) {
   const HeaderCase& c = GetParam();
-  const auto header = stations::ReadImageHeader(c.bytes);
+  const auto header = awc::stations::ReadImageHeader(c.bytes);
   ASSERT_TRUE(header.has_value());
   EXPECT_EQ(header->type, c.type);
   EXPECT_EQ(header->width, c.width);
@@ -54,7 +54,9 @@ struct RefusedCase {
 
 class RefusedImageTest : public ::testing::TestWithParam<RefusedCase> {};
 
-TEST_P(RefusedImageTest, IsNoImage) { EXPECT_EQ(stations::ReadImageHeader(GetParam().bytes), std::nullopt); }
+TEST_P(RefusedImageTest, IsNoImage) {
+  EXPECT_EQ(awc::stations::ReadImageHeader(GetParam().bytes), std::nullopt);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     NotImages, RefusedImageTest,
@@ -86,7 +88,7 @@ struct LogoCase {
 class CheckLogoTest : public ::testing::TestWithParam<LogoCase> {};
 
 TEST_P(CheckLogoTest, KeepsOnlyImagesWithinTheBounds) {
-  EXPECT_EQ(stations::CheckLogo(GetParam().bytes).has_value(), GetParam().kept);
+  EXPECT_EQ(awc::stations::CheckLogo(GetParam().bytes).has_value(), GetParam().kept);
 }
 
 std::string PaddedTo(std::string bytes, std::size_t size) {
@@ -101,8 +103,8 @@ INSTANTIATE_TEST_SUITE_P(
                       LogoCase{"TooTall", WebpLossless(1, 1025), false},
                       LogoCase{"TwoThousandSquare", Png(2000, 2000), false},
                       LogoCase{"IcoWithALargePngInside", Ico({{0, Png(2000, 2000)}}), false},
-                      LogoCase{"LargestFile", PaddedTo(Gif(16, 16), stations::kMaxLogoBytes), true},
-                      LogoCase{"FileOneByteTooLarge", PaddedTo(Gif(16, 16), stations::kMaxLogoBytes + 1),
+                      LogoCase{"LargestFile", PaddedTo(Gif(16, 16), awc::stations::kMaxLogoBytes), true},
+                      LogoCase{"FileOneByteTooLarge", PaddedTo(Gif(16, 16), awc::stations::kMaxLogoBytes + 1),
                                false},
                       LogoCase{"Svg", kSvgWithScript, false}),
     logo_fixtures::CaseName<LogoCase>);

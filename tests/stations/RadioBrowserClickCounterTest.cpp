@@ -9,15 +9,15 @@
 
 namespace {
 
-std::shared_ptr<stations::RadioBrowserMirrors> Mirrors(std::string url) {
-  return std::make_shared<stations::RadioBrowserMirrors>([url] { return std::vector{url}; });
+std::shared_ptr<awc::stations::RadioBrowserMirrors> Mirrors(std::string url) {
+  return std::make_shared<awc::stations::RadioBrowserMirrors>([url] { return std::vector{url}; });
 }
 
 TEST(RadioBrowserClickCounter, CountsOneClickForEachPlay) {
   awc_test::RadioBrowserDouble directory;
   directory.SetStations(
       {{"u-a", "A", "http://a.example/", "", "", 1}, {"u-b", "B", "http://b.example/", "", "", 1}});
-  stations::RadioBrowserClickCounter counter(Mirrors(directory.Url()));
+  awc::stations::RadioBrowserClickCounter counter(Mirrors(directory.Url()));
   counter.CountPlay("u-a");
   counter.CountPlay("u-b");
   counter.CountPlay("u-a");
@@ -28,10 +28,10 @@ TEST(RadioBrowserClickCounter, CountsOneClickForEachPlay) {
 
 TEST(RadioBrowserClickCounter, APlayNeverWaitsForTheDirectory) {
   awc_test::RadioBrowserDouble stalling(awc_test::MirrorBehaviour::kStalls);
-  stations::RadioBrowserLimits limits;
+  awc::stations::RadioBrowserLimits limits;
   limits.read_timeout_ms = 60000;
   limits.deadline_ms = 60000;
-  auto counter = std::make_unique<stations::RadioBrowserClickCounter>(Mirrors(stalling.Url()), limits);
+  auto counter = std::make_unique<awc::stations::RadioBrowserClickCounter>(Mirrors(stalling.Url()), limits);
   counter->CountPlay("u-a");
   counter->CountPlay("u-b");
   // Both calls returned while the first click still waits for its answer.

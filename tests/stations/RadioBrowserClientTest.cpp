@@ -12,16 +12,16 @@
 
 namespace {
 
+using awc::stations::RadioBrowserClient;
+using awc::stations::RadioBrowserQuery;
+using awc::stations::RadioBrowserStatus;
 using awc_test::DoubleStation;
 using awc_test::MirrorBehaviour;
 using awc_test::RadioBrowserDouble;
-using stations::RadioBrowserClient;
-using stations::RadioBrowserQuery;
-using stations::RadioBrowserStatus;
 using Clock = std::chrono::steady_clock;
 
-std::shared_ptr<stations::RadioBrowserMirrors> Mirrors(std::vector<std::string> servers) {
-  return std::make_shared<stations::RadioBrowserMirrors>([servers] { return servers; });
+std::shared_ptr<awc::stations::RadioBrowserMirrors> Mirrors(std::vector<std::string> servers) {
+  return std::make_shared<awc::stations::RadioBrowserMirrors>([servers] { return servers; });
 }
 
 std::vector<DoubleStation> SomeStations() {
@@ -41,7 +41,7 @@ class RadioBrowserClientTest : public testing::Test {
   RadioBrowserDouble directory_;
 };
 
-std::vector<std::string> Uuids(const stations::RadioBrowserPage& page) {
+std::vector<std::string> Uuids(const awc::stations::RadioBrowserPage& page) {
   std::vector<std::string> uuids;
   for (const auto& station : page.stations) uuids.push_back(station.uuid);
   return uuids;
@@ -57,7 +57,7 @@ struct SearchCase {
 class SearchParametersTest : public RadioBrowserClientTest, public testing::WithParamInterface<SearchCase> {};
 
 TEST_P(SearchParametersTest, AsksForWorkingStationsByPopularityWithTheUserAgent) {
-  const stations::RadioBrowserPage page = Client().Search({GetParam().text});
+  const awc::stations::RadioBrowserPage page = Client().Search({GetParam().text});
   ASSERT_EQ(page.status, RadioBrowserStatus::kOk);
   EXPECT_EQ(Uuids(page), GetParam().found);
   EXPECT_FALSE(page.has_more);
@@ -86,11 +86,11 @@ INSTANTIATE_TEST_SUITE_P(
                     SearchCase{"a&b=c?#d", "name", "a&b=c?#d", {}}));
 
 TEST_F(RadioBrowserClientTest, AStationWithoutAnAddressIsListedButNotPlayable) {
-  const stations::RadioBrowserPage page = Client().Search({"No Address"});
+  const awc::stations::RadioBrowserPage page = Client().Search({"No Address"});
   ASSERT_EQ(page.stations.size(), 1u);
   EXPECT_FALSE(page.stations[0].IsPlayable());
   EXPECT_EQ(page.stations[0].StreamUrl(), "");
-  const stations::RadioBrowserPage jazz = Client().Search({"Jazz Lounge"});
+  const awc::stations::RadioBrowserPage jazz = Client().Search({"Jazz Lounge"});
   ASSERT_EQ(jazz.stations.size(), 1u);
   EXPECT_EQ(jazz.stations[0].StreamUrl(), "http://jazz.example/live");
 }
@@ -100,7 +100,7 @@ TEST_F(RadioBrowserClientTest, NamesThatAreNotUtf8AreRepairedAndRightToLeftNames
       {{"u-latin1", "Caf\xe9 M\xfcsik", "http://a.example/", "", "", 2},
        {"u-hebrew", "\xd7\xa8\xd7\x93\xd7\x99\xd7\x95 \xd7\xaa\xd7\x9c \xd7\x90\xd7\x91\xd7\x99\xd7\x91",
         "http://b.example/", "", "", 1}});
-  const stations::RadioBrowserPage page = Client().Search({""});
+  const awc::stations::RadioBrowserPage page = Client().Search({""});
   ASSERT_EQ(page.status, RadioBrowserStatus::kOk);
   ASSERT_EQ(page.stations.size(), 2u);
   EXPECT_EQ(page.stations[0].name, "Caf\xef\xbf\xbd M\xef\xbf\xbdsik");
@@ -119,7 +119,7 @@ TEST_F(RadioBrowserClientTest, TenThousandStationsComeInPagesOfAHundred) {
   long long last_clicks = 1 << 30;
   int pages = 0;
   for (RadioBrowserQuery query{"Station"};; query = query.NextPage()) {
-    const stations::RadioBrowserPage page = client.Search(query);
+    const awc::stations::RadioBrowserPage page = client.Search(query);
     ASSERT_EQ(page.status, RadioBrowserStatus::kOk);
     ASSERT_LE(page.stations.size(), 100u);
     ++pages;
@@ -138,9 +138,9 @@ TEST_F(RadioBrowserClientTest, TenThousandStationsComeInPagesOfAHundred) {
 TEST_F(RadioBrowserClientTest, HtmlInsteadOfJsonGivesAClearStatusAndNoStations) {
   directory_.SetSearchReply("<!DOCTYPE html><html><body><h1>Welcome to the hotel</h1></body></html>",
                             "text/html");
-  const stations::RadioBrowserPage page = Client().Search({"Jazz"});
+  const awc::stations::RadioBrowserPage page = Client().Search({"Jazz"});
   EXPECT_EQ(page.status, RadioBrowserStatus::kUnreadable);
-  EXPECT_STREQ(stations::RadioBrowserStatusText(page.status),
+  EXPECT_STREQ(awc::stations::RadioBrowserStatusText(page.status),
                "The station directory sent an answer that could not be read");
   EXPECT_TRUE(page.stations.empty());
 }
@@ -151,7 +151,7 @@ TEST_F(RadioBrowserClientTest, AReplyOfFiftyMebibytesIsRefusedQuicklyWithBounded
   rusage before{};
   getrusage(RUSAGE_SELF, &before);
   const Clock::time_point start = Clock::now();
-  const stations::RadioBrowserPage page = Client().Search({"Jazz"});
+  const awc::stations::RadioBrowserPage page = Client().Search({"Jazz"});
   EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
   EXPECT_NE(page.status, RadioBrowserStatus::kOk);
   EXPECT_TRUE(page.stations.empty());
@@ -166,7 +166,7 @@ TEST_F(RadioBrowserClientTest, LooksUpWhichFavouritesTheDirectoryStillLists) {
   std::vector<std::string> asked{"u-rock", "u-gone", "u-jazz"};
   for (int i = 0; i < 250; ++i) asked.push_back("u-unknown-" + std::to_string(i));
   const int requests_before = directory_.Requests();
-  const stations::RadioBrowserPage page = Client().LookUp(asked);
+  const awc::stations::RadioBrowserPage page = Client().LookUp(asked);
   ASSERT_EQ(page.status, RadioBrowserStatus::kOk);
   std::vector<std::string> found = Uuids(page);
   std::sort(found.begin(), found.end());
@@ -195,14 +195,14 @@ TEST(RadioBrowserClientMirrors, ReachTheMirrorThatAnswersInAnyOrder) {
   RadioBrowserDouble stalling(MirrorBehaviour::kStalls);
   std::vector<std::string> order{good.Url(), failing.Url(), stalling.Url()};
   std::sort(order.begin(), order.end());
-  stations::RadioBrowserLimits limits;
+  awc::stations::RadioBrowserLimits limits;
   limits.read_timeout_ms = 300;
   limits.deadline_ms = 8000;
   do {
     SCOPED_TRACE(order[0] + " " + order[1] + " " + order[2]);
     const RadioBrowserClient client(Mirrors(order), limits);
     const Clock::time_point start = Clock::now();
-    const stations::RadioBrowserPage page = client.Search({"Rock"});
+    const awc::stations::RadioBrowserPage page = client.Search({"Rock"});
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(limits.deadline_ms));
     ASSERT_EQ(page.status, RadioBrowserStatus::kOk);
     EXPECT_EQ(Uuids(page), std::vector<std::string>{"u-rock"});
@@ -217,9 +217,10 @@ TEST(RadioBrowserClientMirrors, ReachTheMirrorThatAnswersInAnyOrder) {
 TEST(RadioBrowserClientMirrors, NoMirrorAnsweringGivesTheUnreachableStatus) {
   RadioBrowserDouble failing(MirrorBehaviour::kFails);
   const RadioBrowserClient client(Mirrors({failing.Url(), "http://127.0.0.1:1"}));
-  const stations::RadioBrowserPage page = client.Search({"Rock"});
+  const awc::stations::RadioBrowserPage page = client.Search({"Rock"});
   EXPECT_EQ(page.status, RadioBrowserStatus::kUnreachable);
-  EXPECT_STREQ(stations::RadioBrowserStatusText(page.status), "The station directory could not be reached");
+  EXPECT_STREQ(awc::stations::RadioBrowserStatusText(page.status),
+               "The station directory could not be reached");
   EXPECT_TRUE(page.stations.empty());
 }
 

@@ -10,9 +10,9 @@
 
 namespace {
 
-using stations::SrvTarget;
+using awc::stations::SrvTarget;
 
-class FakeResolver : public stations::SrvResolver {
+class FakeResolver : public awc::stations::SrvResolver {
  public:
   explicit FakeResolver(std::vector<SrvTarget> targets) : targets_(std::move(targets)) {}
   std::vector<SrvTarget> LookupSrv(const std::string& name) override {
@@ -35,7 +35,7 @@ TEST(RadioBrowserDiscovery, TakesTheSrvTargetsOnceEachAsHttpsAddresses) {
                          {"de1.api.radio-browser.info", 443, 2, 1},
                          {"mirror.example", 8443, 1, 1}});
   std::mt19937 random(1);
-  const std::vector<std::string> servers = stations::DiscoverRadioBrowserServers(resolver, random);
+  const std::vector<std::string> servers = awc::stations::DiscoverRadioBrowserServers(resolver, random);
   EXPECT_EQ(resolver.asked, "_api._tcp.radio-browser.info");
   EXPECT_EQ(servers.size(), 3u);
   EXPECT_EQ(AsSet(servers),
@@ -46,7 +46,7 @@ TEST(RadioBrowserDiscovery, TakesTheSrvTargetsOnceEachAsHttpsAddresses) {
 TEST(RadioBrowserDiscovery, FallsBackToTheFixedListWhenDnsGivesNothing) {
   FakeResolver resolver({});
   std::mt19937 random(1);
-  const std::vector<std::string> servers = stations::DiscoverRadioBrowserServers(resolver, random);
+  const std::vector<std::string> servers = awc::stations::DiscoverRadioBrowserServers(resolver, random);
   ASSERT_GE(servers.size(), 3u);
   for (const std::string& server : servers)
     EXPECT_TRUE(server.ends_with(".api.radio-browser.info")) << server;
@@ -59,7 +59,7 @@ TEST(RadioBrowserDiscovery, ShufflesSoThatUsersSpreadOverTheMirrors) {
   std::set<std::string> first_servers;
   for (unsigned seed = 0; seed < 64; ++seed) {
     std::mt19937 random(seed);
-    first_servers.insert(stations::DiscoverRadioBrowserServers(resolver, random).front());
+    first_servers.insert(awc::stations::DiscoverRadioBrowserServers(resolver, random).front());
   }
   EXPECT_GT(first_servers.size(), 4u);
 }
@@ -67,7 +67,7 @@ TEST(RadioBrowserDiscovery, ShufflesSoThatUsersSpreadOverTheMirrors) {
 TEST(RadioBrowserMirrors, DiscoversOncePerRunAndStartsWithTheMirrorThatAnswered) {
   auto resolver = std::make_shared<FakeResolver>(
       std::vector<SrvTarget>{{"a.example", 443, 1, 1}, {"b.example", 443, 1, 1}, {"c.example", 443, 1, 1}});
-  const auto mirrors = stations::RadioBrowserMirrors::ForRun(std::nullopt, resolver);
+  const auto mirrors = awc::stations::RadioBrowserMirrors::ForRun(std::nullopt, resolver);
   std::vector<std::thread> callers;
   for (int i = 0; i < 4; ++i) callers.emplace_back([&mirrors] { mirrors->InOrder(); });
   for (std::thread& caller : callers) caller.join();
@@ -81,7 +81,7 @@ TEST(RadioBrowserMirrors, DiscoversOncePerRunAndStartsWithTheMirrorThatAnswered)
 
 TEST(RadioBrowserMirrors, AnOverrideReplacesDiscovery) {
   auto resolver = std::make_shared<FakeResolver>(std::vector<SrvTarget>{{"a.example", 443, 1, 1}});
-  const auto mirrors = stations::RadioBrowserMirrors::ForRun("http://127.0.0.1:9/", resolver);
+  const auto mirrors = awc::stations::RadioBrowserMirrors::ForRun("http://127.0.0.1:9/", resolver);
   EXPECT_EQ(mirrors->InOrder(), std::vector<std::string>{"http://127.0.0.1:9/"});
   EXPECT_EQ(resolver->lookups, 0);
 }
@@ -94,16 +94,16 @@ struct OverrideCase {
 
 class DirectoryOverrideTest : public testing::TestWithParam<OverrideCase> {
  protected:
-  void TearDown() override { unsetenv(stations::kDirectoryVariable); }
+  void TearDown() override { unsetenv(awc::stations::kDirectoryVariable); }
 };
 
 TEST_P(DirectoryOverrideTest, TheCommandLineWinsOverTheVariable) {
   if (GetParam().variable) {
-    setenv(stations::kDirectoryVariable, GetParam().variable, 1);
+    setenv(awc::stations::kDirectoryVariable, GetParam().variable, 1);
   } else {
-    unsetenv(stations::kDirectoryVariable);
+    unsetenv(awc::stations::kDirectoryVariable);
   }
-  EXPECT_EQ(stations::DirectoryOverride(GetParam().command_line), GetParam().chosen);
+  EXPECT_EQ(awc::stations::DirectoryOverride(GetParam().command_line), GetParam().chosen);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -6,7 +6,7 @@
 
 namespace {
 
-using stations::ReadRadioBrowserStations;
+using awc::stations::ReadRadioBrowserStations;
 
 TEST(RadioBrowserReply, ReadsTheFieldsOfAStation) {
   const auto stations = ReadRadioBrowserStations(
@@ -16,7 +16,7 @@ TEST(RadioBrowserReply, ReadsTheFieldsOfAStation) {
       R"("countrycode":"US","codec":"MP3","bitrate":128,"lastcheckok":1,"clickcount":4321,"votes":7}])");
   ASSERT_TRUE(stations);
   ASSERT_EQ(stations->size(), 1u);
-  const stations::RadioBrowserStation& s = stations->front();
+  const awc::stations::RadioBrowserStation& s = stations->front();
   EXPECT_EQ(s.uuid, "9617a958-0601-11e8-ae97-52543be04c81");
   EXPECT_EQ(s.name, "Radio Paradise");
   EXPECT_EQ(s.url, "http://stream.example/rp.m3u");
@@ -100,17 +100,18 @@ TEST(RadioBrowserReply, SkipsEntriesWithoutUuidAndReadsWrongTypesAsEmpty) {
 }
 
 TEST(RadioBrowserReply, ReadsClicksStatsAndServers) {
-  EXPECT_EQ(stations::ReadRadioBrowserClickAnswer(R"({"ok":true,"message":"retrieved station url"})"), true);
-  EXPECT_EQ(stations::ReadRadioBrowserClickAnswer(R"({"ok":"false"})"), false);
-  EXPECT_EQ(stations::ReadRadioBrowserClickAnswer("<html></html>"), std::nullopt);
-  const auto stats = stations::ReadRadioBrowserStats(
+  EXPECT_EQ(awc::stations::ReadRadioBrowserClickAnswer(R"({"ok":true,"message":"retrieved station url"})"),
+            true);
+  EXPECT_EQ(awc::stations::ReadRadioBrowserClickAnswer(R"({"ok":"false"})"), false);
+  EXPECT_EQ(awc::stations::ReadRadioBrowserClickAnswer("<html></html>"), std::nullopt);
+  const auto stats = awc::stations::ReadRadioBrowserStats(
       R"({"supported_version":1,"software_version":"0.7.24","status":"OK","stations":51234,"stations_broken":1200})");
   ASSERT_TRUE(stats);
   EXPECT_EQ(stats->stations, 51234);
   EXPECT_EQ(stats->stations_broken, 1200);
   EXPECT_EQ(stats->software_version, "0.7.24");
   EXPECT_EQ(
-      stations::ReadRadioBrowserServerNames(R"([{"ip":"1.2.3.4","name":"de1.api.radio-browser.info"}])"),
+      awc::stations::ReadRadioBrowserServerNames(R"([{"ip":"1.2.3.4","name":"de1.api.radio-browser.info"}])"),
       std::vector<std::string>{"de1.api.radio-browser.info"});
 }
 

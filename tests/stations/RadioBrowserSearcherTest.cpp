@@ -10,13 +10,13 @@
 
 namespace {
 
-using stations::RadioBrowserReply;
-using stations::RadioBrowserRequestKind;
+using awc::stations::RadioBrowserReply;
+using awc::stations::RadioBrowserRequestKind;
 
 // Collects what the searcher delivers, with the thread that delivered it.
 class Replies {
  public:
-  stations::RadioBrowserSearcher::ReplyCallback Callback() {
+  awc::stations::RadioBrowserSearcher::ReplyCallback Callback() {
     return [this](RadioBrowserReply reply) {
       std::lock_guard lock(mutex_);
       threads_.push_back(std::this_thread::get_id());
@@ -49,8 +49,8 @@ class RadioBrowserSearcherTest : public testing::Test {
                             {"u-other", "Other FM", "http://other.example/", "", "pop", 3}});
     directory_.SetStallingName("Slow");
   }
-  std::shared_ptr<stations::RadioBrowserMirrors> Mirrors() const {
-    return std::make_shared<stations::RadioBrowserMirrors>(
+  std::shared_ptr<awc::stations::RadioBrowserMirrors> Mirrors() const {
+    return std::make_shared<awc::stations::RadioBrowserMirrors>(
         [url = directory_.Url()] { return std::vector{url}; });
   }
 
@@ -60,11 +60,11 @@ class RadioBrowserSearcherTest : public testing::Test {
 
 TEST_F(RadioBrowserSearcherTest, ANewerSearchSupersedesAnOlderSlowOne) {
   // Long bounds: only the newer search can end the older one early.
-  stations::RadioBrowserLimits limits;
+  awc::stations::RadioBrowserLimits limits;
   limits.read_timeout_ms = 60000;
   limits.deadline_ms = 60000;
   {
-    stations::RadioBrowserSearcher searcher(Mirrors(), replies_.Callback(), limits);
+    awc::stations::RadioBrowserSearcher searcher(Mirrors(), replies_.Callback(), limits);
     const std::uint64_t slow = searcher.Search({"Slow"});
     ASSERT_TRUE(awc_test::WaitUntil([&] { return directory_.Holding() == 1; }));
     const std::uint64_t fast = searcher.Search({"Fast"});
@@ -77,14 +77,14 @@ TEST_F(RadioBrowserSearcherTest, ANewerSearchSupersedesAnOlderSlowOne) {
   ASSERT_EQ(taken.size(), 1u);
   EXPECT_EQ(taken[0].request_id, 2u);
   EXPECT_EQ(taken[0].kind, RadioBrowserRequestKind::kSearch);
-  EXPECT_EQ(taken[0].query, stations::RadioBrowserQuery{"Fast"});
+  EXPECT_EQ(taken[0].query, awc::stations::RadioBrowserQuery{"Fast"});
   ASSERT_EQ(taken[0].page.stations.size(), 1u);
   EXPECT_EQ(taken[0].page.stations[0].uuid, "u-fast");
   EXPECT_TRUE(replies_.AllOffThread(std::this_thread::get_id()));
 }
 
 TEST_F(RadioBrowserSearcherTest, DeliversLookupsBesideSearchesWithWhatTheyAnswer) {
-  stations::RadioBrowserSearcher searcher(Mirrors(), replies_.Callback());
+  awc::stations::RadioBrowserSearcher searcher(Mirrors(), replies_.Callback());
   const std::uint64_t lookup = searcher.LookUp({"u-other", "u-gone"});
   const std::uint64_t search = searcher.Search({"#pop", 0});
   ASSERT_TRUE(awc_test::WaitUntil([&] { return replies_.Count() == 2; }));
@@ -92,7 +92,7 @@ TEST_F(RadioBrowserSearcherTest, DeliversLookupsBesideSearchesWithWhatTheyAnswer
   EXPECT_TRUE(searcher.IsLatest(lookup));
   EXPECT_TRUE(searcher.IsLatest(search));
   for (const RadioBrowserReply& reply : replies_.Taken()) {
-    EXPECT_EQ(reply.page.status, stations::RadioBrowserStatus::kOk);
+    EXPECT_EQ(reply.page.status, awc::stations::RadioBrowserStatus::kOk);
     if (reply.kind == RadioBrowserRequestKind::kLookUp) {
       EXPECT_EQ(reply.request_id, lookup);
       EXPECT_EQ(reply.uuids, (std::vector<std::string>{"u-other", "u-gone"}));
@@ -106,10 +106,11 @@ TEST_F(RadioBrowserSearcherTest, DeliversLookupsBesideSearchesWithWhatTheyAnswer
 }
 
 TEST_F(RadioBrowserSearcherTest, DestroyingTheSearcherAbandonsASearchInFlight) {
-  stations::RadioBrowserLimits limits;
+  awc::stations::RadioBrowserLimits limits;
   limits.read_timeout_ms = 60000;
   limits.deadline_ms = 60000;
-  auto searcher = std::make_unique<stations::RadioBrowserSearcher>(Mirrors(), replies_.Callback(), limits);
+  auto searcher =
+      std::make_unique<awc::stations::RadioBrowserSearcher>(Mirrors(), replies_.Callback(), limits);
   searcher->Search({"Slow"});
   ASSERT_TRUE(awc_test::WaitUntil([&] { return directory_.Holding() == 1; }));
   const auto start = std::chrono::steady_clock::now();

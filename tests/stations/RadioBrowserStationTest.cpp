@@ -13,7 +13,7 @@ struct AddressCase {
 class StreamUrlTest : public testing::TestWithParam<AddressCase> {};
 
 TEST_P(StreamUrlTest, PlaysTheResolvedAddressElseTheSubmittedOneAndOnlyWebAddresses) {
-  stations::RadioBrowserStation station;
+  awc::stations::RadioBrowserStation station;
   station.url = GetParam().url;
   station.url_resolved = GetParam().url_resolved;
   EXPECT_EQ(station.StreamUrl(), GetParam().played);

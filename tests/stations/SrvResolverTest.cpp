@@ -27,7 +27,7 @@ std::uint16_t FreeUdpPort() { return static_cast<std::uint16_t>(awc_test::FreePo
 class LocalDnsServer {
  public:
   explicit LocalDnsServer(std::uint16_t port) {
-    const std::string name = stations::kRadioBrowserSrvName;
+    const std::string name = awc::stations::kRadioBrowserSrvName;
     std::vector<std::string> args{kDnsmasq,
                                   "--keep-in-foreground",
                                   "--conf-file=/dev/null",
@@ -62,14 +62,14 @@ TEST(LibresolvSrvResolver, ReadsTheSrvRecordsOfALocalDnsServer) {
   if (!std::filesystem::exists(kDnsmasq))
     GTEST_SKIP() << kDnsmasq
                  << " is missing (Debian package dnsmasq-base): the real SRV lookup is not tested";
-  std::vector<stations::SrvTarget> targets;
+  std::vector<awc::stations::SrvTarget> targets;
   // A port found free can be taken by another program before dnsmasq binds it: try another.
   for (int attempt = 0; attempt < 3 && targets.empty(); ++attempt) {
     const std::uint16_t port = FreeUdpPort();
     LocalDnsServer server(port);
-    stations::LibresolvSrvResolver resolver({"127.0.0.1", port});
+    awc::stations::LibresolvSrvResolver resolver({"127.0.0.1", port});
     awc_test::WaitUntil([&] {
-      targets = resolver.LookupSrv(stations::kRadioBrowserSrvName);
+      targets = resolver.LookupSrv(awc::stations::kRadioBrowserSrvName);
       return !targets.empty() || !server.Running();
     });
   }
@@ -86,10 +86,10 @@ TEST(LibresolvSrvResolver, ReadsTheSrvRecordsOfALocalDnsServer) {
 
 TEST(LibresolvSrvResolver, GivesNothingWhenNoNameServerAnswers) {
   // Nothing listens on a port just found free: the lookup fails at once or after its tries.
-  stations::LibresolvSrvResolver resolver({"127.0.0.1", FreeUdpPort()});
-  EXPECT_TRUE(resolver.LookupSrv(stations::kRadioBrowserSrvName).empty());
-  stations::LibresolvSrvResolver unusable({"not an address", 53});
-  EXPECT_TRUE(unusable.LookupSrv(stations::kRadioBrowserSrvName).empty());
+  awc::stations::LibresolvSrvResolver resolver({"127.0.0.1", FreeUdpPort()});
+  EXPECT_TRUE(resolver.LookupSrv(awc::stations::kRadioBrowserSrvName).empty());
+  awc::stations::LibresolvSrvResolver unusable({"not an address", 53});
+  EXPECT_TRUE(unusable.LookupSrv(awc::stations::kRadioBrowserSrvName).empty());
 }
 
 }  // namespace
