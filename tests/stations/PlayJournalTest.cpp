@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "stations/PlayJournal.h"
+#include "tests/support/KillWriter.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitUntil.h"
 
@@ -133,27 +134,9 @@ TEST_F(PlayJournalTest, AKillDuringAppendsLosesNoPlayThatWasWrittenWhole) {
   std::mt19937 random(run_seed);
   std::size_t plays_before = 0;
   for (int round = 0; round < 6; ++round) {
-    int pipe_ends[2];
-    ASSERT_EQ(pipe(pipe_ends), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      close(pipe_ends[0]);
-      AppendUntilKilled(Path(), pipe_ends[1]);
-    }
-    close(pipe_ends[1]);
-    char byte = 0;
-    bool wrote = true;
-    for (int got = 0; wrote && got < 1 + static_cast<int>(random() % 40); ++got) {
-      wrote = read(pipe_ends[0], &byte, 1) == 1;
-    }
-    std::this_thread::sleep_for(std::chrono::microseconds(random() % 300));
-    kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
-    close(pipe_ends[0]);
-    ASSERT_TRUE(wrote) << "the writer stopped before it was killed";
-    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_NO_FATAL_FAILURE(
+        awc_test::KillWriterMidway(random, std::chrono::microseconds(300),
+                                   [this](int progress) { AppendUntilKilled(Path(), progress); }));
 
     const std::vector<JournalPlay> plays = PlayJournal(Path()).Read();
     ASSERT_GT(plays.size(), plays_before);

@@ -18,6 +18,7 @@
 
 #include "stations/StationStore.h"
 #include "stations/StationStoreFile.h"
+#include "tests/support/KillWriter.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitUntil.h"
 
@@ -531,19 +532,6 @@ DirectorySearch NumberedSearch(int i) {
   }
 }
 
-// Waits for the given number of progress bytes; false when the child stops writing first.
-bool ReadProgress(int progress, int bytes) {
-  const auto deadline = std::chrono::steady_clock::now() + awc_test::kGenerousWait;
-  char buffer[64];
-  while (bytes > 0 && std::chrono::steady_clock::now() < deadline) {
-    const ssize_t got =
-        read(progress, buffer, std::min<std::size_t>(sizeof buffer, static_cast<std::size_t>(bytes)));
-    if (got <= 0) return false;
-    bytes -= static_cast<int>(got);
-  }
-  return bytes <= 0;
-}
-
 TEST_F(StationStoreTest, AKillDuringWritesLeavesEveryListWhole) {
   std::random_device seed;
   const unsigned run_seed = seed();
@@ -551,24 +539,10 @@ TEST_F(StationStoreTest, AKillDuringWritesLeavesEveryListWhole) {
   std::mt19937 random(run_seed);
   int favourites_before = 0;
   for (int round = 0; round < 6; ++round) {
-    int pipe_ends[2];
-    ASSERT_EQ(pipe(pipe_ends), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      close(pipe_ends[0]);
-      WriteUntilKilled(StorePath(), pipe_ends[1]);
-    }
-    close(pipe_ends[1]);
-    const bool wrote = ReadProgress(pipe_ends[0], 1 + static_cast<int>(random() % 40));
     // A random moment within the next writes, which take some milliseconds each.
-    std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
-    kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
-    close(pipe_ends[0]);
-    ASSERT_TRUE(wrote) << "the writer stopped before it was killed";
-    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_NO_FATAL_FAILURE(
+        awc_test::KillWriterMidway(random, std::chrono::microseconds(3000),
+                                   [this](int progress) { WriteUntilKilled(StorePath(), progress); }));
 
     StationStore store(StorePath());
     ASSERT_EQ(store.Mode(), StoreMode::kReadWrite);
