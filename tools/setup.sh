@@ -33,6 +33,8 @@ packages=(
   nlohmann-json3-dev  # JSON of the station directory's replies
   libexpat1-dev       # the programme guide's streaming XML parser
   dnsmasq-base        # a DNS server on 127.0.0.1 for the directory's SRV discovery test
+  nftables            # loss, resets and blackholes on the test networks of the radio and TV engines
+  vde-switch vde-wirefilter  # delay and jitter on those networks (the kernel has no netem)
 )
 missing=()
 for p in "${packages[@]}"; do
