@@ -2,6 +2,7 @@
 
 void TNowPlaying::Started(Source source, const QString& name, const std::string& logo_address) {
   source_ = source;
+  ended_ = Source::None;
   name_ = name;
   title_.clear();
   ++track_;
@@ -11,6 +12,7 @@ void TNowPlaying::Started(Source source, const QString& name, const std::string&
 }
 
 void TNowPlaying::Stopped() {
+  ended_ = Source::None;
   if (source_ == Source::None && title_.isEmpty()) {
     return;
   }
@@ -22,9 +24,22 @@ void TNowPlaying::Stopped() {
 }
 
 void TNowPlaying::Ended(Source source) {
-  if (source == source_) {
-    Stopped();
+  if (source != source_) {
+    return;
   }
+  source_ = Source::None;
+  ended_ = source;
+  title_.clear();
+  emit Changed();
+}
+
+void TNowPlaying::Resumed(Source source) {
+  if (source == Source::None || source != ended_ || source_ != Source::None) {
+    return;
+  }
+  source_ = source;
+  ended_ = Source::None;
+  emit Changed();
 }
 
 void TNowPlaying::SetTitle(const QString& title) {

@@ -20,7 +20,11 @@ class TNowPlaying : public QObject {
   // Stop: nothing plays any more.
   void Stopped();
   // source's player gave up or reached the end on its own; nothing changes when another plays.
+  // The entry and its logo are kept for Resumed.
   void Ended(Source source);
+  // source's player plays again by itself after it ended: as before Ended, but for the title.
+  // Nothing changes when anything was started or stopped since, or when it had not ended.
+  void Resumed(Source source);
   // The song row's text; an empty title clears it.
   void SetTitle(const QString& title);
   // The logo fetched for the track'th play: logo_url, a file:// URL of a checked image. A logo
@@ -44,6 +48,7 @@ class TNowPlaying : public QObject {
 
  private:
   Source source_ = Source::None;
+  Source ended_ = Source::None;  // the player that ended on its own, until the next Started or Stopped
   QString name_;
   QString title_;
   int track_ = 0;

@@ -240,6 +240,8 @@ platform::LRESULT TForm1::WndProc(unsigned msg, platform::WPARAM wParam, platfor
         NowPlaying->Ended(TNowPlaying::Source::Radio);
         break;
       case kAudioBuffering:
+        // After a failure the engine goes on trying: buffering is the station answering again.
+        NowPlaying->Resumed(TNowPlaying::Source::Radio);
         ControlStatusCaption("buffering... " + std::to_string(static_cast<std::int32_t>(lParam)) + "%");
         break;
       case kAudioStationName:

@@ -37,12 +37,23 @@ struct TVAudio::Shared {
   // The end sync came while rebuffering: the rebuffering worker reports it.
   bool end_pending AWC_GUARDED_BY(state_lock) = false;
   std::condition_variable stall_changed;  // with state_lock: stalled, or the generation, changed
+  // The station of the current generation and the wait between its tries once it has failed.
+  std::string url AWC_GUARDED_BY(state_lock);
+  std::chrono::milliseconds retry_interval AWC_GUARDED_BY(state_lock){};
 
   // None of these may be called with state_lock held: each takes it, and a notice waits for the
   // main thread, which takes it to relay the notice.
 
   // Worker thread: one station from connecting to playing, on behalf of generation.
   void StreamWorker(const std::string& url, std::uint64_t generation) AWC_EXCLUDES(state_lock);
+  // Worker or retrying thread: stream, just connected, from buffering to playing, unless
+  // generation is abandoned meanwhile (Stop then frees the stream).
+  void StartPlaying(HSTREAM stream, std::uint64_t generation) AWC_EXCLUDES(state_lock);
+  // Tells the window the station has failed and starts a retrying thread for generation.
+  void Fail(std::uint64_t generation) AWC_EXCLUDES(state_lock);
+  // Retrying thread: tries the station every retry_interval until a try answers, which then
+  // plays, or until generation is abandoned.
+  void Retry(std::uint64_t generation) AWC_EXCLUDES(state_lock);
   // Sends the title in meta as kAudioTitle on behalf of generation; a null meta sends nothing.
   void ParseMeta(const char* meta, std::uint64_t generation) AWC_EXCLUDES(state_lock);
   // The buffer's fill level in percent as the start reports it; empty when the library cannot
@@ -173,6 +184,8 @@ void TVAudio::Play(const std::string& url) {
   Stop();
   awc::MutexLock lock(state_->state_lock);
   const std::uint64_t generation = state_->current_generation;
+  state_->url = url;
+  state_->retry_interval = RetryInterval;
   std::thread worker(
       [state = state_, copy = std::move(copy), generation] { state->StreamWorker(copy, generation); });
   state_->ThreadHandle = worker.get_id();
@@ -236,10 +249,10 @@ void TVAudio::Shared::WorkerEnded(std::uint64_t generation) {
   if (generation == current_generation) ThreadHandle = {};
 }
 
-void TVAudio::Shared::StreamWorker(const std::string& url, std::uint64_t generation) {
+void TVAudio::Shared::StreamWorker(const std::string& address, std::uint64_t generation) {
   Notify(generation, kAudioConnecting, 0);
   Connection connection{this, generation};
-  const HSTREAM stream = BASS_StreamCreateURL(url.c_str(), 0, BASS_STREAM_STATUS, &DownloadProc, &connection);
+  const HSTREAM stream = BASS_StreamCreateURL(address.c_str(), 0, BASS_STREAM_STATUS, &DownloadProc, &connection);
   bool abandoned = false;
   {
     awc::MutexLock lock(state_lock);
@@ -251,11 +264,21 @@ void TVAudio::Shared::StreamWorker(const std::string& url, std::uint64_t generat
     return;
   }
   if (stream == 0) {
-    Notify(generation, kAudioFailed, 0);
+    // Only a station that could not be reached, or did not answer in time, may answer later.
+    const int error = BASS_ErrorGetCode();
+    if (error == BASS_ERROR_FILEOPEN || error == BASS_ERROR_TIMEOUT) {
+      Fail(generation);
+    } else {
+      Notify(generation, kAudioFailed, 0);
+    }
     WorkerEnded(generation);
     return;
   }
+  StartPlaying(stream, generation);
+  WorkerEnded(generation);
+}
 
+void TVAudio::Shared::StartPlaying(HSTREAM stream, std::uint64_t generation) {
   // No pause between passes: each waits for the window to handle its report. An end position of
   // 0 (a download that ended with nothing left to play) leaves the loop like a failed call.
   while (true) {
@@ -272,7 +295,49 @@ void TVAudio::Shared::StreamWorker(const std::string& url, std::uint64_t generat
   BASS_ChannelSetSync(stream, BASS_SYNC_STALL, 0, &StallSyncProc, this);
   BASS_ChannelSetSync(stream, BASS_SYNC_END, 0, &EndSyncProc, this);
   if (IsCurrent(generation)) BASS_ChannelPlay(stream, 0);
-  WorkerEnded(generation);
+}
+
+void TVAudio::Shared::Fail(std::uint64_t generation) {
+  Notify(generation, kAudioFailed, 0);
+  awc::MutexLock lock(state_lock);
+  if (generation != current_generation) return;
+  std::thread([this, generation] { Retry(generation); }).detach();
+}
+
+void TVAudio::Shared::Retry(std::uint64_t generation) {
+  std::string address;
+  {
+    awc::MutexLock lock(state_lock);
+    address = url;
+  }
+  while (true) {
+    {
+      awc::MutexLock lock(state_lock);
+      const auto next_try = std::chrono::steady_clock::now() + retry_interval;
+      while (generation == current_generation && lock.WaitUntil(stall_changed, next_try)) {
+      }
+      if (generation != current_generation) return;
+    }
+    // No status texts: the window goes on showing the failure until a try answers.
+    const HSTREAM stream = BASS_StreamCreateURL(address.c_str(), 0, 0, nullptr, nullptr);
+    if (stream == 0) continue;
+    // The new stream takes the failed one's place, so that the failed one's late syncs are
+    // dropped; from then on Stop frees the new one.
+    HSTREAM failed = 0;
+    bool abandoned = false;
+    {
+      awc::MutexLock lock(state_lock);
+      abandoned = generation != current_generation;
+      if (!abandoned) failed = std::exchange(Stream, stream);
+    }
+    if (abandoned) {
+      BASS_StreamFree(stream);
+      return;
+    }
+    BASS_StreamFree(failed);
+    StartPlaying(stream, generation);
+    return;
+  }
 }
 
 std::optional<DWORD> TVAudio::Shared::FillPercent(HSTREAM stream) {
@@ -317,7 +382,7 @@ void TVAudio::Shared::OnEnd(std::uint64_t generation) {
       return;
     }
   }
-  Notify(generation, kAudioFailed, 0);
+  Fail(generation);
 }
 
 void TVAudio::Shared::Rebuffer(HSTREAM stream, std::uint64_t generation) {
@@ -339,7 +404,7 @@ void TVAudio::Shared::Rebuffer(HSTREAM stream, std::uint64_t generation) {
   lock.Unlock();
   if (!current) return;
   if (ended) {
-    Notify(generation, kAudioFailed, 0);
+    Fail(generation);
     return;
   }
   if (const std::optional<DWORD> percent = FillPercent(stream)) {

@@ -3,6 +3,7 @@
 // library's threads.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -15,7 +16,7 @@ inline constexpr unsigned WM_AUDIO_NOTIFY = platform::WM_USER + 101;
 // string that lives only while the notice is handled.
 enum AudioNotice : unsigned {
   kAudioConnecting = 0,      // the worker starts, before it connects; lParam 0
-  kAudioFailed = 1,          // the connection failed, or the stream ended for good; lParam 0
+  kAudioFailed = 1,          // the connection failed, or the stream gave up; lParam 0
   kAudioBuffering = 2,       // lParam: the buffer's fill level in percent
   kAudioStationName = 3,     // lParam: the text after "icy-name:"
   kAudioBitrate = 4,         // lParam: "bitrate: " and the text after "icy-br:"
@@ -25,12 +26,18 @@ enum AudioNotice : unsigned {
   kAudioDownloadStatus = 8,  // lParam: a status text the library handed the download callback
 };
 
+// A station that fails, at the start or after its reconnects have given up, is tried again every
+// RetryInterval until Stop or another Play: quietly (the window keeps showing the failure) until
+// one try answers, which plays as after a short drop ("buffering... N%", then the station's name).
+// Only a station that could not be reached is tried again, never one that answered with something
+// that does not play.
+//
 // Threads. Every operation, the destructor too, runs on the main thread, the one that made the
-// engine (checked in debug builds). Play starts a worker thread, and a stall of the playing stream
-// a rebuffering thread. Both are detached, never joined: either may wait for seconds, in the audio
+// engine (checked in debug builds). Play starts a worker thread, a stall of the playing stream
+// a rebuffering thread, and a failure a retrying thread. Both are detached, never joined: either may wait for seconds, in the audio
 // library while it connects or in a send to the window, which the main thread cannot take while it
-// waits in Stop or the destructor. Stop abandons them instead: it advances the generation, and a
-// thread of a past generation starts nothing and has its notices dropped before they reach
+// waits in Stop or the destructor. Stop abandons them instead: it advances the generation (which also ends a
+// retrying thread's wait), and a thread of a past generation starts nothing and has its notices dropped before they reach
 // WindowHandle. After the engine is gone they touch only what is never freed: its Shared part,
 // the relay window (never destroyed), and the audio library, which lives as long as the process
 // and does not hand out a freed stream's handle again (handles count up). At the program's end a
@@ -48,6 +55,9 @@ class TVAudio final : public RadioEngine {
   // 0 (silent) .. 100 (full).
   void SetVolume(int level) override;
   void ShowError(const std::string& text);
+
+  // How long a failed station waits before each further try; shorter in the tests.
+  std::chrono::milliseconds RetryInterval{std::chrono::seconds(15)};
 
   TVAudio();
   // Abandons the worker and frees the stream, as Stop does; waits for neither.

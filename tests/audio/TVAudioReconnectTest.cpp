@@ -155,7 +155,7 @@ TEST_F(ReconnectTest, AServerThatNeverComesBackEndsAsUnavailableAfterTheBoundedT
   // Given up after the bounded time, not before: the buffer played out meanwhile.
   EXPECT_GE(ended_after, std::chrono::milliseconds(kGiveUpMs));
   EXPECT_LT(ended_after, std::chrono::milliseconds(kGiveUpMs) + 5s);
-  // Nothing more is tried, heard or told.
+  // Nothing more is heard or told, nor tried before the slow pace of the retries.
   const int connections = server->Connections();
   const std::uintmax_t ended_at = H::CaptureSize();
   const std::size_t told = H::Notices().size();
@@ -164,6 +164,68 @@ TEST_F(ReconnectTest, AServerThatNeverComesBackEndsAsUnavailableAfterTheBoundedT
   EXPECT_EQ(Rms(H::CaptureLeft(ended_at + kDeviceSlackBytes)), 0.0);
   EXPECT_EQ(server->Connections(), connections);
   EXPECT_EQ(H::Notices().size(), told);
+}
+
+// After the give-up a failed station is tried at a slow pace, quietly, and plays again by itself
+// once it answers, told as after a short drop; Stop ends the tries.
+class RetryTest : public ReconnectTest {
+ protected:
+  static constexpr auto kRetryInterval = 1s;
+  void SetUp() override {
+    ReconnectTest::SetUp();
+    H::Engine().RetryInterval = kRetryInterval;
+  }
+  void TearDown() override {
+    H::Engine().RetryInterval = TVAudio().RetryInterval;
+    ReconnectTest::TearDown();
+  }
+  // Waits for the failure, then for two further tries that are refused; nothing is told meanwhile.
+  std::size_t FailAndRetryTwice(std::size_t from) {
+    EXPECT_TRUE(H::PumpUntil([] { return H::Notices().back().code == kAudioFailed; }, kWaitMs))
+        << TraceFrom(from);
+    const std::size_t failed_at = H::Notices().size();
+    const int connections = server->Connections();
+    EXPECT_TRUE(H::PumpUntil([&] { return server->Connections() >= connections + 2; }, kWaitMs));
+    EXPECT_EQ(H::Notices().size(), failed_at) << TraceFrom(failed_at);
+    return failed_at;
+  }
+  // As a new start would, after the connecting the window never saw.
+  void ExpectPlaysAgainByItself(std::size_t failed_at) {
+    const std::string trace = "2+ 3[ Fault Tone] 4[bitrate: 128]";
+    server->AcceptAgain();
+    const auto back_at = std::chrono::steady_clock::now();
+    ASSERT_TRUE(H::PumpUntil([&] { return HearsTheTone() && StatusTraceFrom(failed_at) == trace; }, kWaitMs))
+        << TraceFrom(failed_at);
+    EXPECT_LT(std::chrono::steady_clock::now() - back_at, kRetryInterval + 3s);
+  }
+};
+
+TEST_F(RetryTest, AStationBackAfterTheGiveUpPlaysAgainByItself) {
+  const std::size_t before = PlayUntilSteady("/live");
+  server->Refuse();
+  server->CutStreams();
+  const std::size_t failed_at = FailAndRetryTwice(before);
+  EXPECT_EQ(StatusTraceFrom(before), "2+ 1");
+  ExpectPlaysAgainByItself(failed_at);
+}
+
+TEST_F(RetryTest, AStationUnreachableAtTheStartIsTriedUntilItAnswers) {
+  server->Refuse();
+  H::Engine().Play(server->Url("/live"));
+  const std::size_t failed_at = FailAndRetryTwice(0);
+  EXPECT_EQ(H::Trace(H::Notices()), "0 1");
+  ExpectPlaysAgainByItself(failed_at);
+}
+
+TEST_F(RetryTest, StopEndsTheTries) {
+  server->Refuse();
+  H::Engine().Play(server->Url("/live"));
+  FailAndRetryTwice(0);
+  H::Engine().Stop();
+  EXPECT_TRUE(H::PumpUntil([&] { return H::ThreadCount() <= baseline_threads; }, kWaitMs));
+  const int connections = server->Connections();
+  H::Pump(static_cast<int>(std::chrono::milliseconds(kRetryInterval).count()) * 3);
+  EXPECT_EQ(server->Connections(), connections);
 }
 
 TEST_F(ReconnectTest, StopDuringAReconnectEndsItAtOnce) {

@@ -215,10 +215,21 @@ TEST_F(DesktopSessionTest, MetadataCarriesTheSongAndTheStationAndIsAnnounced) {
             "/org/mpris/MediaPlayer2/TrackList/NoTrack");
 }
 
-TEST_F(DesktopSessionTest, AStationThatCannotBeReachedStopsTheStatus) {
+TEST_F(DesktopSessionTest, AStationThatCannotBeReachedStopsTheStatusUntilItAnswersAgain) {
   SelectStation();
   client_->Call(kPlayer, QStringLiteral("Play"));
   platform::SendMessageA(form_.MessageWindow, WM_AUDIO_NOTIFY, kAudioFailed, 0);
+  EXPECT_EQ(Status(), "Stopped");
+  // The engine goes on trying; once the station answers it is playing again, the same track.
+  const QString track = Metadata().value("mpris:trackid").value<QDBusObjectPath>().path();
+  platform::SendMessageA(form_.MessageWindow, WM_AUDIO_NOTIFY, kAudioBuffering, 40);
+  EXPECT_EQ(Status(), "Playing");
+  EXPECT_EQ(Metadata().value("xesam:title").toString(), StationName());
+  EXPECT_EQ(Metadata().value("mpris:trackid").value<QDBusObjectPath>().path(), track);
+  // A Stop in between leaves it stopped: the engine's tries ended with it.
+  platform::SendMessageA(form_.MessageWindow, WM_AUDIO_NOTIFY, kAudioFailed, 0);
+  client_->Call(kPlayer, QStringLiteral("Stop"));
+  platform::SendMessageA(form_.MessageWindow, WM_AUDIO_NOTIFY, kAudioBuffering, 40);
   EXPECT_EQ(Status(), "Stopped");
 }
 
