@@ -218,10 +218,10 @@ TEST_F(DesktopSessionTest, MetadataCarriesTheSongAndTheStationAndIsAnnounced) {
 TEST_F(DesktopSessionTest, AStationThatCannotBeReachedStopsTheStatusUntilItAnswersAgain) {
   SelectStation();
   client_->Call(kPlayer, QStringLiteral("Play"));
+  const QString track = Metadata().value("mpris:trackid").value<QDBusObjectPath>().path();
   platform::SendMessageA(form_.MessageWindow, WM_AUDIO_NOTIFY, kAudioFailed, 0);
   EXPECT_EQ(Status(), "Stopped");
   // The engine goes on trying; once the station answers it is playing again, the same track.
-  const QString track = Metadata().value("mpris:trackid").value<QDBusObjectPath>().path();
   platform::SendMessageA(form_.MessageWindow, WM_AUDIO_NOTIFY, kAudioBuffering, 40);
   EXPECT_EQ(Status(), "Playing");
   EXPECT_EQ(Metadata().value("xesam:title").toString(), StationName());
