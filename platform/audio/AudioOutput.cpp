@@ -16,6 +16,10 @@ namespace {
 // sound and to every Stop.
 constexpr Uint16 kDeviceFrames = 1024;
 
+// Calls come every 23 ms; a pause this long between two means the whole process was held (a
+// machine that busy would not have played anyway).
+constexpr auto kHeldUpAfter = std::chrono::seconds(2);
+
 SDL_AudioDeviceID OpenDevice(int rate, void* self, SDL_AudioCallback callback) {
   SDL_AudioSpec wanted{};
   wanted.freq = rate;
@@ -71,6 +75,7 @@ void AudioOutput::SetVolume(int level) { volume_ = std::clamp(level, 0, 100); }
 void AudioOutput::Acquire() {
   awc::MutexLock lock(device_mutex_);
   if (users_++ > 0) return;
+  last_mix_ = 0;
   device_ = OpenDeviceOrDummy();
   if (device_ != 0) SDL_PauseAudioDevice(device_, 0);
 }
@@ -109,9 +114,14 @@ void AudioOutput::Mix(void* self_ptr, std::uint8_t* stream, int length) {
   std::size_t count = static_cast<std::size_t>(length) / sizeof(std::int16_t);
   std::memset(stream, 0, static_cast<std::size_t>(length));
   const int volume = self->volume_;
+  const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+  const auto previous = self->last_mix_.exchange(now);
+  const bool held_up =
+      previous != 0 && std::chrono::steady_clock::duration(now - previous) > kHeldUpAfter;
   awc::MutexLock lock(self->sources_mutex_);
   self->scratch_.resize(count);
   for (const auto& source : self->sources_) {
+    if (held_up) source->MarkHeldUp();
     std::size_t pulled = source->Pull(self->scratch_.data(), count);
     for (std::size_t i = 0; i < pulled; ++i) {
       int mixed = out[i] + self->scratch_[i] * volume / 100;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -52,6 +53,9 @@ class AudioOutput {
 
   std::atomic<int> rate_{0};
   std::atomic<int> volume_{100};
+  // When the output thread last mixed, in steady-clock ticks; 0 from each opening of the device
+  // to its first call, as a closed device is not called.
+  std::atomic<std::chrono::steady_clock::rep> last_mix_{0};
   // The streams' threads open and close the device as they start and end.
   awc::Mutex device_mutex_;
   std::uint32_t device_ AWC_GUARDED_BY(device_mutex_) = 0;

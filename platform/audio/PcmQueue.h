@@ -2,6 +2,7 @@
 // Bounded: the decoder waits while it is full, so decoding runs only a little ahead of playback.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -23,6 +24,12 @@ class PcmQueue {
   std::size_t Pull(std::int16_t* out, std::size_t count);
   void Close();
 
+  // Output thread: the device was not served for a while although it was open, as when the
+  // process was stopped (SIGSTOP, or a suspend that the network outlived).
+  void MarkHeldUp() { held_up_ = true; }
+  // Decoder thread: whether that happened since it last asked.
+  bool TakeHeldUp() { return held_up_.exchange(false); }
+
  private:
   // Shared by the decoder and the output thread.
   awc::Mutex mutex_;
@@ -30,6 +37,7 @@ class PcmQueue {
   std::deque<std::int16_t> samples_ AWC_GUARDED_BY(mutex_);
   const std::size_t capacity_;
   bool closed_ AWC_GUARDED_BY(mutex_) = false;
+  std::atomic<bool> held_up_{false};
 };
 
 }  // namespace audio

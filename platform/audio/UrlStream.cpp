@@ -255,6 +255,17 @@ void UrlStream::ResumeConnection() {
   if (hls) hls->Resume();
 }
 
+void UrlStream::Rejoin() {
+  std::shared_ptr<HttpConnection> connection;
+  {
+    awc::MutexLock lock(mutex_);
+    if (!established_ || hls_) return;
+    connection = connection_;
+  }
+  // Its end reconnects at once, as a drop does.
+  if (connection) connection->Abort();
+}
+
 std::vector<std::string> UrlStream::HeaderLines() const {
   awc::MutexLock lock(mutex_);
   return lines_;
@@ -372,6 +383,7 @@ void UrlStream::Decode(DWORD prebuffer_percent) {
     if (decoder && decoder->Open()) {
       while (decoder->DecodeNext(pcm)) {
         if (!queue->Push(pcm.data(), pcm.size())) return;
+        if (queue->TakeHeldUp()) Rejoin();
         pushed += pcm.size();
         if (pushed >= AudioOutput::PeriodSamples()) output_use.Acquire();
         pcm.clear();

@@ -112,6 +112,10 @@ class UrlStream : public std::enable_shared_from_this<UrlStream> {
   bool Reconnect() AWC_EXCLUDES(mutex_);
   // The decoder thread, once a read has made room.
   void ResumeConnection() AWC_EXCLUDES(mutex_);
+  // The decoder thread, once the output was held up (the process was stopped): what waited in
+  // the connection meanwhile is long past, so the connection is made anew at the live edge,
+  // while the buffer plays.
+  void Rejoin() AWC_EXCLUDES(mutex_);
   // The network thread (ICY metadata) or the decoder thread (Ogg comments).
   void SetMeta(std::string text) AWC_EXCLUDES(mutex_);
   // Posts the syncs of type to the callback thread; text (for BASS_SYNC_META) travels with them.

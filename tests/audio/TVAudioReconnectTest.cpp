@@ -11,6 +11,11 @@
 #include <ostream>
 #include <thread>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
 #include "platform/audio/AudioLibrary.h"
 #include "playback/TVAudioUnit.h"
 #include "tests/audio/AudioTestConstants.h"
@@ -245,6 +250,37 @@ TEST_F(ReconnectTest, StopDuringAReconnectEndsItAtOnce) {
   H::Pump(3000);
   EXPECT_EQ(server->Connections(), connections);
   EXPECT_EQ(H::Notices().size(), told) << TraceFrom(told);
+}
+
+// Stops this whole process for the time, as a suspend does to it, by a child that continues it.
+void HoldThisProcess(std::chrono::seconds time) {
+  const pid_t self = getpid();
+  const pid_t child = fork();
+  if (child == 0) {
+    const timespec hold{.tv_sec = time.count(), .tv_nsec = 0};
+    kill(self, SIGSTOP);
+    nanosleep(&hold, nullptr);
+    kill(self, SIGCONT);
+    _exit(0);
+  }
+  ASSERT_GT(child, 0);
+  int status = 0;
+  waitpid(child, &status, 0);
+}
+
+// What waited in the connection while the process was stopped is long past: the station is
+// joined anew, at once, and heard within 3 s.
+TEST_F(ReconnectTest, AStoppedProcessRejoinsTheStationWhenContinued) {
+  PlayUntilSteady("/live");
+  const int first_title = LatestLiveTitle();
+  const int connections = server->Connections();
+  HoldThisProcess(4s);
+  const auto continued_at = std::chrono::steady_clock::now();
+  ASSERT_TRUE(H::PumpUntil(
+      [&] { return server->Connections() > connections && LatestLiveTitle() > first_title && HearsTheTone(); },
+      kWaitMs))
+      << H::Trace(H::Notices());
+  EXPECT_LT(std::chrono::steady_clock::now() - continued_at, 3s);
 }
 
 // While the main thread is busy, nothing waits for it but the reports: the download and the
