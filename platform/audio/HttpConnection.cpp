@@ -27,7 +27,7 @@ int ErrorFromCurl(CURLcode code) {
 }  // namespace
 
 HttpConnection::HttpConnection(std::string url, long timeout_ms)
-    : url_(std::move(url)), timeout_ms_(timeout_ms), multi_(curl_multi_init()) {}
+    : url_(std::move(url)), timeout_ms_(timeout_ms), connect_timeout_ms_(timeout_ms), multi_(curl_multi_init()) {}
 
 HttpConnection::~HttpConnection() { curl_multi_cleanup(static_cast<CURLM*>(multi_)); }
 
@@ -65,7 +65,7 @@ void HttpConnection::Run() {
   curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, timeout_ms_);
+  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, connect_timeout_ms_);
   curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, stall_seconds);
   curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L);
@@ -134,6 +134,12 @@ std::size_t HttpConnection::OnHeader(char* data, std::size_t size, std::size_t c
   curl_easy_getinfo(static_cast<CURL*>(self->easy_), CURLINFO_RESPONSE_CODE, &status);
   if (status >= 200 && status < 300 && !self->responded_) {
     self->responded_ = true;
+    // To the end of the TLS handshake where there is one, which is part of the connect phase.
+    curl_off_t connect_us = 0;
+    curl_off_t handshake_us = 0;
+    curl_easy_getinfo(static_cast<CURL*>(self->easy_), CURLINFO_CONNECT_TIME_T, &connect_us);
+    curl_easy_getinfo(static_cast<CURL*>(self->easy_), CURLINFO_APPCONNECT_TIME_T, &handshake_us);
+    self->connect_ms_ = static_cast<long>(std::max(connect_us, handshake_us) / 1000);
     char* address = nullptr;
     curl_easy_getinfo(static_cast<CURL*>(self->easy_), CURLINFO_EFFECTIVE_URL, &address);
     if (!self->handlers_.response(self->lines_, address ? address : self->url_)) return 0;

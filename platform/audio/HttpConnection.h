@@ -45,6 +45,11 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   HttpConnection& operator=(const HttpConnection&) = delete;
   ~HttpConnection();
 
+  // Before Start: a shorter time-out for the connect alone (the stall time-out stays).
+  void SetConnectTimeout(long connect_timeout_ms) { connect_timeout_ms_ = connect_timeout_ms; }
+  // Once the response has arrived: how long the connect took, name lookup and TLS included.
+  std::chrono::milliseconds ConnectTime() const { return std::chrono::milliseconds(connect_ms_.load()); }
+
   void Start(Handlers handlers);
   void Resume();
   void Abort();
@@ -56,6 +61,7 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
 
   std::string url_;
   long timeout_ms_;
+  long connect_timeout_ms_;
   Handlers handlers_;
   // The multi handle; set before the thread starts, freed when the object dies, so that Abort and
   // Resume can always wake it.
@@ -68,6 +74,7 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   bool responded_ = false;
   std::chrono::steady_clock::time_point last_data_;
   bool paused_ = false;
+  std::atomic<long> connect_ms_{0};
   std::atomic<bool> abort_{false};
   std::atomic<bool> resume_{false};
 };

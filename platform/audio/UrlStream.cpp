@@ -24,9 +24,13 @@ std::size_t BufferCapacityForBitrate(long kbps) {
 }
 
 std::chrono::milliseconds ReconnectDelay(unsigned tries) {
-  constexpr std::chrono::milliseconds kDelays[] = {
-      std::chrono::milliseconds(0), std::chrono::milliseconds(500), std::chrono::milliseconds(1000)};
-  return tries < std::size(kDelays) ? kDelays[tries] : std::chrono::milliseconds(2000);
+  constexpr std::chrono::milliseconds kDelays[] = {std::chrono::milliseconds(0), std::chrono::milliseconds(500)};
+  return tries < std::size(kDelays) ? kDelays[tries] : std::chrono::milliseconds(1000);
+}
+
+std::chrono::milliseconds ReconnectConnectTimeout(std::chrono::milliseconds last_connect, long timeout_ms) {
+  const std::chrono::milliseconds most(std::max(timeout_ms, 1L));
+  return std::min(std::max(last_connect * kReconnectConnectFactor, kMinReconnectConnect), most);
 }
 
 UrlStream::UrlStream(DWORD handle, std::string url, StreamSettings settings)
@@ -69,8 +73,9 @@ void UrlStream::StartHls() {
   });
 }
 
-void UrlStream::StartConnection() {
+void UrlStream::StartConnection(long connect_timeout_ms) {
   auto connection = std::make_shared<HttpConnection>(url_, settings_.timeout_ms);
+  if (connect_timeout_ms > 0) connection->SetConnectTimeout(connect_timeout_ms);
   {
     awc::MutexLock lock(mutex_);
     if (freed_) return;
@@ -172,6 +177,7 @@ bool UrlStream::OnResponse(const std::vector<std::string>& lines, const std::str
   for (const std::string& line : lines) tags += line + '\0';
   tags += '\0';
   awc::MutexLock lock(mutex_);
+  if (connection_) connect_time_ = connection_->ConnectTime();
   if (!responded_) {
     long kbps = std::atol(HeaderValue(lines, "icy-br").c_str());
     buffer_.SetCapacity(BufferCapacityForBitrate(kbps));
@@ -225,6 +231,7 @@ void UrlStream::OnEnd(int error) {
 }
 
 bool UrlStream::Reconnect() {
+  std::chrono::milliseconds connect_timeout{0};
   {
     awc::MutexLock lock(mutex_);
     auto now = std::chrono::steady_clock::now();
@@ -232,14 +239,17 @@ bool UrlStream::Reconnect() {
       reconnecting_ = true;
       tries_ = 0;
       drop_time_ = now;
+      try_time_ = now;
     }
-    auto at = now + ReconnectDelay(tries_++);
+    auto at = std::max(now, try_time_ + ReconnectDelay(tries_++));
     if (at - drop_time_ > std::chrono::milliseconds(settings_.reconnect_ms)) return false;
     while (!freed_ && lock.WaitUntil(changed_, at)) {
     }
     if (freed_) return false;
+    try_time_ = std::chrono::steady_clock::now();
+    connect_timeout = ReconnectConnectTimeout(connect_time_, settings_.timeout_ms);
   }
-  StartConnection();
+  StartConnection(static_cast<long>(connect_timeout.count()));
   return true;
 }
 

@@ -44,9 +44,17 @@ std::size_t BufferCapacityForBitrate(long kbps);
 // A stalled stream plays again once its buffer is this full, as a new one starts.
 inline constexpr unsigned kResumePercent = 76;
 
-// The wait before reconnect try number `tries` (0 first): at once, then 0.5, 1 and 2 s, then
-// every 2 s. Short waits matter more than sparing the server: the buffer runs down meanwhile.
+// The time from the start of reconnect try number `tries` - 1 to the start of try `tries` (0
+// first): at once, then 0.5 s, then every second. Short waits matter more than sparing the
+// server: the buffer runs down meanwhile, and a link that comes back should be found at once.
 std::chrono::milliseconds ReconnectDelay(unsigned tries);
+
+// A reconnect try's connect waits this many times as long as the stream's last connect took, at
+// least kMinReconnectConnect and at most the time-out: a try into a link that drops everything
+// ends soon and the next one sends afresh, while a slow link still has room to answer.
+inline constexpr int kReconnectConnectFactor = 3;
+inline constexpr std::chrono::milliseconds kMinReconnectConnect{1000};
+std::chrono::milliseconds ReconnectConnectTimeout(std::chrono::milliseconds last_connect, long timeout_ms);
 
 // The longest a download-position query waits for new bytes: short beside any report interval,
 // long enough that a caller polling an idle download costs next to nothing.
@@ -99,7 +107,8 @@ class UrlStream : public std::enable_shared_from_this<UrlStream> {
   };
   static constexpr std::size_t kKeptTexts = 16;
 
-  void StartConnection() AWC_EXCLUDES(mutex_);
+  // connect_timeout_ms: 0 for the stream's time-out.
+  void StartConnection(long connect_timeout_ms = 0) AWC_EXCLUDES(mutex_);
   void StartHls() AWC_EXCLUDES(mutex_);
   // Connect's part for an answer that may be a playlist: reads it whole; true when it is one.
   bool ReadPlaylist(PlaylistKind kind_by_type) AWC_EXCLUDES(mutex_);
@@ -153,10 +162,13 @@ class UrlStream : public std::enable_shared_from_this<UrlStream> {
   bool established_ AWC_GUARDED_BY(mutex_) = false;
   // What Connect found the first response to be.
   DecoderKind decoder_kind_ AWC_GUARDED_BY(mutex_) = DecoderKind::kFfmpeg;
-  // Tries since the drop at drop_time_, until audio flows again.
+  // Tries since the drop at drop_time_, until audio flows again; when the latest try started.
   bool reconnecting_ AWC_GUARDED_BY(mutex_) = false;
   unsigned tries_ AWC_GUARDED_BY(mutex_) = 0;
   std::chrono::steady_clock::time_point drop_time_ AWC_GUARDED_BY(mutex_);
+  std::chrono::steady_clock::time_point try_time_ AWC_GUARDED_BY(mutex_);
+  // How long the latest connection that answered took to connect.
+  std::chrono::milliseconds connect_time_ AWC_GUARDED_BY(mutex_){0};
   bool playing_ AWC_GUARDED_BY(mutex_) = false;
   bool freed_ AWC_GUARDED_BY(mutex_) = false;
   std::vector<std::string> lines_ AWC_GUARDED_BY(mutex_);
