@@ -134,18 +134,19 @@ TEST_P(DropTest, PlaysOnAndTellsTheWindow) {
 }
 
 // The buffer holds 2.5 s and the decoded queue 0.5 s: a cut noticed at once, or a stall noticed
-// after the 1 s time-out, is bridged; a server that is away for 3 s is not.
+// after the 1 s time-out, is bridged; a server that is away for 4 s is not, and the try after
+// its return comes within a second.
 INSTANTIATE_TEST_SUITE_P(
     FaultServer, DropTest,
     ::testing::Values(
         DropCase{"CutAndBackAtOnce", [](FaultServer& s) { s.CutStreams(); }, "", kSourceSilenceMs},
         DropCase{"StalledMidStream", [](FaultServer& s) { s.StallStreams(); }, "", kSourceSilenceMs},
-        DropCase{"CutAndBackAfterThreeSeconds",
+        DropCase{"CutAndBackAfterFourSeconds",
                  [](FaultServer& s) {
-                   s.Refuse(3s);
+                   s.Refuse(4s);
                    s.CutStreams();
                  },
-                 "2+ 3[ Fault Tone]", 2000}),
+                 "2+ 3[ Fault Tone]", 1200}),
     [](const ::testing::TestParamInfo<DropCase>& param) { return std::string(param.param.name); });
 
 TEST_F(ReconnectTest, AServerThatNeverComesBackEndsAsUnavailableAfterTheBoundedTime) {
