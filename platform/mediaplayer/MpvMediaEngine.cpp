@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QScopedValueRollback>
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
@@ -21,10 +22,27 @@ namespace {
 
 constexpr int kWatchdogTickMs = 500;
 constexpr int kMaxLogLines = 64;
+constexpr char kOpenedHook[] = "on_preloaded";
+// A reopen that has not loaded by then is abandoned for a fresh one: a connection made while the
+// link was down waits out the network time-out, while a new one goes through as soon as the link
+// is back.
+constexpr int kReopenLimitMs = 3000;
+// A reopened live channel that has played this long has recovered: its next drop starts a new
+// outage with the whole give-up time. A drop before that continues the outage, so that a channel
+// whose producer died (its last playlist still served, whose old segments play and stall again)
+// still reaches the give-up.
+constexpr int kRecoveredAfterMs = 10000;
 
 bool IsActive(TWMPPlayState state) {
   return state == TWMPPlayState::Transitioning || state == TWMPPlayState::Buffering ||
-         state == TWMPPlayState::Playing;
+         state == TWMPPlayState::Playing || state == TWMPPlayState::Reconnecting;
+}
+
+// The wait before the reopen after tries earlier ones of the same outage: at once, 0.5 s, 1 s,
+// then every 2 s.
+int ReopenDelayMs(unsigned tries) {
+  constexpr int kDelaysMs[] = {0, 500, 1000};
+  return tries < std::size(kDelaysMs) ? kDelaysMs[tries] : 2000;
 }
 
 void SetOption(mpv_handle* core, const char* name, const char* value) {
@@ -44,7 +62,8 @@ bool DrawsThroughGl() {
 // The video surface for player (which must have vo=libmpv and outlive it), as a child widget of
 // parent, which owns it. The environment variable AWC_VIDEO_SURFACE set to "gl" or "software"
 // overrides the choice.
-MpvVideoSurface* CreateVideoSurface(mpv_handle* player, QWidget* parent, MpvVideoSurface::ReadyHandler on_ready) {
+MpvVideoSurface* CreateVideoSurface(mpv_handle* player, QWidget* parent,
+                                    MpvVideoSurface::ReadyHandler on_ready) {
   if (DrawsThroughGl()) return new MpvGlVideoSurface(player, parent, std::move(on_ready));
   return new MpvSoftwareVideoSurface(player, parent, std::move(on_ready));
 }
@@ -65,6 +84,10 @@ class MpvMediaEngine final : public MediaEngine {
   int FramesShown() const override;
   bool HasVideoOutput() const override { return surface_ != nullptr; }
   void SetStallTimeout(int seconds) override { stall_seconds_ = seconds; }
+  void SetLiveReconnect(int give_up_seconds, int slow_retry_seconds) override {
+    give_up_seconds_ = give_up_seconds;
+    slow_retry_seconds_ = slow_retry_seconds;
+  }
   void SetVolume(double level) override;
   double Volume() const override { return DoubleProperty("volume"); }
 
@@ -73,12 +96,27 @@ class MpvMediaEngine final : public MediaEngine {
   void Command(std::initializer_list<const char*> words);
   void Load();
   void IssueLoad();
+  // Hands the address to libmpv; the state is the caller's to set.
+  void StartLoad();
   // Returns libmpv's result of the stop command, so that only a caller's Stop raises it.
   int StopMedia();
+  int StopPlayer();
   void Fail(const QString& description);
+  void ReportError();
   void SetState(TWMPPlayState new_state, const QString& text);
   void MarkProgress();
-  void CheckForStall();
+  void Watch();
+  bool HasDuration() const;
+  double DoublePropertyOr(const char* name, double fallback) const;
+
+  // The live reconnect: a drop (cause: what the user would be told) begins or continues an
+  // outage, which reopens the address until the channel plays again, the give-up time passes, or
+  // the user stops or opens media.
+  bool InOutage() const { return outage_clock_.isValid(); }
+  void Drop(const QString& cause);
+  void Reopen();
+  void GiveUp();
+  void EndOutage();
   double DoubleProperty(const char* name) const;
   std::int64_t IntProperty(const char* name) const;
 
@@ -112,21 +150,46 @@ class MpvMediaEngine final : public MediaEngine {
   std::int64_t last_buffering_ = -1;
   int stall_seconds_;
 
+  enum class Outage { None, Reconnecting, GivenUp };
+  bool live_ = false;  // the loaded media has no duration
+  Outage outage_ = Outage::None;
+  QElapsedTimer outage_clock_;   // from the outage's first drop until the channel has recovered
+  QElapsedTimer reopen_clock_;   // while a reopen has not yet loaded
+  QElapsedTimer playing_again_;  // from the reopened channel's first picture until it has recovered
+  unsigned reopen_tries_ = 0;
+  QString outage_cause_;
+  QTimer reopen_timer_;
+  int give_up_seconds_;
+  int slow_retry_seconds_;
+  // While OnError's handlers run: a Stop from them answers the error, and is not the user's.
+  bool reporting_error_ = false;
+
   std::atomic<bool> drain_queued_{false};
 };
 
 MpvMediaEngine::MpvMediaEngine(mpv_handle* core, const Setup& setup)
-    : mpv_(core), control_(*setup.control), hooks_(setup.hooks), stall_seconds_(setup.stall_seconds) {
+    : mpv_(core),
+      control_(*setup.control),
+      hooks_(setup.hooks),
+      stall_seconds_(setup.stall_seconds),
+      give_up_seconds_(setup.give_up_seconds),
+      slow_retry_seconds_(setup.slow_retry_seconds) {
   mpv_request_log_messages(mpv_, "warn");
   mpv_observe_property(mpv_, 0, "paused-for-cache", MPV_FORMAT_FLAG);
   mpv_observe_property(mpv_, 0, "cache-buffering-state", MPV_FORMAT_INT64);
+  // Whether the media is live is read in this hook, while libmpv waits: what its "duration" holds
+  // there is the demuxer's own, while soon after, for a stream without one, it is an estimate from
+  // what has been buffered so far.
+  mpv_hook_add(mpv_, 0, kOpenedHook, 0);
   // Runs on a libmpv thread: it must not block nor call libmpv, so it only queues the draining
   // of the event queue to the main thread.
   mpv_set_wakeup_callback(
       mpv_, [](void* engine) { static_cast<MpvMediaEngine*>(engine)->QueueDrain(); }, this);
   SetVolume(setup.volume);
   watchdog_.setInterval(kWatchdogTickMs);
-  QObject::connect(&watchdog_, &QTimer::timeout, &control_, [this] { CheckForStall(); });
+  QObject::connect(&watchdog_, &QTimer::timeout, &control_, [this] { Watch(); });
+  reopen_timer_.setSingleShot(true);
+  QObject::connect(&reopen_timer_, &QTimer::timeout, &control_, [this] { Reopen(); });
   if (setup.headless) return;
   // Main thread, from the surface's first show (for the GL surface, inside its first paint,
   // where nothing may throw: a refused open becomes the media's error instead).
@@ -164,7 +227,9 @@ void MpvMediaEngine::Replay() {
 }
 
 void MpvMediaEngine::Stop() {
+  if (outage_ == Outage::GivenUp && !reporting_error_) EndOutage();
   if (!IsActive(state_)) return;
+  EndOutage();
   const int result = StopMedia();
   SetState(TWMPPlayState::Stopped, QStringLiteral("Stopped"));
   if (result < 0)
@@ -200,6 +265,7 @@ void MpvMediaEngine::Command(std::initializer_list<const char*> words) {
 }
 
 void MpvMediaEngine::Load() {
+  EndOutage();
   errors_.clear();
   log_lines_.clear();
   failure_pending_ = false;
@@ -215,13 +281,18 @@ void MpvMediaEngine::Load() {
 
 void MpvMediaEngine::IssueLoad() {
   load_waits_for_surface_ = false;
+  StartLoad();
+  SetState(TWMPPlayState::Transitioning, QStringLiteral("Opening..."));
+}
+
+void MpvMediaEngine::StartLoad() {
   const QByteArray address = url_.toUtf8();
   Command({"loadfile", address.constData(), "replace"});
   awaiting_start_ = true;
   entry_id_ = 0;
+  live_ = false;
   MarkProgress();
   watchdog_.start();
-  SetState(TWMPPlayState::Transitioning, QStringLiteral("Opening..."));
 }
 
 int MpvMediaEngine::StopMedia() {
@@ -231,14 +302,25 @@ int MpvMediaEngine::StopMedia() {
   entry_id_ = 0;
   watchdog_.stop();
   if (surface_) surface_->setShowingVideo(false);
+  return StopPlayer();
+}
+
+// libmpv's END_FILE of the stopped media is ignored, as the engine no longer waits for it.
+int MpvMediaEngine::StopPlayer() {
   const char* stop[] = {"stop", nullptr};
   return mpv_command(mpv_, stop);
 }
 
 void MpvMediaEngine::Fail(const QString& description) {
+  EndOutage();
   StopMedia();
   SetState(TWMPPlayState::Stopped, QStringLiteral("Stopped"));
   errors_.push_back(description);
+  ReportError();
+}
+
+void MpvMediaEngine::ReportError() {
+  const QScopedValueRollback reporting(reporting_error_, true);
   hooks_.error_queued();
 }
 
@@ -251,9 +333,24 @@ void MpvMediaEngine::SetState(TWMPPlayState new_state, const QString& text) {
 
 void MpvMediaEngine::MarkProgress() { since_progress_.start(); }
 
-// A stream can stall without any event: a live playlist whose producer died keeps libmpv
-// buffering forever. Progress is the play position or the buffer fill moving.
-void MpvMediaEngine::CheckForStall() {
+// Main thread, every tick while media is opened or played or an outage lasts.
+void MpvMediaEngine::Watch() {
+  if (outage_ == Outage::Reconnecting && outage_clock_.elapsed() >= give_up_seconds_ * 1000LL) {
+    GiveUp();
+    return;
+  }
+  if (reopen_clock_.isValid() && reopen_clock_.elapsed() >= kReopenLimitMs) {
+    reopen_tries_ = 0;  // the reopen itself was the wait: the next one goes at once
+    Drop(DescribeUnansweredOpen());
+    return;
+  }
+  if (playing_again_.isValid() && playing_again_.elapsed() >= kRecoveredAfterMs) {
+    playing_again_.invalidate();
+    outage_clock_.invalidate();
+  }
+  if (outage_ != Outage::None) return;
+  // A stream can stall without any event: a live playlist whose producer died keeps libmpv
+  // buffering forever. Progress is the play position or the buffer fill moving.
   const double position = DoubleProperty("time-pos");
   const std::int64_t buffering = IntProperty("cache-buffering-state");
   if (position != last_position_ || buffering != last_buffering_) {
@@ -262,12 +359,79 @@ void MpvMediaEngine::CheckForStall() {
     MarkProgress();
     return;
   }
-  if (since_progress_.elapsed() >= stall_seconds_ * 1000LL) Fail(DescribeStalledStream(stall_seconds_));
+  if (since_progress_.elapsed() < stall_seconds_ * 1000LL) return;
+  if (live_ || InOutage()) {
+    Drop(DescribeStalledStream(stall_seconds_));
+  } else {
+    Fail(DescribeStalledStream(stall_seconds_));
+  }
 }
 
-double MpvMediaEngine::DoubleProperty(const char* name) const {
+bool MpvMediaEngine::HasDuration() const { return DoublePropertyOr("duration", -1) > 0; }
+
+void MpvMediaEngine::Drop(const QString& cause) {
+  outage_cause_ = cause;
+  // A stalled channel, or a reopen that is still trying, must not start playing behind the
+  // engine's back.
+  StopPlayer();
+  entry_id_ = 0;
+  awaiting_start_ = false;
+  reopen_clock_.invalidate();
+  playing_again_.invalidate();
+  if (!InOutage()) {
+    outage_clock_.start();
+    reopen_tries_ = 0;
+  }
+  if (outage_ == Outage::GivenUp) {
+    reopen_timer_.start(slow_retry_seconds_ * 1000);
+    return;
+  }
+  outage_ = Outage::Reconnecting;
+  SetState(TWMPPlayState::Reconnecting, QStringLiteral("Reconnecting..."));
+  reopen_timer_.start(ReopenDelayMs(reopen_tries_++));
+}
+
+// Main thread, from the reopen timer.
+void MpvMediaEngine::Reopen() {
+  log_lines_.clear();
+  failure_pending_ = false;
+  // After the give-up the video area is black, as after any failure, until the channel answers.
+  if (surface_ && outage_ == Outage::GivenUp) surface_->setShowingVideo(true);
+  try {
+    StartLoad();
+  } catch (const std::runtime_error& refused) {
+    Drop(QString::fromUtf8(refused.what()));
+    return;
+  }
+  reopen_clock_.start();
+}
+
+// What a failed open shows; the reopens go on at the slow pace, quietly, in the stopped state.
+void MpvMediaEngine::GiveUp() {
+  StopMedia();
+  reopen_clock_.invalidate();
+  outage_ = Outage::GivenUp;
+  SetState(TWMPPlayState::Stopped, QStringLiteral("Stopped"));
+  errors_.push_back(outage_cause_);
+  ReportError();
+  // The error's handlers may have opened other media, which ends the outage.
+  if (outage_ == Outage::GivenUp) reopen_timer_.start(slow_retry_seconds_ * 1000);
+}
+
+void MpvMediaEngine::EndOutage() {
+  outage_ = Outage::None;
+  outage_clock_.invalidate();
+  reopen_clock_.invalidate();
+  playing_again_.invalidate();
+  reopen_tries_ = 0;
+  reopen_timer_.stop();
+}
+
+double MpvMediaEngine::DoubleProperty(const char* name) const { return DoublePropertyOr(name, -1); }
+
+double MpvMediaEngine::DoublePropertyOr(const char* name, double fallback) const {
   double value = 0;
-  return mpv_get_property(mpv_, name, MPV_FORMAT_DOUBLE, &value) >= 0 ? value : -1;
+  return mpv_get_property(mpv_, name, MPV_FORMAT_DOUBLE, &value) >= 0 ? value : fallback;
 }
 
 std::int64_t MpvMediaEngine::IntProperty(const char* name) const {
@@ -294,7 +458,12 @@ void MpvMediaEngine::DrainEvents() {
   // same drain.
   if (failure_pending_) {
     failure_pending_ = false;
-    Fail(DescribeOpenFailure(log_lines_, failure_library_error_));
+    const QString cause = DescribeOpenFailure(log_lines_, failure_library_error_);
+    if (live_ || InOutage()) {
+      Drop(cause);
+    } else {
+      Fail(cause);
+    }
   }
 }
 
@@ -316,16 +485,32 @@ void MpvMediaEngine::HandleEvent(const mpv_event& event) {
       }
       break;
     case MPV_EVENT_FILE_LOADED:
-      if (entry_id_) MarkProgress();
+      if (entry_id_) {
+        MarkProgress();
+        reopen_clock_.invalidate();
+      }
       break;
+    case MPV_EVENT_HOOK: {
+      // libmpv waits until the hook is continued, also for media the engine no longer follows.
+      const auto* hook = static_cast<const mpv_event_hook*>(event.data);
+      if (entry_id_) live_ = !HasDuration();
+      mpv_hook_continue(mpv_, hook->id);
+      break;
+    }
     case MPV_EVENT_PLAYBACK_RESTART:
       if (entry_id_) {
         MarkProgress();
+        if (outage_ != Outage::None) {
+          // The error of the give-up belonged to the outage, which is over.
+          if (outage_ == Outage::GivenUp) errors_.clear();
+          outage_ = Outage::None;
+          playing_again_.start();
+        }
         SetState(TWMPPlayState::Playing, QStringLiteral("Playing"));
       }
       break;
     case MPV_EVENT_PROPERTY_CHANGE:
-      if (entry_id_) HandleBuffering();
+      if (entry_id_ && outage_ == Outage::None) HandleBuffering();
       break;
     case MPV_EVENT_END_FILE:
       HandleEndFile(*static_cast<const mpv_event_end_file*>(event.data));
@@ -349,6 +534,16 @@ void MpvMediaEngine::HandleEndFile(const mpv_event_end_file& end) {
       failure_library_error_ = QString::fromUtf8(mpv_error_string(end.error));
       break;
     case MPV_END_FILE_REASON_EOF:
+      if (live_ || InOutage()) {
+        // A live channel has no end. FFmpeg 5.1's HLS reader ends as soon as one playlist reload
+        // fails; its HTTP reconnect options (stream-lavf-o=reconnect=1,reconnect_streamed=1,
+        // reconnect_on_network_error=1) were tried, and retry the segment fetches but not that
+        // reload, so the engine reopens the address itself, for every kind of live stream alike.
+        entry_id_ = 0;
+        failure_pending_ = true;
+        failure_library_error_.clear();
+        break;
+      }
       StopMedia();  // plays once: the rest of an expanded playlist does not follow
       SetState(TWMPPlayState::MediaEnded, QStringLiteral("Media ended"));
       break;
