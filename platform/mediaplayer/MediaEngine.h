@@ -56,6 +56,8 @@ class MediaEngine {
   virtual void SetLiveReconnect(int give_up_seconds, int slow_retry_seconds) = 0;
   virtual void SetVolume(double level) = 0;
   virtual double Volume() const = 0;
+  // Of the video playing; 0 without one.
+  virtual int VideoWidth() const = 0;
 };
 
 // The module's entry point, exported under this name with C linkage: a new engine, or null when

@@ -8,15 +8,19 @@
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <atomic>
 #include <clocale>
+#include <numeric>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "platform/gl/SoftwareGl.h"
 #include "platform/mediaplayer/MediaErrorText.h"
 #include "platform/mediaplayer/MpvGlVideoSurface.h"
 #include "platform/mediaplayer/MpvSoftwareVideoSurface.h"
+#include "platform/mediaplayer/VariantChoice.h"
 
 namespace {
 
@@ -90,6 +94,7 @@ class MpvMediaEngine final : public MediaEngine {
   }
   void SetVolume(double level) override;
   double Volume() const override { return DoubleProperty("volume"); }
+  int VideoWidth() const override;
 
  private:
   // Runs a libmpv command; throws std::runtime_error with libmpv's reason when it fails.
@@ -106,6 +111,9 @@ class MpvMediaEngine final : public MediaEngine {
   void SetState(TWMPPlayState new_state, const QString& text);
   void MarkProgress();
   void Watch();
+  void ReadVariants();
+  void FollowLink();
+  double CacheStateNumber(const char* key) const;
   bool HasDuration() const;
   double DoublePropertyOr(const char* name, double fallback) const;
 
@@ -163,6 +171,21 @@ class MpvMediaEngine final : public MediaEngine {
   int slow_retry_seconds_;
   // While OnError's handlers run: a Stop from them answers the error, and is not the user's.
   bool reporting_error_ = false;
+
+  // The variants of a stream with several (an HLS master playlist), lowest bit rate first, of
+  // which the one playing follows what the link carries (VariantChoice.h). libmpv 0.35 lists
+  // every variant's tracks but not their bit rates (its track-list has no "hls-bitrate" yet), so
+  // they are ranked by picture size, and the rate of the one playing is measured.
+  struct Variant {
+    std::int64_t video_id = 0;
+    std::int64_t audio_id = 0;  // 0: the sound is not the variant's own
+  };
+  std::vector<Variant> variants_;
+  int variant_ = 0;
+  QElapsedTimer variant_chosen_;
+  QElapsedTimer since_buffering_;
+  int failed_probes_ = 0;
+  bool probing_up_ = false;
 
   std::atomic<bool> drain_queued_{false};
 };
@@ -245,6 +268,11 @@ void MpvMediaEngine::FitVideo(const QRect& area) {
   if (surface_) surface_->widget().setGeometry(area);
 }
 
+int MpvMediaEngine::VideoWidth() const {
+  const std::int64_t width = entry_id_ ? IntProperty("width") : 0;
+  return width < 0 ? 0 : static_cast<int>(width);
+}
+
 int MpvMediaEngine::FramesShown() const {
   if (surface_) return surface_->framesShown();
   if (!entry_id_) return 0;
@@ -291,6 +319,7 @@ void MpvMediaEngine::StartLoad() {
   awaiting_start_ = true;
   entry_id_ = 0;
   live_ = false;
+  variants_.clear();
   MarkProgress();
   watchdog_.start();
 }
@@ -349,6 +378,7 @@ void MpvMediaEngine::Watch() {
     outage_clock_.invalidate();
   }
   if (outage_ != Outage::None) return;
+  FollowLink();
   // A stream can stall without any event: a live playlist whose producer died keeps libmpv
   // buffering forever. Progress is the play position or the buffer fill moving.
   const double position = DoubleProperty("time-pos");
@@ -365,6 +395,111 @@ void MpvMediaEngine::Watch() {
   } else {
     Fail(DescribeStalledStream(stall_seconds_));
   }
+}
+
+void MpvMediaEngine::ReadVariants() {
+  variants_.clear();
+  mpv_node list;
+  if (mpv_get_property(mpv_, "track-list", MPV_FORMAT_NODE, &list) < 0) return;
+  struct Track {
+    std::int64_t id = 0;
+    std::int64_t pixels = 0;
+    bool selected = false;
+  };
+  std::vector<Track> video;
+  std::vector<Track> audio;
+  for (int i = 0; list.format == MPV_FORMAT_NODE_ARRAY && i < list.u.list->num; ++i) {
+    const mpv_node& entry = list.u.list->values[i];
+    if (entry.format != MPV_FORMAT_NODE_MAP) continue;
+    Track track;
+    std::string type;
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+    for (int k = 0; k < entry.u.list->num; ++k) {
+      const std::string key = entry.u.list->keys[k];
+      const mpv_node& value = entry.u.list->values[k];
+      if (key == "type" && value.format == MPV_FORMAT_STRING) type = value.u.string;
+      if (value.format == MPV_FORMAT_INT64) {
+        if (key == "id") track.id = value.u.int64;
+        if (key == "demux-w") width = value.u.int64;
+        if (key == "demux-h") height = value.u.int64;
+      }
+      if (key == "selected" && value.format == MPV_FORMAT_FLAG) track.selected = value.u.flag;
+    }
+    track.pixels = width * height;
+    if (type == "video") video.push_back(track);
+    if (type == "audio") audio.push_back(track);
+  }
+  mpv_free_node_contents(&list);
+  if (video.size() < 2) return;
+  std::vector<std::size_t> order(video.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return video[a].pixels < video[b].pixels; });
+  // Variants that each carry their own sound list one audio track each, in the order of their
+  // video tracks. Both must move together: FFmpeg fetches a variant's segments for as long as
+  // any of its tracks is selected.
+  const bool own_sound = audio.size() == video.size();
+  for (const std::size_t index : order) {
+    if (video[index].selected) variant_ = static_cast<int>(variants_.size());
+    variants_.push_back({video[index].id, own_sound ? audio[index].id : 0});
+  }
+  variant_chosen_.start();
+  since_buffering_.start();
+  failed_probes_ = 0;
+  probing_up_ = false;
+}
+
+// Main thread, from the watchdog. The variant changes by switching tracks: libmpv 0.35 on FFmpeg
+// 5.1 starts the new variant's playlist at the live position and plays on after about a second
+// of buffering, while a reopen with another "hls-bitrate" would open and probe the whole master
+// playlist again.
+void MpvMediaEngine::FollowLink() {
+  if (variants_.size() < 2) return;
+  int buffering = 0;
+  mpv_get_property(mpv_, "paused-for-cache", MPV_FORMAT_FLAG, &buffering);
+  if (buffering) since_buffering_.start();
+  VariantLook look;
+  look.variants = static_cast<int>(variants_.size());
+  look.current = variant_;
+  look.buffering = buffering != 0;
+  look.input_bits_per_second = 8 * CacheStateNumber("raw-input-rate");
+  look.variant_bits_per_second =
+      std::max(0.0, DoubleProperty("video-bitrate")) + std::max(0.0, DoubleProperty("audio-bitrate"));
+  look.seconds_since_switch = variant_chosen_.elapsed() / 1000.0;
+  look.seconds_without_buffering = since_buffering_.elapsed() / 1000.0;
+  look.failed_probes = failed_probes_;
+  const int chosen = ChooseVariant(look);
+  if (chosen == variant_) {
+    // A try up that has held as long as the first probe waits has succeeded.
+    if (probing_up_ && look.seconds_since_switch >= ProbeUpAfterSeconds(0)) {
+      probing_up_ = false;
+      failed_probes_ = 0;
+    }
+    return;
+  }
+  if (chosen < variant_ && probing_up_) ++failed_probes_;
+  probing_up_ = chosen > variant_;
+  variant_ = chosen;
+  Variant variant = variants_[static_cast<std::size_t>(chosen)];
+  mpv_set_property(mpv_, "vid", MPV_FORMAT_INT64, &variant.video_id);
+  if (variant.audio_id) mpv_set_property(mpv_, "aid", MPV_FORMAT_INT64, &variant.audio_id);
+  variant_chosen_.start();
+  since_buffering_.start();
+}
+
+double MpvMediaEngine::CacheStateNumber(const char* key) const {
+  mpv_node state;
+  if (mpv_get_property(mpv_, "demuxer-cache-state", MPV_FORMAT_NODE, &state) < 0) return 0;
+  double number = 0;
+  for (int k = 0; state.format == MPV_FORMAT_NODE_MAP && k < state.u.list->num; ++k) {
+    const mpv_node& value = state.u.list->values[k];
+    if (std::string(state.u.list->keys[k]) != key) continue;
+    if (value.format == MPV_FORMAT_INT64) number = static_cast<double>(value.u.int64);
+    if (value.format == MPV_FORMAT_DOUBLE) number = value.u.double_;
+  }
+  mpv_free_node_contents(&state);
+  return number;
 }
 
 bool MpvMediaEngine::HasDuration() const { return DoublePropertyOr("duration", -1) > 0; }
@@ -488,6 +623,7 @@ void MpvMediaEngine::HandleEvent(const mpv_event& event) {
       if (entry_id_) {
         MarkProgress();
         reopen_clock_.invalidate();
+        ReadVariants();
       }
       break;
     case MPV_EVENT_HOOK: {

@@ -143,6 +143,8 @@ void TWindowsMediaPlayer::SetObjectRects(const QRect& position, const QRect& cli
 
 QRect TWindowsMediaPlayer::videoRect() const { return impl_->video_rect_set ? impl_->video_rect : rect(); }
 
+int TWindowsMediaPlayer::imageSourceWidth() const { return impl_->engine ? impl_->engine->VideoWidth() : 0; }
+
 int TWindowsMediaPlayer::framesShown() const { return impl_->engine ? impl_->engine->FramesShown() : 0; }
 
 bool TWindowsMediaPlayer::hasVideoOutput() const {

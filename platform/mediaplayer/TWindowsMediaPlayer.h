@@ -92,6 +92,9 @@ class TWindowsMediaPlayer : public QWidget {
   void SetObjectRects(const QRect& position, const QRect& clip);
   // The video area within this control.
   QRect videoRect() const;
+  // The width in pixels of the video playing (for a stream with several variants, of the one
+  // the link carries); 0 without one.
+  int imageSourceWidth() const;
   // Video frames drawn since the current media was opened (headless: frames decoded).
   int framesShown() const;
   // Whether this control draws video (a window system exists) or runs headless; before the first
