@@ -1,7 +1,7 @@
 // The seam between the media player control (TWindowsMediaPlayer) and its engine, which lives in a
 // module of its own with libmpv and everything that calls it, so that a program pays for libmpv
 // only once the control first opens media. The control keeps what it is asked before that (the
-// address, the fitted area, the volume, the stall time-out); the engine does the rest. Both sides
+// address, the fitted area, the volume, the stall and reconnect times); the engine does the rest. Both sides
 // are built together with the same compiler and Qt: the seam passes C++ and Qt types.
 #pragma once
 
@@ -27,6 +27,8 @@ class MediaEngine {
     QWidget* control = nullptr;  // the video surface becomes its child
     bool headless = true;        // no window system: no video and no sound output
     int stall_seconds = 20;
+    int give_up_seconds = 30;
+    int slow_retry_seconds = 15;
     double volume = 50;  // on libmpv's cubic scale
     QRect video_area;    // within the control
     Hooks hooks;
@@ -51,8 +53,11 @@ class MediaEngine {
   virtual int FramesShown() const = 0;
   virtual bool HasVideoOutput() const = 0;
   virtual void SetStallTimeout(int seconds) = 0;
+  virtual void SetLiveReconnect(int give_up_seconds, int slow_retry_seconds) = 0;
   virtual void SetVolume(double level) = 0;
   virtual double Volume() const = 0;
+  // Of the video playing; 0 without one.
+  virtual int VideoWidth() const = 0;
 };
 
 // The module's entry point, exported under this name with C linkage: a new engine, or null when

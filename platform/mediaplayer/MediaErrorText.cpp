@@ -6,6 +6,7 @@
 namespace {
 
 const char kNotMedia[] = "The address does not hold a media stream that can be played.";
+const char kNoAnswer[] = "The server did not answer in time.";
 
 struct KnownCause {
   QRegularExpression pattern;  // searched in each log line
@@ -21,7 +22,7 @@ const std::vector<KnownCause>& KnownCauses() {
         {"Failed to resolve hostname|Name or service not known|name resolution",
          "Cannot find the server: its name is unknown."},
         {"Network is unreachable|No route to host", "Cannot reach the server: the network is unreachable."},
-        {"timed out|timeout", "The server did not answer in time."},
+        {"timed out|timeout", kNoAnswer},
         {"Connection reset|Broken pipe", "The server closed the connection."},
         {"Failed to recognize file format|Invalid data found", kNotMedia},
     };
@@ -65,6 +66,8 @@ QString DescribeOpenFailure(const QStringList& log_lines, const QString& library
   if (library_error.isEmpty()) return QStringLiteral("Cannot play the media at this address.");
   return QStringLiteral("Cannot play the media at this address (%1).").arg(library_error);
 }
+
+QString DescribeUnansweredOpen() { return QString::fromLatin1(kNoAnswer); }
 
 QString DescribeStalledStream(int seconds) {
   return QStringLiteral("The stream stopped sending data for %1 seconds.").arg(seconds);

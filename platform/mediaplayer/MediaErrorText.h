@@ -9,5 +9,8 @@
 // first. library_error: its error text for the failure ("loading failed"), may be empty.
 QString DescribeOpenFailure(const QStringList& log_lines, const QString& library_error);
 
+// An open that got no answer from the server within the time it was given.
+QString DescribeUnansweredOpen();
+
 // The stream delivered nothing new for seconds while it should have been playing.
 QString DescribeStalledStream(int seconds);

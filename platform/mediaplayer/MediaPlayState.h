@@ -8,4 +8,5 @@ enum class TWMPPlayState {
   Buffering = 6,
   MediaEnded = 8,
   Transitioning = 9,
+  Reconnecting = 11,
 };

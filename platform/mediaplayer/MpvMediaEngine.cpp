@@ -4,27 +4,49 @@
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QScopedValueRollback>
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <atomic>
 #include <clocale>
+#include <numeric>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "platform/gl/SoftwareGl.h"
 #include "platform/mediaplayer/MediaErrorText.h"
 #include "platform/mediaplayer/MpvGlVideoSurface.h"
 #include "platform/mediaplayer/MpvSoftwareVideoSurface.h"
+#include "platform/mediaplayer/VariantChoice.h"
 
 namespace {
 
 constexpr int kWatchdogTickMs = 500;
 constexpr int kMaxLogLines = 64;
+constexpr char kOpenedHook[] = "on_preloaded";
+// A reopen that has not loaded by then is abandoned for a fresh one: a connection made while the
+// link was down waits out the network time-out, while a new one goes through as soon as the link
+// is back.
+constexpr int kReopenLimitMs = 3000;
+// A reopened live channel that has played this long has recovered: its next drop starts a new
+// outage with the whole give-up time. A drop before that continues the outage, so that a channel
+// whose producer died (its last playlist still served, whose old segments play and stall again)
+// still reaches the give-up.
+constexpr int kRecoveredAfterMs = 10000;
 
 bool IsActive(TWMPPlayState state) {
   return state == TWMPPlayState::Transitioning || state == TWMPPlayState::Buffering ||
-         state == TWMPPlayState::Playing;
+         state == TWMPPlayState::Playing || state == TWMPPlayState::Reconnecting;
+}
+
+// The wait before the reopen after tries earlier ones of the same outage: at once, 0.5 s, 1 s,
+// then every 2 s.
+int ReopenDelayMs(unsigned tries) {
+  constexpr int kDelaysMs[] = {0, 500, 1000};
+  return tries < std::size(kDelaysMs) ? kDelaysMs[tries] : 2000;
 }
 
 void SetOption(mpv_handle* core, const char* name, const char* value) {
@@ -44,7 +66,8 @@ bool DrawsThroughGl() {
 // The video surface for player (which must have vo=libmpv and outlive it), as a child widget of
 // parent, which owns it. The environment variable AWC_VIDEO_SURFACE set to "gl" or "software"
 // overrides the choice.
-MpvVideoSurface* CreateVideoSurface(mpv_handle* player, QWidget* parent, MpvVideoSurface::ReadyHandler on_ready) {
+MpvVideoSurface* CreateVideoSurface(mpv_handle* player, QWidget* parent,
+                                    MpvVideoSurface::ReadyHandler on_ready) {
   if (DrawsThroughGl()) return new MpvGlVideoSurface(player, parent, std::move(on_ready));
   return new MpvSoftwareVideoSurface(player, parent, std::move(on_ready));
 }
@@ -65,20 +88,43 @@ class MpvMediaEngine final : public MediaEngine {
   int FramesShown() const override;
   bool HasVideoOutput() const override { return surface_ != nullptr; }
   void SetStallTimeout(int seconds) override { stall_seconds_ = seconds; }
+  void SetLiveReconnect(int give_up_seconds, int slow_retry_seconds) override {
+    give_up_seconds_ = give_up_seconds;
+    slow_retry_seconds_ = slow_retry_seconds;
+  }
   void SetVolume(double level) override;
   double Volume() const override { return DoubleProperty("volume"); }
+  int VideoWidth() const override;
 
  private:
   // Runs a libmpv command; throws std::runtime_error with libmpv's reason when it fails.
   void Command(std::initializer_list<const char*> words);
   void Load();
   void IssueLoad();
+  // Hands the address to libmpv; the state is the caller's to set.
+  void StartLoad();
   // Returns libmpv's result of the stop command, so that only a caller's Stop raises it.
   int StopMedia();
+  int StopPlayer();
   void Fail(const QString& description);
+  void ReportError();
   void SetState(TWMPPlayState new_state, const QString& text);
   void MarkProgress();
-  void CheckForStall();
+  void Watch();
+  void ReadVariants();
+  void FollowLink();
+  double CacheStateNumber(const char* key) const;
+  bool HasDuration() const;
+  double DoublePropertyOr(const char* name, double fallback) const;
+
+  // The live reconnect: a drop (cause: what the user would be told) begins or continues an
+  // outage, which reopens the address until the channel plays again, the give-up time passes, or
+  // the user stops or opens media.
+  bool InOutage() const { return outage_clock_.isValid(); }
+  void Drop(const QString& cause);
+  void Reopen();
+  void GiveUp();
+  void EndOutage();
   double DoubleProperty(const char* name) const;
   std::int64_t IntProperty(const char* name) const;
 
@@ -112,21 +158,61 @@ class MpvMediaEngine final : public MediaEngine {
   std::int64_t last_buffering_ = -1;
   int stall_seconds_;
 
+  enum class Outage { None, Reconnecting, GivenUp };
+  bool live_ = false;  // the loaded media has no duration
+  Outage outage_ = Outage::None;
+  QElapsedTimer outage_clock_;   // from the outage's first drop until the channel has recovered
+  QElapsedTimer reopen_clock_;   // while a reopen has not yet loaded
+  QElapsedTimer playing_again_;  // from the reopened channel's first picture until it has recovered
+  unsigned reopen_tries_ = 0;
+  QString outage_cause_;
+  QTimer reopen_timer_;
+  int give_up_seconds_;
+  int slow_retry_seconds_;
+  // While OnError's handlers run: a Stop from them answers the error, and is not the user's.
+  bool reporting_error_ = false;
+
+  // The variants of a stream with several (an HLS master playlist), lowest bit rate first, of
+  // which the one playing follows what the link carries (VariantChoice.h). libmpv 0.35 lists
+  // every variant's tracks but not their bit rates (its track-list has no "hls-bitrate" yet), so
+  // they are ranked by picture size, and the rate of the one playing is measured.
+  struct Variant {
+    std::int64_t video_id = 0;
+    std::int64_t audio_id = 0;  // 0: the sound is not the variant's own
+  };
+  std::vector<Variant> variants_;
+  int variant_ = 0;
+  QElapsedTimer variant_chosen_;
+  QElapsedTimer since_buffering_;
+  int failed_probes_ = 0;
+  bool probing_up_ = false;
+
   std::atomic<bool> drain_queued_{false};
 };
 
 MpvMediaEngine::MpvMediaEngine(mpv_handle* core, const Setup& setup)
-    : mpv_(core), control_(*setup.control), hooks_(setup.hooks), stall_seconds_(setup.stall_seconds) {
+    : mpv_(core),
+      control_(*setup.control),
+      hooks_(setup.hooks),
+      stall_seconds_(setup.stall_seconds),
+      give_up_seconds_(setup.give_up_seconds),
+      slow_retry_seconds_(setup.slow_retry_seconds) {
   mpv_request_log_messages(mpv_, "warn");
   mpv_observe_property(mpv_, 0, "paused-for-cache", MPV_FORMAT_FLAG);
   mpv_observe_property(mpv_, 0, "cache-buffering-state", MPV_FORMAT_INT64);
+  // Whether the media is live is read in this hook, while libmpv waits: what its "duration" holds
+  // there is the demuxer's own, while soon after, for a stream without one, it is an estimate from
+  // what has been buffered so far.
+  mpv_hook_add(mpv_, 0, kOpenedHook, 0);
   // Runs on a libmpv thread: it must not block nor call libmpv, so it only queues the draining
   // of the event queue to the main thread.
   mpv_set_wakeup_callback(
       mpv_, [](void* engine) { static_cast<MpvMediaEngine*>(engine)->QueueDrain(); }, this);
   SetVolume(setup.volume);
   watchdog_.setInterval(kWatchdogTickMs);
-  QObject::connect(&watchdog_, &QTimer::timeout, &control_, [this] { CheckForStall(); });
+  QObject::connect(&watchdog_, &QTimer::timeout, &control_, [this] { Watch(); });
+  reopen_timer_.setSingleShot(true);
+  QObject::connect(&reopen_timer_, &QTimer::timeout, &control_, [this] { Reopen(); });
   if (setup.headless) return;
   // Main thread, from the surface's first show (for the GL surface, inside its first paint,
   // where nothing may throw: a refused open becomes the media's error instead).
@@ -164,7 +250,9 @@ void MpvMediaEngine::Replay() {
 }
 
 void MpvMediaEngine::Stop() {
+  if (outage_ == Outage::GivenUp && !reporting_error_) EndOutage();
   if (!IsActive(state_)) return;
+  EndOutage();
   const int result = StopMedia();
   SetState(TWMPPlayState::Stopped, QStringLiteral("Stopped"));
   if (result < 0)
@@ -178,6 +266,11 @@ double MpvMediaEngine::Position() const {
 
 void MpvMediaEngine::FitVideo(const QRect& area) {
   if (surface_) surface_->widget().setGeometry(area);
+}
+
+int MpvMediaEngine::VideoWidth() const {
+  const std::int64_t width = entry_id_ ? IntProperty("width") : 0;
+  return width < 0 ? 0 : static_cast<int>(width);
 }
 
 int MpvMediaEngine::FramesShown() const {
@@ -200,6 +293,7 @@ void MpvMediaEngine::Command(std::initializer_list<const char*> words) {
 }
 
 void MpvMediaEngine::Load() {
+  EndOutage();
   errors_.clear();
   log_lines_.clear();
   failure_pending_ = false;
@@ -215,13 +309,19 @@ void MpvMediaEngine::Load() {
 
 void MpvMediaEngine::IssueLoad() {
   load_waits_for_surface_ = false;
+  StartLoad();
+  SetState(TWMPPlayState::Transitioning, QStringLiteral("Opening..."));
+}
+
+void MpvMediaEngine::StartLoad() {
   const QByteArray address = url_.toUtf8();
   Command({"loadfile", address.constData(), "replace"});
   awaiting_start_ = true;
   entry_id_ = 0;
+  live_ = false;
+  variants_.clear();
   MarkProgress();
   watchdog_.start();
-  SetState(TWMPPlayState::Transitioning, QStringLiteral("Opening..."));
 }
 
 int MpvMediaEngine::StopMedia() {
@@ -231,14 +331,25 @@ int MpvMediaEngine::StopMedia() {
   entry_id_ = 0;
   watchdog_.stop();
   if (surface_) surface_->setShowingVideo(false);
+  return StopPlayer();
+}
+
+// libmpv's END_FILE of the stopped media is ignored, as the engine no longer waits for it.
+int MpvMediaEngine::StopPlayer() {
   const char* stop[] = {"stop", nullptr};
   return mpv_command(mpv_, stop);
 }
 
 void MpvMediaEngine::Fail(const QString& description) {
+  EndOutage();
   StopMedia();
   SetState(TWMPPlayState::Stopped, QStringLiteral("Stopped"));
   errors_.push_back(description);
+  ReportError();
+}
+
+void MpvMediaEngine::ReportError() {
+  const QScopedValueRollback reporting(reporting_error_, true);
   hooks_.error_queued();
 }
 
@@ -251,9 +362,25 @@ void MpvMediaEngine::SetState(TWMPPlayState new_state, const QString& text) {
 
 void MpvMediaEngine::MarkProgress() { since_progress_.start(); }
 
-// A stream can stall without any event: a live playlist whose producer died keeps libmpv
-// buffering forever. Progress is the play position or the buffer fill moving.
-void MpvMediaEngine::CheckForStall() {
+// Main thread, every tick while media is opened or played or an outage lasts.
+void MpvMediaEngine::Watch() {
+  if (outage_ == Outage::Reconnecting && outage_clock_.elapsed() >= give_up_seconds_ * 1000LL) {
+    GiveUp();
+    return;
+  }
+  if (reopen_clock_.isValid() && reopen_clock_.elapsed() >= kReopenLimitMs) {
+    reopen_tries_ = 0;  // the reopen itself was the wait: the next one goes at once
+    Drop(DescribeUnansweredOpen());
+    return;
+  }
+  if (playing_again_.isValid() && playing_again_.elapsed() >= kRecoveredAfterMs) {
+    playing_again_.invalidate();
+    outage_clock_.invalidate();
+  }
+  if (outage_ != Outage::None) return;
+  FollowLink();
+  // A stream can stall without any event: a live playlist whose producer died keeps libmpv
+  // buffering forever. Progress is the play position or the buffer fill moving.
   const double position = DoubleProperty("time-pos");
   const std::int64_t buffering = IntProperty("cache-buffering-state");
   if (position != last_position_ || buffering != last_buffering_) {
@@ -262,12 +389,184 @@ void MpvMediaEngine::CheckForStall() {
     MarkProgress();
     return;
   }
-  if (since_progress_.elapsed() >= stall_seconds_ * 1000LL) Fail(DescribeStalledStream(stall_seconds_));
+  if (since_progress_.elapsed() < stall_seconds_ * 1000LL) return;
+  if (live_ || InOutage()) {
+    Drop(DescribeStalledStream(stall_seconds_));
+  } else {
+    Fail(DescribeStalledStream(stall_seconds_));
+  }
 }
 
-double MpvMediaEngine::DoubleProperty(const char* name) const {
+void MpvMediaEngine::ReadVariants() {
+  variants_.clear();
+  mpv_node list;
+  if (mpv_get_property(mpv_, "track-list", MPV_FORMAT_NODE, &list) < 0) return;
+  struct Track {
+    std::int64_t id = 0;
+    std::int64_t pixels = 0;
+    bool selected = false;
+  };
+  std::vector<Track> video;
+  std::vector<Track> audio;
+  for (int i = 0; list.format == MPV_FORMAT_NODE_ARRAY && i < list.u.list->num; ++i) {
+    const mpv_node& entry = list.u.list->values[i];
+    if (entry.format != MPV_FORMAT_NODE_MAP) continue;
+    Track track;
+    std::string type;
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+    for (int k = 0; k < entry.u.list->num; ++k) {
+      const std::string key = entry.u.list->keys[k];
+      const mpv_node& value = entry.u.list->values[k];
+      if (key == "type" && value.format == MPV_FORMAT_STRING) type = value.u.string;
+      if (value.format == MPV_FORMAT_INT64) {
+        if (key == "id") track.id = value.u.int64;
+        if (key == "demux-w") width = value.u.int64;
+        if (key == "demux-h") height = value.u.int64;
+      }
+      if (key == "selected" && value.format == MPV_FORMAT_FLAG) track.selected = value.u.flag;
+    }
+    track.pixels = width * height;
+    if (type == "video") video.push_back(track);
+    if (type == "audio") audio.push_back(track);
+  }
+  mpv_free_node_contents(&list);
+  if (video.size() < 2) return;
+  std::vector<std::size_t> order(video.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return video[a].pixels < video[b].pixels; });
+  // Variants that each carry their own sound list one audio track each, in the order of their
+  // video tracks. Both must move together: FFmpeg fetches a variant's segments for as long as
+  // any of its tracks is selected.
+  const bool own_sound = audio.size() == video.size();
+  for (const std::size_t index : order) {
+    if (video[index].selected) variant_ = static_cast<int>(variants_.size());
+    variants_.push_back({video[index].id, own_sound ? audio[index].id : 0});
+  }
+  variant_chosen_.start();
+  since_buffering_.start();
+  failed_probes_ = 0;
+  probing_up_ = false;
+}
+
+// Main thread, from the watchdog. The variant changes by switching tracks: libmpv 0.35 on FFmpeg
+// 5.1 starts the new variant's playlist at the live position and plays on after about a second
+// of buffering, while a reopen with another "hls-bitrate" would open and probe the whole master
+// playlist again.
+void MpvMediaEngine::FollowLink() {
+  if (variants_.size() < 2) return;
+  int buffering = 0;
+  mpv_get_property(mpv_, "paused-for-cache", MPV_FORMAT_FLAG, &buffering);
+  if (buffering) since_buffering_.start();
+  VariantLook look;
+  look.variants = static_cast<int>(variants_.size());
+  look.current = variant_;
+  look.buffering = buffering != 0;
+  look.input_bits_per_second = 8 * CacheStateNumber("raw-input-rate");
+  look.variant_bits_per_second =
+      std::max(0.0, DoubleProperty("video-bitrate")) + std::max(0.0, DoubleProperty("audio-bitrate"));
+  look.seconds_since_switch = variant_chosen_.elapsed() / 1000.0;
+  look.seconds_without_buffering = since_buffering_.elapsed() / 1000.0;
+  look.failed_probes = failed_probes_;
+  const int chosen = ChooseVariant(look);
+  if (chosen == variant_) {
+    // A try up that has held as long as the first probe waits has succeeded.
+    if (probing_up_ && look.seconds_since_switch >= ProbeUpAfterSeconds(0)) {
+      probing_up_ = false;
+      failed_probes_ = 0;
+    }
+    return;
+  }
+  if (chosen < variant_ && probing_up_) ++failed_probes_;
+  probing_up_ = chosen > variant_;
+  variant_ = chosen;
+  Variant variant = variants_[static_cast<std::size_t>(chosen)];
+  mpv_set_property(mpv_, "vid", MPV_FORMAT_INT64, &variant.video_id);
+  if (variant.audio_id) mpv_set_property(mpv_, "aid", MPV_FORMAT_INT64, &variant.audio_id);
+  variant_chosen_.start();
+  since_buffering_.start();
+}
+
+double MpvMediaEngine::CacheStateNumber(const char* key) const {
+  mpv_node state;
+  if (mpv_get_property(mpv_, "demuxer-cache-state", MPV_FORMAT_NODE, &state) < 0) return 0;
+  double number = 0;
+  for (int k = 0; state.format == MPV_FORMAT_NODE_MAP && k < state.u.list->num; ++k) {
+    const mpv_node& value = state.u.list->values[k];
+    if (std::string(state.u.list->keys[k]) != key) continue;
+    if (value.format == MPV_FORMAT_INT64) number = static_cast<double>(value.u.int64);
+    if (value.format == MPV_FORMAT_DOUBLE) number = value.u.double_;
+  }
+  mpv_free_node_contents(&state);
+  return number;
+}
+
+bool MpvMediaEngine::HasDuration() const { return DoublePropertyOr("duration", -1) > 0; }
+
+void MpvMediaEngine::Drop(const QString& cause) {
+  outage_cause_ = cause;
+  // A stalled channel, or a reopen that is still trying, must not start playing behind the
+  // engine's back.
+  StopPlayer();
+  entry_id_ = 0;
+  awaiting_start_ = false;
+  reopen_clock_.invalidate();
+  playing_again_.invalidate();
+  if (!InOutage()) {
+    outage_clock_.start();
+    reopen_tries_ = 0;
+  }
+  if (outage_ == Outage::GivenUp) {
+    reopen_timer_.start(slow_retry_seconds_ * 1000);
+    return;
+  }
+  outage_ = Outage::Reconnecting;
+  SetState(TWMPPlayState::Reconnecting, QStringLiteral("Reconnecting..."));
+  reopen_timer_.start(ReopenDelayMs(reopen_tries_++));
+}
+
+// Main thread, from the reopen timer.
+void MpvMediaEngine::Reopen() {
+  log_lines_.clear();
+  failure_pending_ = false;
+  // After the give-up the video area is black, as after any failure, until the channel answers.
+  if (surface_ && outage_ == Outage::GivenUp) surface_->setShowingVideo(true);
+  try {
+    StartLoad();
+  } catch (const std::runtime_error& refused) {
+    Drop(QString::fromUtf8(refused.what()));
+    return;
+  }
+  reopen_clock_.start();
+}
+
+// What a failed open shows; the reopens go on at the slow pace, quietly, in the stopped state.
+void MpvMediaEngine::GiveUp() {
+  StopMedia();
+  reopen_clock_.invalidate();
+  outage_ = Outage::GivenUp;
+  SetState(TWMPPlayState::Stopped, QStringLiteral("Stopped"));
+  errors_.push_back(outage_cause_);
+  ReportError();
+  // The error's handlers may have opened other media, which ends the outage.
+  if (outage_ == Outage::GivenUp) reopen_timer_.start(slow_retry_seconds_ * 1000);
+}
+
+void MpvMediaEngine::EndOutage() {
+  outage_ = Outage::None;
+  outage_clock_.invalidate();
+  reopen_clock_.invalidate();
+  playing_again_.invalidate();
+  reopen_tries_ = 0;
+  reopen_timer_.stop();
+}
+
+double MpvMediaEngine::DoubleProperty(const char* name) const { return DoublePropertyOr(name, -1); }
+
+double MpvMediaEngine::DoublePropertyOr(const char* name, double fallback) const {
   double value = 0;
-  return mpv_get_property(mpv_, name, MPV_FORMAT_DOUBLE, &value) >= 0 ? value : -1;
+  return mpv_get_property(mpv_, name, MPV_FORMAT_DOUBLE, &value) >= 0 ? value : fallback;
 }
 
 std::int64_t MpvMediaEngine::IntProperty(const char* name) const {
@@ -294,7 +593,12 @@ void MpvMediaEngine::DrainEvents() {
   // same drain.
   if (failure_pending_) {
     failure_pending_ = false;
-    Fail(DescribeOpenFailure(log_lines_, failure_library_error_));
+    const QString cause = DescribeOpenFailure(log_lines_, failure_library_error_);
+    if (live_ || InOutage()) {
+      Drop(cause);
+    } else {
+      Fail(cause);
+    }
   }
 }
 
@@ -316,16 +620,33 @@ void MpvMediaEngine::HandleEvent(const mpv_event& event) {
       }
       break;
     case MPV_EVENT_FILE_LOADED:
-      if (entry_id_) MarkProgress();
+      if (entry_id_) {
+        MarkProgress();
+        reopen_clock_.invalidate();
+        ReadVariants();
+      }
       break;
+    case MPV_EVENT_HOOK: {
+      // libmpv waits until the hook is continued, also for media the engine no longer follows.
+      const auto* hook = static_cast<const mpv_event_hook*>(event.data);
+      if (entry_id_) live_ = !HasDuration();
+      mpv_hook_continue(mpv_, hook->id);
+      break;
+    }
     case MPV_EVENT_PLAYBACK_RESTART:
       if (entry_id_) {
         MarkProgress();
+        if (outage_ != Outage::None) {
+          // The error of the give-up belonged to the outage, which is over.
+          if (outage_ == Outage::GivenUp) errors_.clear();
+          outage_ = Outage::None;
+          playing_again_.start();
+        }
         SetState(TWMPPlayState::Playing, QStringLiteral("Playing"));
       }
       break;
     case MPV_EVENT_PROPERTY_CHANGE:
-      if (entry_id_) HandleBuffering();
+      if (entry_id_ && outage_ == Outage::None) HandleBuffering();
       break;
     case MPV_EVENT_END_FILE:
       HandleEndFile(*static_cast<const mpv_event_end_file*>(event.data));
@@ -349,6 +670,16 @@ void MpvMediaEngine::HandleEndFile(const mpv_event_end_file& end) {
       failure_library_error_ = QString::fromUtf8(mpv_error_string(end.error));
       break;
     case MPV_END_FILE_REASON_EOF:
+      if (live_ || InOutage()) {
+        // A live channel has no end. FFmpeg 5.1's HLS reader ends as soon as one playlist reload
+        // fails; its HTTP reconnect options (stream-lavf-o=reconnect=1,reconnect_streamed=1,
+        // reconnect_on_network_error=1) were tried, and retry the segment fetches but not that
+        // reload, so the engine reopens the address itself, for every kind of live stream alike.
+        entry_id_ = 0;
+        failure_pending_ = true;
+        failure_library_error_.clear();
+        break;
+      }
       StopMedia();  // plays once: the rest of an expanded playlist does not follow
       SetState(TWMPPlayState::MediaEnded, QStringLiteral("Media ended"));
       break;

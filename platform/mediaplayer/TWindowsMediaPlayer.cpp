@@ -16,6 +16,8 @@
 namespace {
 
 constexpr int kDefaultStallSeconds = 20;
+constexpr int kDefaultGiveUpSeconds = 30;
+constexpr int kDefaultSlowRetrySeconds = 15;
 constexpr double kStoredVolume = 50;
 // The probe answers within a fraction of a second; a machine under heavy load may take longer,
 // but the window must not wait for it without end.
@@ -68,6 +70,8 @@ struct TWindowsMediaPlayer::Impl {
   QRect video_rect;
   bool video_rect_set = false;
   int stall_seconds = kDefaultStallSeconds;
+  int give_up_seconds = kDefaultGiveUpSeconds;
+  int slow_retry_seconds = kDefaultSlowRetrySeconds;
   double volume = kStoredVolume;
 };
 
@@ -106,6 +110,8 @@ void TWindowsMediaPlayer::setURL(const QString& url) {
     setup.control = this;
     setup.headless = impl_->headless;
     setup.stall_seconds = impl_->stall_seconds;
+    setup.give_up_seconds = impl_->give_up_seconds;
+    setup.slow_retry_seconds = impl_->slow_retry_seconds;
     setup.volume = impl_->volume;
     setup.video_area = videoRect();
     setup.hooks.play_state_changed = [this](TWMPPlayState state) {
@@ -137,6 +143,8 @@ void TWindowsMediaPlayer::SetObjectRects(const QRect& position, const QRect& cli
 
 QRect TWindowsMediaPlayer::videoRect() const { return impl_->video_rect_set ? impl_->video_rect : rect(); }
 
+int TWindowsMediaPlayer::imageSourceWidth() const { return impl_->engine ? impl_->engine->VideoWidth() : 0; }
+
 int TWindowsMediaPlayer::framesShown() const { return impl_->engine ? impl_->engine->FramesShown() : 0; }
 
 bool TWindowsMediaPlayer::hasVideoOutput() const {
@@ -146,6 +154,12 @@ bool TWindowsMediaPlayer::hasVideoOutput() const {
 void TWindowsMediaPlayer::setStallTimeout(int seconds) {
   impl_->stall_seconds = seconds;
   if (impl_->engine) impl_->engine->SetStallTimeout(seconds);
+}
+
+void TWindowsMediaPlayer::setLiveReconnect(int give_up_seconds, int slow_retry_seconds) {
+  impl_->give_up_seconds = give_up_seconds;
+  impl_->slow_retry_seconds = slow_retry_seconds;
+  if (impl_->engine) impl_->engine->SetLiveReconnect(give_up_seconds, slow_retry_seconds);
 }
 
 void TWindowsMediaPlayer::setOutputVolume(int percent) {

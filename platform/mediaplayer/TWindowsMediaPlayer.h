@@ -10,6 +10,12 @@
 // output, so its states and errors behave the same. Stored settings: no controls or context menu
 // of its own, starts playing as soon as an address is set, plays once, volume 50, never shows an
 // error dialog (errors go to the queue and OnError).
+//
+// A live channel (media without a duration: a live HLS playlist, an endless stream) has no end:
+// when it ends or breaks without being stopped, the control reopens the same address
+// ("Reconnecting..."), at once and then after 0.5 s, 1 s and every 2 s. After the give-up time it
+// stops with an error, as a failed open does, and goes on trying quietly at a slow pace until it is
+// stopped or opens media again; when the channel answers it plays again by itself.
 #pragma once
 
 #include <QRect>
@@ -76,7 +82,8 @@ class TWindowsMediaPlayer : public QWidget {
   // start or cannot take the address.
   void setURL(const QString& url);
   TWMPControls* controls();
-  // "Opening...", "Buffering 45%", "Playing", "Stopped", "Media ended"; empty before any media.
+  // "Opening...", "Buffering 45%", "Playing", "Reconnecting...", "Stopped", "Media ended"; empty
+  // before any media.
   QString status() const;
   TWMPPlayState playState() const;
   TWMPError* Error();
@@ -85,6 +92,9 @@ class TWindowsMediaPlayer : public QWidget {
   void SetObjectRects(const QRect& position, const QRect& clip);
   // The video area within this control.
   QRect videoRect() const;
+  // The width in pixels of the video playing (for a stream with several variants, of the one
+  // the link carries); 0 without one.
+  int imageSourceWidth() const;
   // Video frames drawn since the current media was opened (headless: frames decoded).
   int framesShown() const;
   // Whether this control draws video (a window system exists) or runs headless; before the first
@@ -93,6 +103,9 @@ class TWindowsMediaPlayer : public QWidget {
   // Seconds without progress while opening, buffering or playing after which the stream counts
   // as broken; 20 unless set.
   void setStallTimeout(int seconds);
+  // How long a live channel that dropped is reopened at the fast pace before the control gives up
+  // (30 s unless set), and how often it is tried after that (every 15 s unless set).
+  void setLiveReconnect(int give_up_seconds, int slow_retry_seconds);
   // The share of the control's sound that reaches the output, 0 to 100 (100 at first), as the
   // program's output volume sets it: what is heard scales with it on top of the stored volume 50.
   void setOutputVolume(int percent);
@@ -103,7 +116,9 @@ class TWindowsMediaPlayer : public QWidget {
  signals:
   // Main thread. newState is a TWMPPlayState value.
   void OnPlayStateChange(int newState);
-  // Main thread, after the state has become "Stopped": an error has been queued.
+  // Main thread, after the state has become "Stopped": an error has been queued. A stop() from a
+  // handler of this signal (the usual answer to an error) leaves a live channel that gave up
+  // trying at the slow pace; a stop() at any other time ends that.
   void OnError();
 
  protected:

@@ -1,10 +1,13 @@
 // A small HTTP/1.0 file server on 127.0.0.1 for the media tests: serves the files of one folder
 // (GET and HEAD, whole files, no ranges), 404 for anything else. Runs on its own thread so that
-// it answers while the test's main thread waits inside the player.
+// it answers while the test's main thread waits inside the player. It can go down (its port
+// refuses connections and the transfers under way are cut) and come back on the same port, and it
+// can send no faster than a rate, as a thin link would.
 #pragma once
 
 #include <atomic>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -20,13 +23,21 @@ class LocalHttpServer {
   // "http://127.0.0.1:<port>/<path>"
   std::string Url(const std::string& path) const;
 
+  // Down: the port refuses from the next accept-loop turn (within 50 ms) and transfers under way
+  // end. Up: it listens again on the same port.
+  void SetDown(bool down);
+  // Bytes per second that all transfers together may send; 0 (the default) is no limit.
+  void SetRate(long bytes_per_second);
+
+  struct Shared;
+
  private:
   void AcceptLoop();
-  static void Serve(const std::filesystem::path& root, int client);
 
   std::filesystem::path root_;
-  int listener_ = -1;
+  int listener_ = -1;  // the accept loop's once started
   int port_ = 0;
+  std::shared_ptr<Shared> shared_;  // also held by each connection, which may outlive the server
   std::atomic<bool> stopping_{false};
   std::thread thread_;
 };

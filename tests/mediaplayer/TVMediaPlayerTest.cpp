@@ -5,6 +5,7 @@
 #include "platform/mediaplayer/TWindowsMediaPlayer.h"
 #include "playback/TVMediaPlayerUnit.h"
 #include "tests/mediaplayer/MediaTestSupport.h"
+#include "tests/mediaplayer/TVStatusRow.h"
 
 namespace {
 
@@ -34,23 +35,10 @@ TEST(TVMediaPlayerVersionRule, TheControlIsJudgedOnceOnFirstNeed) {
   EXPECT_FALSE(player.Supported);
 }
 
-// The main window's two handlers of the control, as it wires them: the status row gets the
-// control's status on every state change; an error stops all playback ("Stopped") and then shows
-// the first queued description.
+// TVMediaPlayer on the control, with the main window's handlers of it.
 class TVMediaPlayerTest : public ::testing::Test {
  protected:
-  TVMediaPlayerTest() {
-    player.Init(&control);
-    QObject::connect(&control, &TWindowsMediaPlayer::OnPlayStateChange,
-                     [this](int) { status_row << control.status(); });
-    QObject::connect(&control, &TWindowsMediaPlayer::OnError, [this] {
-      if (control.Error()->errorCount() <= 0) return;
-      const QString description = control.Error()->Item(0).errorDescription;
-      status_row << QStringLiteral("Stopped");  // StopButtonClick's own caption
-      player.Stop();
-      status_row << description;
-    });
-  }
+  TVMediaPlayerTest() { player.Init(&control); }
 
   void Play(const std::string& url) {
     player.URL = url;
@@ -59,7 +47,8 @@ class TVMediaPlayerTest : public ::testing::Test {
 
   TWindowsMediaPlayer control;
   TVMediaPlayer player;
-  QStringList status_row;
+  TVStatusRow row{control, player};
+  QStringList& status_row = row.entries;
 };
 
 TEST_F(TVMediaPlayerTest, PlayAndStopDriveTheControl) {

@@ -166,16 +166,21 @@ TEST_F(LivePlayerTest, ALiveStreamPlaysUntilStopped) {
   EXPECT_EQ(player.status(), QStringLiteral("Stopped"));
 }
 
-TEST_F(LivePlayerTest, AStalledLiveStreamBecomesAnErrorAfterTheStallTimeout) {
+// The producer died: its last playlist is still served, and what it lists plays and stalls again
+// after each reopen, until the give-up.
+TEST_F(LivePlayerTest, AStalledLiveStreamIsReopenedThenFailsAfterTheGiveUp) {
   player.setStallTimeout(3);
+  player.setLiveReconnect(2, 60);
   Open(LiveUrl());
   ASSERT_TRUE(WaitForStatus(QStringLiteral("Playing"), 15000));
   live.Kill();
   ASSERT_TRUE(WaitForError(30000)) << log.entries.join(" | ").toStdString();
   EXPECT_EQ(player.Error()->Item(0).errorDescription,
             QStringLiteral("The stream stopped sending data for 3 seconds."));
-  EXPECT_EQ(log.entries.mid(log.entries.size() - 2),
-            (QStringList{"Stopped", "error: The stream stopped sending data for 3 seconds."}));
+  EXPECT_EQ(
+      log.entries.mid(log.entries.size() - 3),
+      (QStringList{"Reconnecting...", "Stopped", "error: The stream stopped sending data for 3 seconds."}));
+  EXPECT_FALSE(log.Has(QStringLiteral("Media ended")));
 }
 
 }  // namespace
