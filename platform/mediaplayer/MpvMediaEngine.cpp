@@ -731,6 +731,11 @@ mpv_handle* StartPlayerCore(bool headless) {
   SetOption(core, "mute", "no");
   SetOption(core, "speed", "1");
   SetOption(core, "network-timeout", "10");
+  // What the demuxer keeps: by default up to 150 MiB ahead and 50 MiB already played, which a live
+  // channel, never seeked back, fills at its bit rate for hours. A few MiB behind still serve the
+  // short seeks of a track switch; ahead is more than a minute of any channel.
+  SetOption(core, "demuxer-max-bytes", "16MiB");
+  SetOption(core, "demuxer-max-back-bytes", "4MiB");
   // Each frame comes at its display time, for the paint that follows at once. By default libmpv
   // hands it over 50 ms early and its render call blocks the main thread until that time.
   SetOption(core, "video-timing-offset", "0");
