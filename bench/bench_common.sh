@@ -9,6 +9,7 @@
 #   free_port                       a TCP port of 127.0.0.1 on which nothing listens
 #   start_live_hls DIR FFMPEG_ARGS  a live HLS stream made by ffmpeg and served over HTTP: $hls_url
 #   start_live_tv_hls DIR           the same with the TV benches' picture and sound
+#   process_sample PID              "RSS_KiB PSS_KiB THREADS FDS" of a running process
 # $bench_repo is the repository's root.
 bench_repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$bench_repo/tests/support/wait_until.sh"
@@ -97,3 +98,13 @@ start_live_tv_hls() {
     -c:v libx264 -preset ultrafast -tune zerolatency -pix_fmt yuv420p -g 25 -c:a aac -hls_time 1
 }
 
+# process_sample PID: prints its resident memory and proportional share (PSS: shared pages split
+# among their users), both in KiB, its thread count and its count of open descriptors.
+process_sample() {
+  local rss pss threads fds
+  rss=$(awk '/^VmRSS:/ { print $2 }' "/proc/$1/status")
+  threads=$(awk '/^Threads:/ { print $2 }' "/proc/$1/status")
+  pss=$(awk '/^Pss:/ { print $2 }' "/proc/$1/smaps_rollup")
+  fds=$(find "/proc/$1/fd" -mindepth 1 -maxdepth 1 | wc -l)
+  echo "$rss $pss $threads $fds"
+}
