@@ -7,8 +7,12 @@
 #   on_bench_exit COMMAND...        runs at exit, once the processes have ended
 #   stop_bench_processes            ends the processes in $pids now
 #   free_port                       a TCP port of 127.0.0.1 on which nothing listens
+#   start_live_hls DIR FFMPEG_ARGS  a live HLS stream made by ffmpeg and served over HTTP: $hls_url
+#   start_live_tv_hls DIR           the same with the TV benches' picture and sound
+#   process_sample PID              "RSS_KiB PSS_KiB THREADS FDS" of a running process
 # $bench_repo is the repository's root.
 bench_repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+source "$bench_repo/tests/support/wait_until.sh"
 
 bench_workspace() {
   work=$1
@@ -63,4 +67,44 @@ end_bench() {
 
 free_port() {
   python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+}
+
+# start_live_hls DIR FFMPEG_ARGUMENTS...: ffmpeg makes a live stream in real time from the inputs and
+# codecs in FFMPEG_ARGUMENTS (with -hls_time among them) into DIR/live.m3u8, six segments listed and
+# older ones deleted, as a live channel's origin does; Python's http.server serves DIR on a free port.
+# Returns once three segments are listed and the playlist is served, with $hls_url its address.
+start_live_hls() {
+  local dir=$1
+  shift
+  mkdir -p "$dir"
+  ffmpeg -nostdin -hide_banner -loglevel error -re "$@" -f hls -hls_list_size 6 -hls_flags delete_segments \
+    "$dir/live.m3u8" >"$dir.ffmpeg.out" 2>&1 &
+  pids+=($!)
+  local port
+  port=$(free_port)
+  python3 -m http.server --bind 127.0.0.1 --directory "$dir" "$port" >"$dir.http.out" 2>&1 &
+  pids+=($!)
+  hls_url=http://127.0.0.1:$port/live.m3u8
+  live_hls_ready() {
+    [ -f "$dir/live.m3u8" ] && [ "$(grep -c '#EXTINF' "$dir/live.m3u8")" -ge 3 ] && curl -sf "$hls_url" >/dev/null
+  }
+  wait_until 30 live_hls_ready || { echo "the live HLS stream did not start" >&2; exit 1; }
+}
+
+# start_live_tv_hls DIR: start_live_hls with the picture and sound of the TV benches: 640x360 at
+# 25 fps in H.264 with a key frame a second, AAC sound, 1 s segments.
+start_live_tv_hls() {
+  start_live_hls "$1" -f lavfi -i testsrc2=s=640x360:r=25 -f lavfi -i sine=f=440 \
+    -c:v libx264 -preset ultrafast -tune zerolatency -pix_fmt yuv420p -g 25 -c:a aac -hls_time 1
+}
+
+# process_sample PID: prints its resident memory and proportional share (PSS: shared pages split
+# among their users), both in KiB, its thread count and its count of open descriptors.
+process_sample() {
+  local rss pss threads fds
+  rss=$(awk '/^VmRSS:/ { print $2 }' "/proc/$1/status")
+  threads=$(awk '/^Threads:/ { print $2 }' "/proc/$1/status")
+  pss=$(awk '/^Pss:/ { print $2 }' "/proc/$1/smaps_rollup")
+  fds=$(find "/proc/$1/fd" -mindepth 1 -maxdepth 1 | wc -l)
+  echo "$rss $pss $threads $fds"
 }

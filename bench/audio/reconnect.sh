@@ -62,17 +62,7 @@ restarts=$work/restarts
 run_rounds "$restarts" restart restart_round "${players[@]}"
 
 # A live HLS stream: 2 s AAC segments in MPEG-TS, six in the playlist, served over HTTP.
-mkdir -p "$work/www/hls"
-ffmpeg -nostdin -hide_banner -loglevel error -re -f lavfi -i "sine=frequency=440:sample_rate=44100" -ac 2 \
-  -c:a aac -b:a 128k -f hls -hls_time 2 -hls_list_size 6 -hls_flags delete_segments \
-  "$work/www/hls/live.m3u8" >"$work/hls-ffmpeg.out" 2>&1 &
-pids+=($!)
-http_port=$(free_port)
-python3 -m http.server --bind 127.0.0.1 --directory "$work/www" "$http_port" >"$work/http.out" 2>&1 &
-pids+=($!)
-until [ "$(grep -c '#EXTINF' "$work/www/hls/live.m3u8" 2>/dev/null || echo 0)" -ge 4 ]; do sleep 0.2; done
-until curl -sf "http://127.0.0.1:$http_port/hls/live.m3u8" >/dev/null; do sleep 0.2; done
-hls_url=http://127.0.0.1:$http_port/hls/live.m3u8
+start_live_hls "$work/live-hls" -f lavfi -i "sine=frequency=440:sample_rate=44100" -ac 2 -c:a aac -b:a 128k -hls_time 2
 # shellcheck disable=SC2046
 hls_round() { measure "$1" $(command_of "$1" "$hls_url"); }
 hls=$work/hls

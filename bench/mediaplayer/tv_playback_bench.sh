@@ -26,19 +26,8 @@ start_display "$work"
 export XDG_RUNTIME_DIR=$work/runtime HOME=$work
 mkdir -m 700 "$work/runtime"
 
-ffmpeg -hide_banner -loglevel error -nostdin -re -f lavfi -i testsrc2=s=640x360:r=25 -f lavfi -i sine=f=440 \
-  -c:v libx264 -preset ultrafast -tune zerolatency -pix_fmt yuv420p -g 25 -c:a aac \
-  -f hls -hls_time 1 -hls_list_size 6 -hls_flags delete_segments "$work/live.m3u8" &
-pids+=($!)
-python3 -u -m http.server 0 --bind 127.0.0.1 --directory "$work" >"$work/http.log" 2>&1 &
-pids+=($!)
-segments() { if [ -f "$work/live.m3u8" ]; then grep -c EXTINF "$work/live.m3u8" || true; else echo 0; fi; }
-for _ in $(seq 100); do
-  grep -q 'port [0-9]' "$work/http.log" 2>/dev/null && [ "$(segments)" -ge 3 ] && break
-  sleep 0.1
-done
-port=$(sed -n 's/.*port \([0-9]*\).*/\1/p' "$work/http.log" | head -1)
-url="http://127.0.0.1:$port/live.m3u8"
+start_live_tv_hls "$work/www"
+url=$hls_url
 
 clock_ticks=$(getconf CLK_TCK)
 now_ns() { date +%s%N; }
