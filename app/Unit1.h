@@ -250,6 +250,9 @@ class TForm1 : public QWidget {
   // The playlist channel playing on the TV tab, and the timer for its next programme.
   std::optional<PlaylistItem> playing_channel_;
   QTimer* programme_timer_ = nullptr;
+  // The TV channel last played, for the desktop's media controls when its player, after giving
+  // up (which stops everything), plays it again by itself.
+  QString tv_channel_name_;
   // The "Now: …" text last put in the status row, so that the row goes back to the player's status
   // once that programme is over, and only if nothing else has been shown there since.
   std::string programme_status_;

@@ -156,7 +156,8 @@ void TForm1::PlayButtonClick() {
       }
       MediaPlayer->URL = station->stream_url;
       MediaPlayer->Play();
-      NowPlaying->Started(TNowPlaying::Source::TV, DisplayText(station->name));
+      tv_channel_name_ = DisplayText(station->name);
+      NowPlaying->Started(TNowPlaying::Source::TV, tv_channel_name_);
       PlayingChannelChanged(SelectedRow(TVsSkinListView));
       Stations->AddPlayed(*station);
       played = true;

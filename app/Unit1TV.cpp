@@ -82,6 +82,10 @@ void TForm1::OnTimeEvent(QTimer* sender) {
 
 void TForm1::WindowsMediaPlayer1PlayStateChange(int new_state) {
   ControlStatusCaption(WindowsMediaPlayer1->status().toStdString());
+  // Playing with nothing playing: a live channel's player is back by itself after its give-up.
+  if (new_state == static_cast<int>(TWMPPlayState::Playing) && !NowPlaying->IsPlaying()) {
+    NowPlaying->Started(TNowPlaying::Source::TV, tv_channel_name_);
+  }
   if (new_state == static_cast<int>(TWMPPlayState::Playing)) ShowProgramme();
   if (new_state == static_cast<int>(TWMPPlayState::Stopped) ||
       new_state == static_cast<int>(TWMPPlayState::MediaEnded)) {

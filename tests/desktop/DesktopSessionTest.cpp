@@ -240,6 +240,13 @@ TEST_F(DesktopSessionTest, TheTVPlayersStopLeavesAPlayingStationPlaying) {
   EXPECT_EQ(Status(), "Playing");
 }
 
+// A live channel's player that gave up (the window stopped everything) and is back by itself.
+TEST_F(DesktopSessionTest, TheTVPlayerBackByItselfIsPlayingAgain) {
+  ASSERT_EQ(Status(), "Stopped");
+  form_.WindowsMediaPlayer1PlayStateChange(static_cast<int>(TWMPPlayState::Playing));
+  EXPECT_EQ(Status(), "Playing");
+}
+
 TEST_F(DesktopSessionTest, RaiseBringsTheWindowBackFromTheTray) {
   form_.hide();
   client_->Call(kRoot, QStringLiteral("Raise"));
