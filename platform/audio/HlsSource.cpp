@@ -13,6 +13,9 @@ namespace {
 // A live stream starts this many segments before the newest, which fills the buffer at once
 // and still leaves the server room to publish the next one.
 constexpr std::size_t kLiveStartSegments = 3;
+// A segment is held whole before it is handed on; an audio segment is far smaller (ten seconds
+// at 320 kbit/s are 400 KB), and what is longer is cut there.
+constexpr std::size_t kMaxSegmentBytes = 16 * 1024 * 1024;
 
 std::string ContentTypeOf(const std::vector<std::string>& lines) {
   for (const std::string& line : lines) {
@@ -54,7 +57,8 @@ void HlsSource::Start(Handlers handlers) {
 
 void HlsSource::Resume() {
   awc::MutexLock lock(mutex_);
-  if (current_) current_->Resume();
+  room_ = true;
+  changed_.notify_all();
 }
 
 void HlsSource::Abort() {
@@ -73,10 +77,13 @@ bool HlsSource::Sleep(std::chrono::milliseconds time) {
   return !aborted_;
 }
 
-int HlsSource::Fetch(const std::string& url, HttpConnection::BodyHandler body, std::string* content_type) {
+int HlsSource::Fetch(const std::string& url, std::size_t most, std::string& bytes,
+                     std::string* content_type) {
   AWC_ASSERT_ON_THREAD(hls_thread_);
+  bytes.clear();
   auto connection = std::make_shared<HttpConnection>(url, timeout_ms_);
-  // Set on the connection's thread.
+  // Set on the connection's thread, which the HLS thread waits for; the body and the
+  // Content-Type are written there too, before the end that this thread waits for.
   struct Outcome {
     awc::Mutex mutex;
     std::condition_variable changed;
@@ -95,7 +102,11 @@ int HlsSource::Fetch(const std::string& url, HttpConnection::BodyHandler body, s
             if (content_type) *content_type = ContentTypeOf(lines);
             return true;
           },
-      .body = std::move(body),
+      .body =
+          [&bytes, most](const char* data, std::size_t size) {
+            bytes.append(data, std::min(size, most - std::min(most, bytes.size())));
+            return true;
+          },
       .end =
           [outcome](int error) {
             awc::MutexLock lock(outcome->mutex);
@@ -109,35 +120,22 @@ int HlsSource::Fetch(const std::string& url, HttpConnection::BodyHandler body, s
   return outcome->error;
 }
 
-int HlsSource::FetchText(const std::string& url, std::string& text) {
-  text.clear();
-  return Fetch(
-      url,
-      [&text](const char* data, std::size_t size) {
-        text.append(data, std::min(size, kMaxPlaylistBytes - std::min(kMaxPlaylistBytes, text.size())));
-        return true;
-      },
-      nullptr);
-}
-
-int HlsSource::FetchSegment(const std::string& url) {
-  std::string content_type;
-  bool refused = false;
-  int error = Fetch(
-      url,
-      [&](const char* data, std::size_t size) {
-        if (!started_) {
-          started_ = true;
-          if (!handlers_.start(ContentTypeForSegment(content_type, url), kbps_)) {
-            refused = true;
-            Abort();
-            return true;
-          }
-        }
-        return handlers_.data(data, size);
-      },
-      &content_type);
-  return refused ? BASS_ERROR_FILEOPEN : error;
+bool HlsSource::Deliver(const std::string& bytes, const std::string& content_type, bool fresh) {
+  AWC_ASSERT_ON_THREAD(hls_thread_);
+  if (!started_) {
+    started_ = true;
+    if (!handlers_.start(content_type, kbps_)) return false;
+  } else if (fresh) {
+    handlers_.seam(content_type);
+  }
+  {
+    awc::MutexLock lock(mutex_);
+    room_ = false;
+  }
+  if (handlers_.data(bytes.data(), bytes.size())) return true;
+  awc::MutexLock lock(mutex_);
+  while (!aborted_ && !room_) lock.Wait(changed_);
+  return !aborted_;
 }
 
 void HlsSource::Run() {
@@ -149,34 +147,45 @@ void HlsSource::Run() {
   if (!variants.empty()) {
     media_url = variants.front().url;
     kbps_ = variants.front().bandwidth / 1000;
-    error = FetchText(media_url, text);
+    error = Fetch(media_url, kMaxPlaylistBytes, text, nullptr);
   }
   long long next_sequence = -1;
   std::string written_init;
+  std::string bytes;
+  std::string content_type;
   auto last_success = std::chrono::steady_clock::now();
   const auto give_up_after = std::chrono::milliseconds(std::max(retry_ms_, timeout_ms_));
-  while (true) {
+  bool ending = false;
+  while (!ending) {
     HlsMediaPlaylist playlist = error ? HlsMediaPlaylist{} : ParseHlsMedia(text, media_url);
     std::size_t first = 0;
     if (next_sequence < 0 && !playlist.ended && playlist.segments.size() > kLiveStartSegments) {
       first = playlist.segments.size() - kLiveStartSegments;
     }
-    for (std::size_t i = first; i < playlist.segments.size(); ++i) {
+    for (std::size_t i = first; i < playlist.segments.size() && !ending; ++i) {
       const HlsSegment& segment = playlist.segments[i];
       if (segment.sequence < next_sequence) continue;
-      if (!playlist.init_url.empty() && playlist.init_url != written_init) {
-        if (FetchSegment(playlist.init_url) != 0) break;
-        written_init = playlist.init_url;
+      next_sequence = segment.sequence + 1;
+      // The first segment played starts the stream, whatever came before it in the playlist.
+      bool fresh = segment.discontinuity && started_;
+      // After a discontinuity the decoder starts afresh and needs the initialization again.
+      if (fresh) written_init.clear();
+      if (!segment.init_url.empty() && segment.init_url != written_init) {
+        if (Fetch(segment.init_url, kMaxSegmentBytes, bytes, &content_type) != 0) continue;
+        if (!Deliver(bytes, ContentTypeForSegment(content_type, segment.init_url), fresh)) ending = true;
+        written_init = segment.init_url;
+        fresh = false;
       }
       // A segment that fails is skipped, as the live edge moves on without it.
-      if (FetchSegment(segment.url) == 0) last_success = std::chrono::steady_clock::now();
-      next_sequence = segment.sequence + 1;
+      if (ending || Fetch(segment.url, kMaxSegmentBytes, bytes, &content_type) != 0) continue;
+      last_success = std::chrono::steady_clock::now();
+      if (!Deliver(bytes, ContentTypeForSegment(content_type, segment.url), fresh)) ending = true;
     }
     {
       awc::MutexLock lock(mutex_);
       if (aborted_) break;
     }
-    if (playlist.ended && !error) break;
+    if (ending || (playlist.ended && !error)) break;
     if (std::chrono::steady_clock::now() - last_success > give_up_after) {
       error = error ? error : BASS_ERROR_TIMEOUT;
       break;
@@ -184,7 +193,7 @@ void HlsSource::Run() {
     // A live playlist gains a segment every target duration; look again at half of that.
     const double wait_seconds = std::clamp(playlist.target_duration / 2, 0.2, 5.0);
     if (!Sleep(std::chrono::milliseconds(static_cast<long>(wait_seconds * 1000)))) break;
-    error = FetchText(media_url, text);
+    error = Fetch(media_url, kMaxPlaylistBytes, text, nullptr);
   }
   {
     awc::MutexLock lock(mutex_);

@@ -1,6 +1,8 @@
 // HLS stations: a live HLS audio stream made by ffmpeg (MPEG-TS or fragmented MP4 segments),
 // served on 127.0.0.1, directly and behind a master playlist; it plays, its fill level climbs as
-// at the start of any station, and Stop leaves nothing running.
+// at the start of any station, and Stop leaves nothing running. Segments made by ffmpeg at test
+// time, in playlists the test writes, show what real stations add: discontinuities, encrypted
+// segments, titles in ID3 tags.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -26,13 +28,57 @@ using H = AudioTestHarness;
 
 constexpr int kLiveWaitMs = 20000;  // ffmpeg writes its first segments in real time
 
+// An empty folder of the suite's own for name.
+std::string TestFolder(const std::string& name) {
+  const std::string folder = AWC_BINARY_DIR "/test-runtime/audio_fault_tests/" + name;
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  return folder;
+}
+
+// ffmpeg encoding `seconds` of the 440 Hz tone with audio_options into segments of one second,
+// folder/PREFIX0.EXT, folder/PREFIX1.EXT and so on, in format; the count written.
+int MakeSegments(const std::string& folder, const std::string& prefix, const std::string& audio_options,
+                 const std::string& format = "mpegts", const std::string& ext = "ts", int seconds = 6) {
+  const std::string make =
+      "ffmpeg -nostdin -hide_banner -loglevel error -f lavfi -i sine=frequency=440:sample_rate=44100 -t " +
+      std::to_string(seconds) + " " + audio_options + " -f segment -segment_time 1 -segment_format " +
+      format + " " + folder + "/" + prefix + "%d." + ext;
+  if (std::system(make.c_str()) != 0) return 0;
+  int count = 0;
+  while (std::filesystem::exists(folder + "/" + prefix + std::to_string(count) + "." + ext)) ++count;
+  return count;
+}
+
+// Replaces the file whole, as a server publishes a live playlist: a reader sees the old text
+// or the new one. The test server does not serve the temporary name, which starts with a dot.
+void Publish(const std::string& folder, const std::string& name, const std::string& text) {
+  std::ofstream(folder + "/." + name) << text;
+  std::filesystem::rename(folder + "/." + name, folder + "/" + name);
+}
+
+std::string HlsHead(int sequence = 0) {
+  return "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:1\n#EXT-X-MEDIA-SEQUENCE:" +
+         std::to_string(sequence) + "\n";
+}
+
+std::string SegmentLine(const std::string& name) { return "#EXTINF:1.0,\n" + name + "\n"; }
+
+// The samples from the first to the last that is not silent, less the first 0.1 s: the
+// encoder's first frame decodes to near silence (its priming).
+std::vector<std::int16_t> SoundOf(const std::vector<std::int16_t>& samples) {
+  auto loud = [](std::int16_t s) { return std::abs(s) >= 64; };
+  auto first = std::find_if(samples.begin(), samples.end(), loud);
+  auto last = std::find_if(samples.rbegin(), samples.rend(), loud).base();
+  if (last - first <= kSampleRate / 10) return {};
+  return std::vector<std::int16_t>(first + kSampleRate / 10, last);
+}
+
 // ffmpeg writing a live HLS stream of a 440 Hz tone into a folder of its own.
 class LiveHls {
  public:
   LiveHls(const std::string& name, const std::vector<std::string>& segment_options)
-      : folder_(AWC_BINARY_DIR "/test-runtime/audio_fault_tests/" + name) {
-    std::filesystem::remove_all(folder_);
-    std::filesystem::create_directories(folder_);
+      : folder_(TestFolder(name)) {
     std::istringstream command(
         "ffmpeg -nostdin -hide_banner -loglevel error -re -f lavfi -i sine=frequency=440:sample_rate=44100 "
         "-ac 2 -c:a aac -b:a 128k -f hls -hls_time 1 -hls_list_size 6 -hls_flags delete_segments");
@@ -143,26 +189,53 @@ std::string Id3Title(const std::string& title) {
   return "ID3" + std::string{'\x04', '\0', '\0'} + syncsafe(frame.size()) + frame;
 }
 
+// A live stream whose encoder changes across a discontinuity, from AAC at 44.1 kHz in stereo to
+// MP3 at 48 kHz in mono, as when a station's feed switches from one source to another: the
+// decoder starts afresh there and the tone goes on, with no more silence than the new encoder's
+// first frame.
+class HlsDiscontinuityTest : public EngineTest {};
+
+TEST_F(HlsDiscontinuityTest, TheDecoderStartsAfreshWithoutAGap) {
+  const std::string folder = TestFolder("Discontinuity");
+  ASSERT_GE(MakeSegments(folder, "aac", "-ac 2 -ar 44100 -c:a aac -b:a 128k"), 2);
+  ASSERT_GE(MakeSegments(folder, "mp3", "-ac 1 -ar 48000 -c:a libmp3lame -b:a 128k"), 4);
+  FaultServer server;
+  server.AddFolder("/hls", folder);
+  // Three segments, all of which a new listener plays; more follow once it does.
+  std::string playlist = HlsHead() + SegmentLine("aac0.ts") + SegmentLine("aac1.ts") +
+                         "#EXT-X-DISCONTINUITY\n" + SegmentLine("mp30.ts");
+  Publish(folder, "live.m3u8", playlist);
+
+  H::Engine().Play(server.Url("/hls/live.m3u8"));
+  const std::uintmax_t started_at = H::CaptureSize();
+  ASSERT_TRUE(H::PumpUntil([] { return H::Has(kAudioBuffering); }, kWaitMs)) << H::Trace(H::Notices());
+  for (int i = 1; i < 4; ++i) playlist += SegmentLine("mp3" + std::to_string(i) + ".ts");
+  Publish(folder, "live.m3u8", playlist);
+  // Six seconds of sound, then the stream runs dry as a live one whose server stops adding.
+  ASSERT_TRUE(H::PumpUntil([&] { return H::CaptureSize() > started_at + kBytesPerSecond * 7; }, kLiveWaitMs));
+
+  const std::vector<std::int16_t> sound = SoundOf(H::CaptureLeft(started_at));
+  ASSERT_GT(sound.size(), static_cast<std::size_t>(kSampleRate * 5)) << H::Trace(H::Notices());
+  EXPECT_LT(LongestSilenceMs(sound), 50.0);
+  const std::vector<std::int16_t> after_seam(sound.end() - kSampleRate * 2, sound.end());
+  EXPECT_LT(std::abs(FrequencyOf(after_seam) - 440), 15);
+  EXPECT_GT(Rms(after_seam), 1000);
+  EXPECT_FALSE(H::Has(kAudioFailed)) << H::Trace(H::Notices());
+}
+
 class HlsTitleTest : public EngineTest {};
 
 // Packed ADTS segments, each with its own title: every title arrives, in order, and the end of a
 // complete playlist ends the station.
 TEST_F(HlsTitleTest, Id3TitlesOfPackedAudioArriveAsTitleChanges) {
-  const std::string folder = AWC_BINARY_DIR "/test-runtime/audio_fault_tests/PackedAudio";
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
-  const std::string make =
-      "ffmpeg -nostdin -hide_banner -loglevel error -f lavfi -i sine=frequency=440:sample_rate=44100 "
-      "-t 6 -ac 2 -c:a aac -b:a 128k -f segment -segment_time 1 -segment_format adts " +
-      folder + "/raw%d.aac";
-  ASSERT_EQ(std::system(make.c_str()), 0);
-  std::string playlist = "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:1\n#EXT-X-MEDIA-SEQUENCE:0\n";
-  int segments = 0;
-  for (; std::filesystem::exists(folder + "/raw" + std::to_string(segments) + ".aac"); ++segments) {
-    std::ifstream raw(folder + "/raw" + std::to_string(segments) + ".aac", std::ios::binary);
-    std::ofstream segment(folder + "/seg" + std::to_string(segments) + ".aac", std::ios::binary);
-    segment << Id3Title("Song " + std::to_string(segments)) << raw.rdbuf();
-    playlist += "#EXTINF:1.0,\nseg" + std::to_string(segments) + ".aac\n";
+  const std::string folder = TestFolder("PackedAudio");
+  const int segments = MakeSegments(folder, "raw", "-ac 2 -c:a aac -b:a 128k", "adts", "aac");
+  std::string playlist = HlsHead();
+  for (int i = 0; i < segments; ++i) {
+    std::ifstream raw(folder + "/raw" + std::to_string(i) + ".aac", std::ios::binary);
+    std::ofstream segment(folder + "/seg" + std::to_string(i) + ".aac", std::ios::binary);
+    segment << Id3Title("Song " + std::to_string(i)) << raw.rdbuf();
+    playlist += SegmentLine("seg" + std::to_string(i) + ".aac");
   }
   ASSERT_GE(segments, 5);
   std::ofstream(folder + "/packed.m3u8") << playlist << "#EXT-X-ENDLIST\n";
