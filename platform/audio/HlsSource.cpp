@@ -4,8 +4,8 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/audio/Aes128Cbc.h"
 #include "platform/audio/AudioTypes.h"
-#include "platform/audio/Playlist.h"
 
 namespace audio {
 namespace {
@@ -16,6 +16,7 @@ constexpr std::size_t kLiveStartSegments = 3;
 // A segment is held whole before it is handed on; an audio segment is far smaller (ten seconds
 // at 320 kbit/s are 400 KB), and what is longer is cut there.
 constexpr std::size_t kMaxSegmentBytes = 16 * 1024 * 1024;
+constexpr std::size_t kAesKeyBytes = 16;
 
 std::string ContentTypeOf(const std::vector<std::string>& lines) {
   for (const std::string& line : lines) {
@@ -120,6 +121,31 @@ int HlsSource::Fetch(const std::string& url, std::size_t most, std::string& byte
   return outcome->error;
 }
 
+int HlsSource::FetchPlain(const std::string& url, const HlsKey& key, long long sequence, std::string& bytes,
+                          std::string& content_type) {
+  const int error = Fetch(url, kMaxSegmentBytes, bytes, &content_type);
+  if (error || key.method == HlsKey::Method::kNone) return error;
+  auto known = keys_.find(key.url);
+  if (known == keys_.end()) {
+    std::string fetched;
+    // One byte more than a key, to tell a longer answer from one.
+    if (Fetch(key.url, kAesKeyBytes + 1, fetched, nullptr) != 0 || fetched.size() != kAesKeyBytes)
+      return BASS_ERROR_FILEOPEN;
+    known = keys_.emplace(key.url, fetched).first;
+  }
+  std::string iv = key.iv;
+  if (iv.empty()) {
+    iv.assign(kAesKeyBytes, '\0');
+    for (std::size_t at = 0; at < sizeof sequence; ++at)
+      iv[kAesKeyBytes - 1 - at] =
+          static_cast<char>((static_cast<unsigned long long>(sequence) >> (8 * at)) & 0xFF);
+  }
+  std::optional<std::string> plain = DecryptAes128Cbc(bytes, known->second, iv);
+  if (!plain) return BASS_ERROR_FILEFORM;
+  bytes = std::move(*plain);
+  return 0;
+}
+
 bool HlsSource::Deliver(const std::string& bytes, const std::string& content_type, bool fresh) {
   AWC_ASSERT_ON_THREAD(hls_thread_);
   if (!started_) {
@@ -165,19 +191,25 @@ void HlsSource::Run() {
     for (std::size_t i = first; i < playlist.segments.size() && !ending; ++i) {
       const HlsSegment& segment = playlist.segments[i];
       if (segment.sequence < next_sequence) continue;
+      if (segment.key.method == HlsKey::Method::kUnsupported) {
+        error = BASS_ERROR_FILEFORM;
+        ending = true;
+        break;
+      }
       next_sequence = segment.sequence + 1;
       // The first segment played starts the stream, whatever came before it in the playlist.
       bool fresh = segment.discontinuity && started_;
       // After a discontinuity the decoder starts afresh and needs the initialization again.
       if (fresh) written_init.clear();
       if (!segment.init_url.empty() && segment.init_url != written_init) {
-        if (Fetch(segment.init_url, kMaxSegmentBytes, bytes, &content_type) != 0) continue;
+        if (FetchPlain(segment.init_url, segment.key, segment.sequence, bytes, content_type) != 0) continue;
         if (!Deliver(bytes, ContentTypeForSegment(content_type, segment.init_url), fresh)) ending = true;
         written_init = segment.init_url;
         fresh = false;
       }
       // A segment that fails is skipped, as the live edge moves on without it.
-      if (ending || Fetch(segment.url, kMaxSegmentBytes, bytes, &content_type) != 0) continue;
+      if (ending || FetchPlain(segment.url, segment.key, segment.sequence, bytes, content_type) != 0)
+        continue;
       last_success = std::chrono::steady_clock::now();
       if (!Deliver(bytes, ContentTypeForSegment(content_type, segment.url), fresh)) ending = true;
     }

@@ -4,7 +4,11 @@
 // after its initialization section) for the decoder. Where the stream does not continue from
 // one segment to the next (EXT-X-DISCONTINUITY), the sink is told first, so that the decoder
 // starts afresh there as after a reconnect. Every playlist and segment is fetched by an
-// HttpConnection: the same time-outs, TLS checks and http(s)-only rule as a radio stream.
+// HttpConnection: the same time-outs, TLS checks and http(s)-only rule as a radio stream, and so
+// is every key of segments encrypted with AES-128 (EXT-X-KEY), fetched once for each address. A
+// segment whose key cannot be fetched, or does not decrypt it, fails as one that cannot be
+// fetched; a stream encrypted in a way this source cannot decrypt (SAMPLE-AES and the like) fails
+// with BASS_ERROR_FILEFORM. Neither reaches the decoder.
 //
 // Segments are fetched whole before they are handed on, so that a fetch is never held up by a
 // full buffer; the HLS thread waits for room between segments instead.
@@ -19,11 +23,13 @@
 
 #include <condition_variable>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
 #include "core/ThreadSafety.h"
 #include "platform/audio/HttpConnection.h"
+#include "platform/audio/Playlist.h"
 
 namespace audio {
 
@@ -59,6 +65,10 @@ class HlsSource : public std::enable_shared_from_this<HlsSource> {
   // it came with; returns 0 or a BASS_ERROR_ code.
   int Fetch(const std::string& url, std::size_t most, std::string& bytes, std::string* content_type)
       AWC_EXCLUDES(mutex_);
+  // Fetches url whole and decrypted as key says (sequence: the segment's media sequence number);
+  // returns 0 or a BASS_ERROR_ code.
+  int FetchPlain(const std::string& url, const HlsKey& key, long long sequence, std::string& bytes,
+                 std::string& content_type);
   // Hands bytes to the sink, after a seam when fresh; false once the source is to end.
   bool Deliver(const std::string& bytes, const std::string& content_type, bool fresh) AWC_EXCLUDES(mutex_);
   // Waits for the time or Abort; false once aborted.
@@ -73,6 +83,7 @@ class HlsSource : public std::enable_shared_from_this<HlsSource> {
   // The HLS thread's.
   bool started_ = false;
   long kbps_ = 0;
+  std::map<std::string, std::string> keys_;  // by address
 
   // Shared by the HLS thread and the callers of Resume and Abort.
   awc::Mutex mutex_;

@@ -9,9 +9,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <ostream>
@@ -222,6 +224,122 @@ TEST_F(HlsDiscontinuityTest, TheDecoderStartsAfreshWithoutAGap) {
   EXPECT_GT(Rms(after_seam), 1000);
   EXPECT_FALSE(H::Has(kAudioFailed)) << H::Trace(H::Notices());
 }
+
+// Segments encrypted with AES-128, played as a station would serve them, and the ways such a
+// stream goes wrong: each that fails, fails without a sound. The key is the folder's key.bin.
+constexpr char kKey[] = "0123456789abcdef";
+
+// ffmpeg's own HLS muxer encrypting, with the IV given in the playlist; the playlist's text.
+std::string FfmpegEncrypted(const std::string& folder) {
+  std::ofstream(folder + "/keyinfo") << "key.bin\n"
+                                     << folder << "/key.bin\n00112233445566778899aabbccddeeff\n";
+  const std::string make =
+      "ffmpeg -nostdin -hide_banner -loglevel error -f lavfi -i sine=frequency=440:sample_rate=44100 -t 4 "
+      "-ac 2 -c:a aac -b:a 128k -f hls -hls_time 1 -hls_playlist_type vod -hls_key_info_file " +
+      folder + "/keyinfo -hls_segment_filename " + folder + "/enc%d.ts " + folder + "/enc.m3u8";
+  if (std::system(make.c_str()) != 0) return "";
+  std::ifstream in(folder + "/enc.m3u8");
+  return std::string{std::istreambuf_iterator<char>(in), {}};
+}
+
+std::string Hex(const std::string& bytes) {
+  std::string hex;
+  char digits[3];
+  for (unsigned char byte : bytes) {
+    std::snprintf(digits, sizeof digits, "%02x", byte);
+    hex += digits;
+  }
+  return hex;
+}
+
+// Segments encrypted by openssl with their media sequence numbers (from 5) as IVs, which the
+// playlist leaves out, as ffmpeg's muxer does not.
+std::string OpensslEncrypted(const std::string& folder) {
+  const int count = MakeSegments(folder, "plain", "-ac 2 -c:a aac -b:a 128k", "mpegts", "ts", 4);
+  std::string playlist = HlsHead(5) + "#EXT-X-KEY:METHOD=AES-128,URI=\"key.bin\"\n";
+  for (int i = 0; i < count; ++i) {
+    char iv[33];
+    std::snprintf(iv, sizeof iv, "%032x", 5 + i);
+    const std::string encrypt = "openssl enc -aes-128-cbc -K " + Hex(kKey) + " -iv " + iv + " -in " + folder +
+                                "/plain" + std::to_string(i) + ".ts -out " + folder + "/enc" +
+                                std::to_string(i) + ".ts";
+    if (std::system(encrypt.c_str()) != 0) return "";
+    playlist += SegmentLine("enc" + std::to_string(i) + ".ts");
+  }
+  return playlist + "#EXT-X-ENDLIST\n";
+}
+
+struct KeyCase {
+  const char* name;
+  std::string (*make)(const std::string& folder);
+  // What the station does to the playlist and to its key.
+  std::function<void(std::string& playlist, std::string& key)> change;
+  bool plays;
+};
+void PrintTo(const KeyCase& value, std::ostream* out) { *out << value.name; }
+
+class HlsKeyTest : public EngineTest, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(HlsKeyTest, EncryptedSegmentsPlayOrFailSilently) {
+  const KeyCase& key_case = GetParam();
+  const std::string folder = TestFolder(std::string("Key") + key_case.name);
+  std::string key = kKey;
+  std::ofstream(folder + "/key.bin", std::ios::binary) << key;
+  std::string playlist = key_case.make(folder);
+  ASSERT_NE(playlist.find("METHOD=AES-128"), std::string::npos) << playlist;
+  key_case.change(playlist, key);
+  std::ofstream(folder + "/station.m3u8") << playlist;
+  std::ofstream(folder + "/key.bin", std::ios::binary) << key;
+  FaultServer server;
+  server.AddFolder("/hls", folder);
+
+  H::Engine().Play(server.Url("/hls/station.m3u8"));
+  const std::uintmax_t started_at = H::CaptureSize();
+  // The playlist is complete: a stream that plays ends after its last segment.
+  ASSERT_TRUE(H::PumpUntil([] { return H::Has(kAudioFailed); }, kLiveWaitMs)) << H::Trace(H::Notices());
+  const std::vector<std::int16_t> sound = SoundOf(H::CaptureLeft(started_at));
+  if (!key_case.plays) {
+    EXPECT_TRUE(sound.empty()) << "heard " << sound.size() << " samples at RMS " << Rms(sound);
+    return;
+  }
+  ASSERT_GT(sound.size(), static_cast<std::size_t>(kSampleRate * 3)) << H::Trace(H::Notices());
+  EXPECT_LT(std::abs(FrequencyOf(sound) - 440), 15);
+  EXPECT_LT(LongestSilenceMs(sound), 5.0);
+}
+
+// Replaces the first `from` in text with `to`, which must be there.
+void ReplaceIn(std::string& text, const std::string& from, const std::string& to) {
+  const std::size_t at = text.find(from);
+  if (at == std::string::npos) {
+    ADD_FAILURE() << "no " << from << " in " << text;
+    return;
+  }
+  text.replace(at, from.size(), to);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Aes128, HlsKeyTest,
+    ::testing::Values(
+        KeyCase{"IvGiven", FfmpegEncrypted, [](std::string&, std::string&) {}, true},
+        KeyCase{"SequenceNumberAsIv", OpensslEncrypted, [](std::string&, std::string&) {}, true},
+        // The last two segments plain, as the same encoder made them.
+        KeyCase{"NoneSwitchesBack", OpensslEncrypted,
+                [](std::string& playlist, std::string&) {
+                  ReplaceIn(playlist, "#EXTINF:1.0,\nenc2.ts\n#EXTINF:1.0,\nenc3.ts",
+                            "#EXT-X-KEY:METHOD=NONE\n#EXTINF:1.0,\nplain2.ts\n#EXTINF:1.0,\nplain3.ts");
+                },
+                true},
+        KeyCase{"KeyNotFound", FfmpegEncrypted,
+                [](std::string& playlist, std::string&) { ReplaceIn(playlist, "key.bin", "gone.bin"); },
+                false},
+        KeyCase{"WrongKey", FfmpegEncrypted, [](std::string&, std::string& key) { key = "fedcba9876543210"; },
+                false},
+        KeyCase{"SampleAes", FfmpegEncrypted,
+                [](std::string& playlist, std::string&) {
+                  ReplaceIn(playlist, "METHOD=AES-128", "METHOD=SAMPLE-AES");
+                },
+                false}),
+    [](const ::testing::TestParamInfo<KeyCase>& param) { return std::string(param.param.name); });
 
 class HlsTitleTest : public EngineTest {};
 
