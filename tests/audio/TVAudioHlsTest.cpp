@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <sstream>
@@ -180,16 +181,118 @@ INSTANTIATE_TEST_SUITE_P(
                       HlsCase{"BehindAMasterPlaylist", {}, true}),
     [](const ::testing::TestParamInfo<HlsCase>& param) { return std::string(param.param.name); });
 
-// An ID3v2.4 tag holding only a title, as HLS packed audio puts in front of each segment.
-std::string Id3Title(const std::string& title) {
+// An ID3v2.4 tag of UTF-8 text frames, each an ID and its text (for TXXX, its description, a
+// NUL and its value).
+std::string Id3Tag(const std::vector<std::pair<std::string, std::string>>& frames) {
   auto syncsafe = [](std::size_t n) {
     return std::string{static_cast<char>((n >> 21) & 0x7F), static_cast<char>((n >> 14) & 0x7F),
                        static_cast<char>((n >> 7) & 0x7F), static_cast<char>(n & 0x7F)};
   };
-  const std::string text = '\x03' + title;  // UTF-8
-  const std::string frame = "TIT2" + syncsafe(text.size()) + std::string(2, '\0') + text;
-  return "ID3" + std::string{'\x04', '\0', '\0'} + syncsafe(frame.size()) + frame;
+  std::string body;
+  for (const auto& [id, text] : frames)
+    body += id + syncsafe(text.size() + 1) + std::string(2, '\0') + '\x03' + text;
+  return "ID3" + std::string{'\x04', '\0', '\0'} + syncsafe(body.size()) + body;
 }
+
+// MPEG-TS as HLS packagers write it, for what ffmpeg does not mux: ADTS audio (stream type 0x0F)
+// beside timed ID3 (stream type 0x15, with the metadata descriptor naming ID3), a PAT and a PMT
+// in front of each segment. One writer for a stream's segments, so that continuity counters and
+// timestamps run on from one to the next.
+class TsWriter {
+ public:
+  // One segment: tag at the time of the segment's first frame, then the frames of adts.
+  std::string Segment(const std::string& adts, const std::string& tag) {
+    std::string out =
+        Packets(0, Section(0x00, std::string("\x00\x01\xF0\x00", 4)));  // program 1: PMT PID 0x1000
+    const std::string descriptor = std::string("\x26\x0D\xFF\xFFID3 \xFFID3 \x00\x0F", 15);
+    out += Packets(kPmtPid, Section(0x02, std::string("\xE1\x01\xF0\x00", 4) +          // PCR PID
+                                              std::string("\x0F\xE1\x01\xF0\x00", 5) +  // audio
+                                              std::string("\x15\xE1\x02\xF0", 4) + '\x0F' + descriptor));
+    out += Packets(kId3Pid, Pes('\xBD', tag));
+    for (std::size_t at = 0; at + 6 < adts.size();) {
+      const std::size_t length = (static_cast<std::size_t>(adts[at + 3] & 0x03) << 11) |
+                                 (static_cast<std::size_t>(static_cast<unsigned char>(adts[at + 4])) << 3) |
+                                 (static_cast<unsigned char>(adts[at + 5]) >> 5);
+      if (length == 0) break;
+      out += Packets(kAudioPid, Pes('\xC0', adts.substr(at, length)));
+      pts_ += 1024 * 90000 / kSampleRate;
+      at += length;
+    }
+    return out;
+  }
+
+ private:
+  static constexpr int kPmtPid = 0x1000;
+  static constexpr int kAudioPid = 0x101;
+  static constexpr int kId3Pid = 0x102;
+
+  // A PSI section: table id, length, table id extension 1, version 0, current, section 0 of 0,
+  // body, CRC-32/MPEG-2.
+  static std::string Section(char table, const std::string& body) {
+    const std::size_t length = body.size() + 9;
+    std::string section = std::string{table,
+                                      static_cast<char>(0xB0 | (length >> 8)),
+                                      static_cast<char>(length & 0xFF),
+                                      '\x00',
+                                      '\x01',
+                                      '\xC1',
+                                      '\x00',
+                                      '\x00'} +
+                          body;
+    std::uint32_t crc = 0xFFFFFFFF;
+    for (unsigned char byte : section) {
+      crc ^= static_cast<std::uint32_t>(byte) << 24;
+      for (int bit = 0; bit < 8; ++bit) crc = crc & 0x80000000 ? (crc << 1) ^ 0x04C11DB7 : crc << 1;
+    }
+    for (int shift = 24; shift >= 0; shift -= 8) section += static_cast<char>((crc >> shift) & 0xFF);
+    return '\0' + section;  // the pointer field
+  }
+
+  std::string Pes(char stream_id, const std::string& data) const {
+    const std::uint64_t t = pts_;
+    const std::string header{'\x80',
+                             '\x80',
+                             '\x05',
+                             static_cast<char>(0x21 | ((t >> 29) & 0x0E)),
+                             static_cast<char>((t >> 22) & 0xFF),
+                             static_cast<char>(((t >> 14) & 0xFE) | 1),
+                             static_cast<char>((t >> 7) & 0xFF),
+                             static_cast<char>(((t << 1) & 0xFE) | 1)};
+    const std::size_t length = header.size() + data.size();
+    return std::string{'\0',
+                       '\0',
+                       '\x01',
+                       stream_id,
+                       static_cast<char>(length >> 8),
+                       static_cast<char>(length & 0xFF)} +
+           header + data;
+  }
+
+  // payload in 188-byte packets on pid, the last one filled out with an adaptation field.
+  std::string Packets(int pid, std::string payload) {
+    std::string out;
+    for (bool first = true; first || !payload.empty(); first = false) {
+      const std::string chunk = payload.substr(0, 184);
+      payload.erase(0, chunk.size());
+      const int counter = counters_[pid]++ & 0x0F;
+      out += std::string{'\x47', static_cast<char>((first ? 0x40 : 0) | (pid >> 8)),
+                         static_cast<char>(pid & 0xFF)};
+      const std::size_t stuffing = 184 - chunk.size();
+      if (stuffing == 0) {
+        out += static_cast<char>(0x10 | counter);
+      } else {
+        out += static_cast<char>(0x30 | counter);
+        out += static_cast<char>(stuffing - 1);
+        if (stuffing > 1) out += '\0' + std::string(stuffing - 2, '\xFF');
+      }
+      out += chunk;
+    }
+    return out;
+  }
+
+  std::map<int, int> counters_;
+  std::uint64_t pts_ = 90000;
+};
 
 // A live stream whose encoder changes across a discontinuity, from AAC at 44.1 kHz in stereo to
 // MP3 at 48 kHz in mono, as when a station's feed switches from one source to another: the
@@ -352,7 +455,7 @@ TEST_F(HlsTitleTest, Id3TitlesOfPackedAudioArriveAsTitleChanges) {
   for (int i = 0; i < segments; ++i) {
     std::ifstream raw(folder + "/raw" + std::to_string(i) + ".aac", std::ios::binary);
     std::ofstream segment(folder + "/seg" + std::to_string(i) + ".aac", std::ios::binary);
-    segment << Id3Title("Song " + std::to_string(i)) << raw.rdbuf();
+    segment << Id3Tag({{"TIT2", "Song " + std::to_string(i)}}) << raw.rdbuf();
     playlist += SegmentLine("seg" + std::to_string(i) + ".aac");
   }
   ASSERT_GE(segments, 5);
@@ -365,6 +468,39 @@ TEST_F(HlsTitleTest, Id3TitlesOfPackedAudioArriveAsTitleChanges) {
   std::string titles;
   for (int i = 0; i < segments; ++i) titles += " 7[Song " + std::to_string(i) + "]";
   EXPECT_EQ(H::Trace(H::Notices()), "0 2+" + titles + " 1");
+}
+
+// Timed ID3 beside the audio in MPEG-TS segments, the frames stations use: each new title
+// arrives in order, and one repeated in the next segment is not news.
+TEST_F(HlsTitleTest, TimedId3InTransportStreamsArrivesAsTitleChanges) {
+  const std::string folder = TestFolder("TimedId3");
+  ASSERT_GE(MakeSegments(folder, "raw", "-ac 2 -c:a aac -b:a 128k", "adts", "aac", 4), 4);
+  const std::string tags[] = {
+      Id3Tag({{"TIT2", "Song 0"}}),
+      Id3Tag({{"TPE1", "Band"}, {"TIT2", "Song 1"}}),
+      Id3Tag({{"TXXX", std::string("StreamTitle") + '\0' + "Band - Song 2"}}),
+      Id3Tag({{"TXXX", std::string("StreamTitle") + '\0' + "Band - Song 2"}}),
+  };
+  TsWriter writer;
+  std::string playlist = HlsHead();
+  for (std::size_t i = 0; i < std::size(tags); ++i) {
+    std::ifstream raw(folder + "/raw" + std::to_string(i) + ".aac", std::ios::binary);
+    const std::string adts{std::istreambuf_iterator<char>(raw), {}};
+    std::ofstream(folder + "/seg" + std::to_string(i) + ".ts", std::ios::binary)
+        << writer.Segment(adts, tags[i]);
+    playlist += SegmentLine("seg" + std::to_string(i) + ".ts");
+  }
+  std::ofstream(folder + "/station.m3u8") << playlist << "#EXT-X-ENDLIST\n";
+  FaultServer server;
+  server.AddFolder("/hls", folder);
+
+  H::Engine().Play(server.Url("/hls/station.m3u8"));
+  const std::uintmax_t started_at = H::CaptureSize();
+  ASSERT_TRUE(H::PumpUntil([] { return H::Has(kAudioFailed); }, kLiveWaitMs)) << H::Trace(H::Notices());
+  EXPECT_EQ(H::Trace(H::Notices()), "0 2+ 7[Song 0] 7[Band - Song 1] 7[Band - Song 2] 1");
+  const std::vector<std::int16_t> sound = SoundOf(H::CaptureLeft(started_at));
+  EXPECT_LT(std::abs(FrequencyOf(sound) - 440), 15);
+  EXPECT_LT(LongestSilenceMs(sound), 5.0);
 }
 
 }  // namespace
