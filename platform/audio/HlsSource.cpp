@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include "platform/audio/Aes128Cbc.h"
 #include "platform/audio/AudioTypes.h"
+#include "platform/audio/HlsVariantChoice.h"
 
 namespace audio {
 namespace {
@@ -122,8 +124,10 @@ int HlsSource::Fetch(const std::string& url, std::size_t most, std::string& byte
 }
 
 int HlsSource::FetchPlain(const std::string& url, const HlsKey& key, long long sequence, std::string& bytes,
-                          std::string& content_type) {
+                          std::string& content_type, double* seconds) {
+  const auto start = std::chrono::steady_clock::now();
   const int error = Fetch(url, kMaxSegmentBytes, bytes, &content_type);
+  if (seconds) *seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (error || key.method == HlsKey::Method::kNone) return error;
   auto known = keys_.find(key.url);
   if (known == keys_.end()) {
@@ -170,15 +174,22 @@ void HlsSource::Run() {
   std::string text = first_playlist_;
   int error = 0;
   const std::vector<HlsVariant> variants = HlsVariants(text, address_);
+  std::optional<HlsVariantChoice> choice;
   if (!variants.empty()) {
-    media_url = variants.front().url;
-    kbps_ = variants.front().bandwidth / 1000;
+    std::vector<long> bandwidths;
+    for (const HlsVariant& variant : variants) bandwidths.push_back(variant.bandwidth);
+    choice.emplace(std::move(bandwidths));
+    media_url = variants[choice->Current()].url;
+    kbps_ = variants[choice->Current()].bandwidth / 1000;
     error = Fetch(media_url, kMaxPlaylistBytes, text, nullptr);
   }
   long long next_sequence = -1;
   std::string written_init;
   std::string bytes;
   std::string content_type;
+  // The next segment handed on does not continue the last one: after a discontinuity, also when
+  // the segment right after it failed, and after a switch of variant.
+  bool seam_due = false;
   auto last_success = std::chrono::steady_clock::now();
   const auto give_up_after = std::chrono::milliseconds(std::max(retry_ms_, timeout_ms_));
   bool ending = false;
@@ -188,8 +199,11 @@ void HlsSource::Run() {
     if (next_sequence < 0 && !playlist.ended && playlist.segments.size() > kLiveStartSegments) {
       first = playlist.segments.size() - kLiveStartSegments;
     }
-    for (std::size_t i = first; i < playlist.segments.size() && !ending; ++i) {
+    bool switched = false;
+    for (std::size_t i = first; i < playlist.segments.size() && !ending && !switched; ++i) {
       const HlsSegment& segment = playlist.segments[i];
+      // The variants of a stream number their segments alike, so that a switch goes on from the
+      // same place.
       if (segment.sequence < next_sequence) continue;
       if (segment.key.method == HlsKey::Method::kUnsupported) {
         error = BASS_ERROR_FILEFORM;
@@ -198,20 +212,32 @@ void HlsSource::Run() {
       }
       next_sequence = segment.sequence + 1;
       // The first segment played starts the stream, whatever came before it in the playlist.
-      bool fresh = segment.discontinuity && started_;
-      // After a discontinuity the decoder starts afresh and needs the initialization again.
-      if (fresh) written_init.clear();
+      seam_due = (seam_due || segment.discontinuity) && started_;
+      // After a seam the decoder starts afresh and needs the initialization again.
+      if (seam_due) written_init.clear();
       if (!segment.init_url.empty() && segment.init_url != written_init) {
-        if (FetchPlain(segment.init_url, segment.key, segment.sequence, bytes, content_type) != 0) continue;
-        if (!Deliver(bytes, ContentTypeForSegment(content_type, segment.init_url), fresh)) ending = true;
+        if (FetchPlain(segment.init_url, segment.key, segment.sequence, bytes, content_type, nullptr) != 0)
+          continue;
+        if (!Deliver(bytes, ContentTypeForSegment(content_type, segment.init_url), seam_due)) ending = true;
         written_init = segment.init_url;
-        fresh = false;
+        seam_due = false;
       }
       // A segment that fails is skipped, as the live edge moves on without it.
-      if (ending || FetchPlain(segment.url, segment.key, segment.sequence, bytes, content_type) != 0)
+      double seconds = 0;
+      if (ending ||
+          FetchPlain(segment.url, segment.key, segment.sequence, bytes, content_type, &seconds) != 0)
         continue;
       last_success = std::chrono::steady_clock::now();
-      if (!Deliver(bytes, ContentTypeForSegment(content_type, segment.url), fresh)) ending = true;
+      if (!Deliver(bytes, ContentTypeForSegment(content_type, segment.url), seam_due)) ending = true;
+      seam_due = false;
+      if (choice) {
+        const std::size_t before = choice->Current();
+        const std::size_t now = choice->OnFetch(bytes.size(), seconds);
+        if (now != before) {
+          media_url = variants[now].url;
+          switched = seam_due = true;
+        }
+      }
     }
     {
       awc::MutexLock lock(mutex_);
@@ -222,9 +248,10 @@ void HlsSource::Run() {
       error = error ? error : BASS_ERROR_TIMEOUT;
       break;
     }
-    // A live playlist gains a segment every target duration; look again at half of that.
+    // A live playlist gains a segment every target duration; look again at half of that. The
+    // playlist of a variant just switched to is read at once.
     const double wait_seconds = std::clamp(playlist.target_duration / 2, 0.2, 5.0);
-    if (!Sleep(std::chrono::milliseconds(static_cast<long>(wait_seconds * 1000)))) break;
+    if (!switched && !Sleep(std::chrono::milliseconds(static_cast<long>(wait_seconds * 1000)))) break;
     error = Fetch(media_url, kMaxPlaylistBytes, text, nullptr);
   }
   {

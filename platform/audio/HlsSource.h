@@ -1,17 +1,21 @@
-// The download side of an HLS stream: reads the playlists (a master playlist's first variant,
-// then its media playlist, reloaded while the stream is live) and hands every segment, whole and
-// in order, to a sink, so that they make one continuous stream (MPEG-TS, ADTS, or fragmented MP4
-// after its initialization section) for the decoder. Where the stream does not continue from
-// one segment to the next (EXT-X-DISCONTINUITY), the sink is told first, so that the decoder
-// starts afresh there as after a reconnect. Every playlist and segment is fetched by an
-// HttpConnection: the same time-outs, TLS checks and http(s)-only rule as a radio stream, and so
-// is every key of segments encrypted with AES-128 (EXT-X-KEY), fetched once for each address. A
-// segment whose key cannot be fetched, or does not decrypt it, fails as one that cannot be
-// fetched; a stream encrypted in a way this source cannot decrypt (SAMPLE-AES and the like) fails
-// with BASS_ERROR_FILEFORM. Neither reaches the decoder.
+// The download side of an HLS stream: reads the playlists (a master playlist, then the media
+// playlist of the variant chosen, reloaded while the stream is live) and hands every segment,
+// whole and in order, to a sink, so that they make one continuous stream (MPEG-TS, ADTS, or
+// fragmented MP4 after its initialization section) for the decoder. Where the stream does not
+// continue from one segment to the next (EXT-X-DISCONTINUITY), the sink is told first, so that
+// the decoder starts afresh there as after a reconnect.
 //
+// Of a master playlist's variants, the first is fetched first, then the one that the rate of
+// the segment downloads carries (HlsVariantChoice); a switch of variant is a seam as well.
 // Segments are fetched whole before they are handed on, so that a fetch is never held up by a
-// full buffer; the HLS thread waits for room between segments instead.
+// full buffer and its time measures the link alone; the HLS thread waits for room between
+// segments instead.
+//
+// Every playlist and segment is fetched by an HttpConnection: the same time-outs, TLS checks and
+// http(s)-only rule as a radio stream, and so is every key of segments encrypted with AES-128
+// (EXT-X-KEY), fetched once for each address. A segment whose key cannot be fetched, or does not
+// decrypt it, fails as one that cannot be fetched; a stream encrypted in a way this source cannot
+// decrypt (SAMPLE-AES and the like) fails with BASS_ERROR_FILEFORM. Neither reaches the decoder.
 //
 // Start runs the source on a detached thread of its own, so that neither Abort nor the owner's
 // letting go ever waits for the network. The thread holds this source (shared_from_this) and
@@ -65,10 +69,10 @@ class HlsSource : public std::enable_shared_from_this<HlsSource> {
   // it came with; returns 0 or a BASS_ERROR_ code.
   int Fetch(const std::string& url, std::size_t most, std::string& bytes, std::string* content_type)
       AWC_EXCLUDES(mutex_);
-  // Fetches url whole and decrypted as key says (sequence: the segment's media sequence number);
-  // returns 0 or a BASS_ERROR_ code.
+  // Fetches url whole and decrypted as key says (sequence: the segment's media sequence number),
+  // and the seconds the fetch of url took, when asked; returns 0 or a BASS_ERROR_ code.
   int FetchPlain(const std::string& url, const HlsKey& key, long long sequence, std::string& bytes,
-                 std::string& content_type);
+                 std::string& content_type, double* seconds);
   // Hands bytes to the sink, after a seam when fresh; false once the source is to end.
   bool Deliver(const std::string& bytes, const std::string& content_type, bool fresh) AWC_EXCLUDES(mutex_);
   // Waits for the time or Abort; false once aborted.

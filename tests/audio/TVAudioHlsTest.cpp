@@ -181,6 +181,43 @@ INSTANTIATE_TEST_SUITE_P(
                       HlsCase{"BehindAMasterPlaylist", {}, true}),
     [](const ::testing::TestParamInfo<HlsCase>& param) { return std::string(param.param.name); });
 
+// Two live variants of one station, 192 and 32 kbit/s, the higher listed first: over a link
+// thinner than the first, the stream moves down to the second, and back up once the link
+// recovers, playing on.
+class HlsVariantTest : public EngineTest {};
+
+TEST_F(HlsVariantTest, MovesDownOnAThinLinkAndBackUp) {
+  LiveHls high("VariantHigh", {"-b:a", "192k"});
+  LiveHls low("VariantLow", {"-b:a", "32k"});
+  FaultServer server;
+  server.AddFolder("/high", high.Folder());
+  server.AddFolder("/low", low.Folder());
+  server.AddFile("/master.m3u8", "application/vnd.apple.mpegurl",
+                 "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=200000\nhigh/live.m3u8\n"
+                 "#EXT-X-STREAM-INF:BANDWIDTH=40000\nlow/live.m3u8\n");
+  ASSERT_TRUE(H::PumpUntil([&] { return high.HasSegments(3) && low.HasSegments(3); }, kLiveWaitMs))
+      << "ffmpeg wrote no live playlists";
+  auto segments = [&](const char* variant) { return server.Requests(variant, ".ts"); };
+
+  H::Engine().Play(server.Url("/master.m3u8"));
+  ASSERT_TRUE(H::PumpUntil([&] { return segments("/high/") >= 4; }, kLiveWaitMs)) << H::Trace(H::Notices());
+  EXPECT_EQ(segments("/low/"), 0);
+  // 96 kbit/s: half of what the first variant needs, three times what the second does.
+  server.LimitRate(12000);
+  ASSERT_TRUE(H::PumpUntil([&] { return segments("/low/") >= 3; }, kLiveWaitMs)) << H::Trace(H::Notices());
+  server.LimitRate(0);
+  const int high_before = segments("/high/");
+  ASSERT_TRUE(H::PumpUntil([&] { return segments("/high/") > high_before; }, kLiveWaitMs))
+      << H::Trace(H::Notices());
+
+  const std::uintmax_t back_up_at = H::CaptureSize();
+  ASSERT_TRUE(H::PumpUntil([&] { return H::CaptureSize() > back_up_at + kBytesPerSecond * 2; }, kLiveWaitMs));
+  const std::vector<std::int16_t> heard = H::CaptureLeft(back_up_at);
+  EXPECT_LT(std::abs(FrequencyOf(heard) - 440), 15);
+  EXPECT_GT(Rms(heard), 1000);
+  EXPECT_FALSE(H::Has(kAudioFailed)) << H::Trace(H::Notices());
+}
+
 // An ID3v2.4 tag of UTF-8 text frames, each an ID and its text (for TXXX, its description, a
 // NUL and its value).
 std::string Id3Tag(const std::vector<std::pair<std::string, std::string>>& frames) {
