@@ -8,6 +8,8 @@ packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libcurl4-openssl-dev libsqlite3-dev libcpp-httplib-dev
+  libssl-dev  # libcrypto: the decryption of encrypted HLS segments
+  openssl     # encrypts the HLS segments of the radio tests
   qt6-base-dev libqt6opengl6-dev qt6-webengine-dev libgl-dev
   libmpv-dev libavformat-dev libavcodec-dev libswresample-dev libavutil-dev libsdl2-dev
   icecast2 ffmpeg xvfb xauth dbus sox mpv pulseaudio pulseaudio-utils

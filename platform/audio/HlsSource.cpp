@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <thread>
 
+#include "platform/audio/Aes128Cbc.h"
 #include "platform/audio/AudioTypes.h"
-#include "platform/audio/Playlist.h"
+#include "platform/audio/HlsVariantChoice.h"
 
 namespace audio {
 namespace {
@@ -13,6 +15,10 @@ namespace {
 // A live stream starts this many segments before the newest, which fills the buffer at once
 // and still leaves the server room to publish the next one.
 constexpr std::size_t kLiveStartSegments = 3;
+// A segment is held whole before it is handed on; an audio segment is far smaller (ten seconds
+// at 320 kbit/s are 400 KB), and what is longer is cut there.
+constexpr std::size_t kMaxSegmentBytes = 16 * 1024 * 1024;
+constexpr std::size_t kAesKeyBytes = 16;
 
 std::string ContentTypeOf(const std::vector<std::string>& lines) {
   for (const std::string& line : lines) {
@@ -54,7 +60,8 @@ void HlsSource::Start(Handlers handlers) {
 
 void HlsSource::Resume() {
   awc::MutexLock lock(mutex_);
-  if (current_) current_->Resume();
+  room_ = true;
+  changed_.notify_all();
 }
 
 void HlsSource::Abort() {
@@ -73,10 +80,13 @@ bool HlsSource::Sleep(std::chrono::milliseconds time) {
   return !aborted_;
 }
 
-int HlsSource::Fetch(const std::string& url, HttpConnection::BodyHandler body, std::string* content_type) {
+int HlsSource::Fetch(const std::string& url, std::size_t most, std::string& bytes,
+                     std::string* content_type) {
   AWC_ASSERT_ON_THREAD(hls_thread_);
+  bytes.clear();
   auto connection = std::make_shared<HttpConnection>(url, timeout_ms_);
-  // Set on the connection's thread.
+  // Set on the connection's thread, which the HLS thread waits for; the body and the
+  // Content-Type are written there too, before the end that this thread waits for.
   struct Outcome {
     awc::Mutex mutex;
     std::condition_variable changed;
@@ -95,7 +105,11 @@ int HlsSource::Fetch(const std::string& url, HttpConnection::BodyHandler body, s
             if (content_type) *content_type = ContentTypeOf(lines);
             return true;
           },
-      .body = std::move(body),
+      .body =
+          [&bytes, most](const char* data, std::size_t size) {
+            bytes.append(data, std::min(size, most - std::min(most, bytes.size())));
+            return true;
+          },
       .end =
           [outcome](int error) {
             awc::MutexLock lock(outcome->mutex);
@@ -109,35 +123,49 @@ int HlsSource::Fetch(const std::string& url, HttpConnection::BodyHandler body, s
   return outcome->error;
 }
 
-int HlsSource::FetchText(const std::string& url, std::string& text) {
-  text.clear();
-  return Fetch(
-      url,
-      [&text](const char* data, std::size_t size) {
-        text.append(data, std::min(size, kMaxPlaylistBytes - std::min(kMaxPlaylistBytes, text.size())));
-        return true;
-      },
-      nullptr);
+int HlsSource::FetchPlain(const std::string& url, const HlsKey& key, long long sequence, std::string& bytes,
+                          std::string& content_type, double* seconds) {
+  const auto start = std::chrono::steady_clock::now();
+  const int error = Fetch(url, kMaxSegmentBytes, bytes, &content_type);
+  if (seconds) *seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (error || key.method == HlsKey::Method::kNone) return error;
+  auto known = keys_.find(key.url);
+  if (known == keys_.end()) {
+    std::string fetched;
+    // One byte more than a key, to tell a longer answer from one.
+    if (Fetch(key.url, kAesKeyBytes + 1, fetched, nullptr) != 0 || fetched.size() != kAesKeyBytes)
+      return BASS_ERROR_FILEOPEN;
+    known = keys_.emplace(key.url, fetched).first;
+  }
+  std::string iv = key.iv;
+  if (iv.empty()) {
+    iv.assign(kAesKeyBytes, '\0');
+    for (std::size_t at = 0; at < sizeof sequence; ++at)
+      iv[kAesKeyBytes - 1 - at] =
+          static_cast<char>((static_cast<unsigned long long>(sequence) >> (8 * at)) & 0xFF);
+  }
+  std::optional<std::string> plain = DecryptAes128Cbc(bytes, known->second, iv);
+  if (!plain) return BASS_ERROR_FILEFORM;
+  bytes = std::move(*plain);
+  return 0;
 }
 
-int HlsSource::FetchSegment(const std::string& url) {
-  std::string content_type;
-  bool refused = false;
-  int error = Fetch(
-      url,
-      [&](const char* data, std::size_t size) {
-        if (!started_) {
-          started_ = true;
-          if (!handlers_.start(ContentTypeForSegment(content_type, url), kbps_)) {
-            refused = true;
-            Abort();
-            return true;
-          }
-        }
-        return handlers_.data(data, size);
-      },
-      &content_type);
-  return refused ? BASS_ERROR_FILEOPEN : error;
+bool HlsSource::Deliver(const std::string& bytes, const std::string& content_type, bool fresh) {
+  AWC_ASSERT_ON_THREAD(hls_thread_);
+  if (!started_) {
+    started_ = true;
+    if (!handlers_.start(content_type, kbps_)) return false;
+  } else if (fresh) {
+    handlers_.seam(content_type);
+  }
+  {
+    awc::MutexLock lock(mutex_);
+    room_ = false;
+  }
+  if (handlers_.data(bytes.data(), bytes.size())) return true;
+  awc::MutexLock lock(mutex_);
+  while (!aborted_ && !room_) lock.Wait(changed_);
+  return !aborted_;
 }
 
 void HlsSource::Run() {
@@ -146,45 +174,85 @@ void HlsSource::Run() {
   std::string text = first_playlist_;
   int error = 0;
   const std::vector<HlsVariant> variants = HlsVariants(text, address_);
+  std::optional<HlsVariantChoice> choice;
   if (!variants.empty()) {
-    media_url = variants.front().url;
-    kbps_ = variants.front().bandwidth / 1000;
-    error = FetchText(media_url, text);
+    std::vector<long> bandwidths;
+    for (const HlsVariant& variant : variants) bandwidths.push_back(variant.bandwidth);
+    choice.emplace(std::move(bandwidths));
+    media_url = variants[choice->Current()].url;
+    kbps_ = variants[choice->Current()].bandwidth / 1000;
+    error = Fetch(media_url, kMaxPlaylistBytes, text, nullptr);
   }
   long long next_sequence = -1;
   std::string written_init;
+  std::string bytes;
+  std::string content_type;
+  // The next segment handed on does not continue the last one: after a discontinuity, also when
+  // the segment right after it failed, and after a switch of variant.
+  bool seam_due = false;
   auto last_success = std::chrono::steady_clock::now();
   const auto give_up_after = std::chrono::milliseconds(std::max(retry_ms_, timeout_ms_));
-  while (true) {
+  bool ending = false;
+  while (!ending) {
     HlsMediaPlaylist playlist = error ? HlsMediaPlaylist{} : ParseHlsMedia(text, media_url);
     std::size_t first = 0;
     if (next_sequence < 0 && !playlist.ended && playlist.segments.size() > kLiveStartSegments) {
       first = playlist.segments.size() - kLiveStartSegments;
     }
-    for (std::size_t i = first; i < playlist.segments.size(); ++i) {
+    bool switched = false;
+    for (std::size_t i = first; i < playlist.segments.size() && !ending && !switched; ++i) {
       const HlsSegment& segment = playlist.segments[i];
+      // The variants of a stream number their segments alike, so that a switch goes on from the
+      // same place.
       if (segment.sequence < next_sequence) continue;
-      if (!playlist.init_url.empty() && playlist.init_url != written_init) {
-        if (FetchSegment(playlist.init_url) != 0) break;
-        written_init = playlist.init_url;
+      if (segment.key.method == HlsKey::Method::kUnsupported) {
+        error = BASS_ERROR_FILEFORM;
+        ending = true;
+        break;
+      }
+      next_sequence = segment.sequence + 1;
+      // The first segment played starts the stream, whatever came before it in the playlist.
+      seam_due = (seam_due || segment.discontinuity) && started_;
+      // After a seam the decoder starts afresh and needs the initialization again.
+      if (seam_due) written_init.clear();
+      if (!segment.init_url.empty() && segment.init_url != written_init) {
+        if (FetchPlain(segment.init_url, segment.key, segment.sequence, bytes, content_type, nullptr) != 0)
+          continue;
+        if (!Deliver(bytes, ContentTypeForSegment(content_type, segment.init_url), seam_due)) ending = true;
+        written_init = segment.init_url;
+        seam_due = false;
       }
       // A segment that fails is skipped, as the live edge moves on without it.
-      if (FetchSegment(segment.url) == 0) last_success = std::chrono::steady_clock::now();
-      next_sequence = segment.sequence + 1;
+      double seconds = 0;
+      if (ending ||
+          FetchPlain(segment.url, segment.key, segment.sequence, bytes, content_type, &seconds) != 0)
+        continue;
+      last_success = std::chrono::steady_clock::now();
+      if (!Deliver(bytes, ContentTypeForSegment(content_type, segment.url), seam_due)) ending = true;
+      seam_due = false;
+      if (choice) {
+        const std::size_t before = choice->Current();
+        const std::size_t now = choice->OnFetch(bytes.size(), seconds);
+        if (now != before) {
+          media_url = variants[now].url;
+          switched = seam_due = true;
+        }
+      }
     }
     {
       awc::MutexLock lock(mutex_);
       if (aborted_) break;
     }
-    if (playlist.ended && !error) break;
+    if (ending || (playlist.ended && !error)) break;
     if (std::chrono::steady_clock::now() - last_success > give_up_after) {
       error = error ? error : BASS_ERROR_TIMEOUT;
       break;
     }
-    // A live playlist gains a segment every target duration; look again at half of that.
+    // A live playlist gains a segment every target duration; look again at half of that. The
+    // playlist of a variant just switched to is read at once.
     const double wait_seconds = std::clamp(playlist.target_duration / 2, 0.2, 5.0);
-    if (!Sleep(std::chrono::milliseconds(static_cast<long>(wait_seconds * 1000)))) break;
-    error = FetchText(media_url, text);
+    if (!switched && !Sleep(std::chrono::milliseconds(static_cast<long>(wait_seconds * 1000)))) break;
+    error = Fetch(media_url, kMaxPlaylistBytes, text, nullptr);
   }
   {
     awc::MutexLock lock(mutex_);

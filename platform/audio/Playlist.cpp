@@ -44,15 +44,17 @@ bool HasHlsTags(const std::vector<std::string>& lines) {
   });
 }
 
-bool IsPls(const std::vector<std::string>& lines) { return !lines.empty() && Lower(lines[0]) == "[playlist]"; }
+bool IsPls(const std::vector<std::string>& lines) {
+  return !lines.empty() && Lower(lines[0]) == "[playlist]";
+}
 
 }  // namespace
 
 PlaylistKind PlaylistKindOfType(const std::string& content_type) {
   std::string type = Lower(Trimmed(content_type.substr(0, content_type.find(';'))));
   if (type == "application/vnd.apple.mpegurl") return PlaylistKind::kHls;  // told apart by the text
-  static const char* const kListTypes[] = {"audio/x-scpls",   "audio/scpls",          "application/pls+xml",
-                                           "audio/x-mpegurl", "audio/mpegurl",        "application/x-mpegurl",
+  static const char* const kListTypes[] = {"audio/x-scpls",   "audio/scpls",   "application/pls+xml",
+                                           "audio/x-mpegurl", "audio/mpegurl", "application/x-mpegurl",
                                            "audio/x-m3u",     "audio/m3u"};
   for (const char* list_type : kListTypes) {
     if (type == list_type) return PlaylistKind::kList;
@@ -85,7 +87,8 @@ std::vector<std::string> PlaylistEntries(const std::string& text, const std::str
       const std::string key = Lower(line.substr(0, equals));
       if (equals == std::string::npos || !key.starts_with("file")) continue;
       const std::string number = key.substr(4);
-      if (number.empty() || !std::all_of(number.begin(), number.end(), ::isdigit) || number.size() > 6) continue;
+      if (number.empty() || !std::all_of(number.begin(), number.end(), ::isdigit) || number.size() > 6)
+        continue;
       numbered.emplace(std::stol(number), Trimmed(line.substr(equals + 1)));
     }
     for (auto& [number, ref] : numbered) refs.push_back(ref);
@@ -131,6 +134,32 @@ std::string Attribute(const std::string& list, const std::string& name) {
 
 std::string AfterTag(const std::string& line) { return line.substr(line.find(':') + 1); }
 
+// 16 bytes from "0x" and 32 hexadecimal digits; empty for anything else.
+std::string IvOf(const std::string& text) {
+  if (text.size() != 34 || (text.substr(0, 2) != "0x" && text.substr(0, 2) != "0X")) return "";
+  std::string iv;
+  for (std::size_t at = 2; at < text.size(); at += 2) {
+    const std::string digits = text.substr(at, 2);
+    if (!std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return std::isxdigit(c); }))
+      return "";
+    iv += static_cast<char>(std::stoi(digits, nullptr, 16));
+  }
+  return iv;
+}
+
+// An EXT-X-KEY's attributes. A key without an address, or with an IV that is not one, cannot
+// be used: the segments it covers are as unplayable as those of an unknown method.
+HlsKey KeyOf(const std::string& attributes, const std::string& base) {
+  const std::string method = Attribute(attributes, "METHOD");
+  if (method == "NONE") return {};
+  const HlsKey unusable{HlsKey::Method::kUnsupported, "", ""};
+  const std::string uri = Attribute(attributes, "URI");
+  const std::string iv_text = Attribute(attributes, "IV");
+  const std::string iv = IvOf(iv_text);
+  if (method != "AES-128" || uri.empty() || (!iv_text.empty() && iv.empty())) return unusable;
+  return {HlsKey::Method::kAes128, platform::ResolveUrl(base, uri), iv};
+}
+
 }  // namespace
 
 std::vector<HlsVariant> HlsVariants(const std::string& text, const std::string& base) {
@@ -152,18 +181,26 @@ std::vector<HlsVariant> HlsVariants(const std::string& text, const std::string& 
 HlsMediaPlaylist ParseHlsMedia(const std::string& text, const std::string& base) {
   HlsMediaPlaylist playlist;
   long long sequence = 0;
+  bool discontinuity = false;
+  std::string init_url;
+  HlsKey key;
   for (const std::string& line : Lines(text.substr(0, kMaxPlaylistBytes))) {
     if (line.starts_with("#EXT-X-TARGETDURATION:")) {
       playlist.target_duration = std::atof(AfterTag(line).c_str());
     } else if (line.starts_with("#EXT-X-MEDIA-SEQUENCE:")) {
       sequence = std::atoll(AfterTag(line).c_str());
+    } else if (line.starts_with("#EXT-X-DISCONTINUITY") && !line.starts_with("#EXT-X-DISCONTINUITY-")) {
+      discontinuity = true;
     } else if (line.starts_with("#EXT-X-MAP:")) {
-      playlist.init_url = platform::ResolveUrl(base, Attribute(AfterTag(line), "URI"));
+      init_url = platform::ResolveUrl(base, Attribute(AfterTag(line), "URI"));
+    } else if (line.starts_with("#EXT-X-KEY:")) {
+      key = KeyOf(AfterTag(line), base);
     } else if (line.starts_with("#EXT-X-ENDLIST")) {
       playlist.ended = true;
     } else if (line[0] != '#') {
       std::string url = platform::ResolveUrl(base, line);
-      if (IsWebAddress(url)) playlist.segments.push_back({url, sequence});
+      if (IsWebAddress(url)) playlist.segments.push_back({url, sequence, discontinuity, init_url, key});
+      discontinuity = false;
       ++sequence;
     }
   }

@@ -34,15 +34,27 @@ struct HlsVariant {
 };
 std::vector<HlsVariant> HlsVariants(const std::string& text, const std::string& base);
 
+// How a segment is encrypted (EXT-X-KEY). AES-128 is the whole segment in AES-128-CBC with
+// PKCS7 padding; any other method (SAMPLE-AES among them) is one this stream cannot play.
+struct HlsKey {
+  enum class Method { kNone, kAes128, kUnsupported };
+  Method method = Method::kNone;
+  std::string url;  // of the 16-byte key
+  std::string iv;   // 16 bytes; empty: the segment's media sequence number, big-endian, is the IV
+};
+
 struct HlsSegment {
   std::string url;
   long long sequence = 0;  // the media sequence number
+  // EXT-X-DISCONTINUITY before this segment: what follows may differ in format, codec or
+  // timestamps, so that a decoder must start afresh on it.
+  bool discontinuity = false;
+  std::string init_url;  // the initialization section (EXT-X-MAP) of fragmented MP4 segments
+  HlsKey key;
 };
-// An HLS media playlist: its segments in order, the initialization section of fragmented MP4
-// segments, and whether it is complete.
+// An HLS media playlist: its segments in order, and whether it is complete.
 struct HlsMediaPlaylist {
   std::vector<HlsSegment> segments;
-  std::string init_url;
   double target_duration = 0;  // seconds
   bool ended = false;          // #EXT-X-ENDLIST: no segment will be added
 };

@@ -1,6 +1,8 @@
 #include "platform/audio/StreamDecoder.h"
 
 #include <algorithm>
+#include <optional>
+#include <string>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -10,6 +12,7 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include "platform/audio/Id3Title.h"
 #include "platform/audio/ResponseHeaders.h"
 
 namespace audio {
@@ -23,6 +26,16 @@ std::string TagValue(const AVDictionary* tags, const char* key) {
   return entry && entry->value ? entry->value : "";
 }
 
+// The title in a timed ID3 packet. HLS packagers put the tag itself in the PES packet, but
+// FFmpeg 5.1 (Debian 12's) takes the first five bytes of every such packet for the header of a
+// metadata access unit and drops them, "ID3" and the version with them. Both forms are read: the
+// dropped bytes are put back, as 2.4 and else as 2.3 (the two differ only in how sizes are written).
+std::optional<std::string> TitleOfTimedId3(const std::string& packet) {
+  if (packet.starts_with("ID3")) return Id3Title(packet);
+  if (std::optional<std::string> title = Id3Title(std::string("ID3\x04\x00", 5) + packet)) return title;
+  return Id3Title(std::string("ID3\x03\x00", 5) + packet);
+}
+
 }  // namespace
 
 const AVInputFormat* InputFormatForContentType(const std::string& content_type) {
@@ -30,11 +43,22 @@ const AVInputFormat* InputFormatForContentType(const std::string& content_type) 
     const char* type;
     const char* format;
   } kFormats[] = {
-      {"audio/mpeg", "mp3"},  {"audio/mp3", "mp3"},    {"audio/x-mpeg", "mp3"},    {"audio/aac", "aac"},
-      {"audio/aacp", "aac"},  {"audio/x-aac", "aac"},  {"application/ogg", "ogg"}, {"audio/ogg", "ogg"},
-      {"audio/x-ogg", "ogg"}, {"audio/vorbis", "ogg"}, {"audio/opus", "ogg"},
+      {"audio/mpeg", "mp3"},
+      {"audio/mp3", "mp3"},
+      {"audio/x-mpeg", "mp3"},
+      {"audio/aac", "aac"},
+      {"audio/aacp", "aac"},
+      {"audio/x-aac", "aac"},
+      {"application/ogg", "ogg"},
+      {"audio/ogg", "ogg"},
+      {"audio/x-ogg", "ogg"},
+      {"audio/vorbis", "ogg"},
+      {"audio/opus", "ogg"},
       // HLS segments.
-      {"video/mp2t", "mpegts"}, {"audio/mp2t", "mpegts"}, {"audio/mp4", "mp4"}, {"video/mp4", "mp4"},
+      {"video/mp2t", "mpegts"},
+      {"audio/mp2t", "mpegts"},
+      {"audio/mp4", "mp4"},
+      {"video/mp4", "mp4"},
   };
   std::string type = MediaTypeOf(content_type);
   for (const auto& entry : kFormats) {
@@ -129,6 +153,14 @@ bool StreamDecoder::DecodeNext(std::vector<std::int16_t>& pcm) {
     if (container_->event_flags & AVFMT_EVENT_FLAG_METADATA_UPDATED) {
       container_->event_flags &= ~AVFMT_EVENT_FLAG_METADATA_UPDATED;
       ReportTitle(container_->metadata);
+    }
+    // A timed ID3 tag in a stream of its own beside the audio (as HLS MPEG-TS segments carry
+    // their titles). MPEG-TS may add such a stream at any packet.
+    const AVStream* stream = container_->streams[packet_->stream_index];
+    if (stream->codecpar->codec_id == AV_CODEC_ID_TIMED_ID3 && on_title_) {
+      const std::optional<std::string> title = TitleOfTimedId3(
+          std::string(reinterpret_cast<const char*>(packet_->data), static_cast<std::size_t>(packet_->size)));
+      if (title) on_title_(*title);
     }
     if (packet_->stream_index == stream_index_) {
       std::size_t size = 0;

@@ -1,6 +1,6 @@
 // Decodes one compressed audio stream (MP3, AAC, Ogg Vorbis, Ogg Opus) read through a callback
-// into interleaved signed 16-bit stereo samples at a fixed rate. Ogg comment changes and ID3
-// tags in the stream are handed out as titles. Built into the decoder module only.
+// into interleaved signed 16-bit stereo samples at a fixed rate. Ogg comment changes, ID3 tags in
+// the stream and timed ID3 beside the audio in MPEG-TS are handed out as titles. Built into the decoder module only.
 #pragma once
 
 #include <cstdint>

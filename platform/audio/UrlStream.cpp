@@ -49,7 +49,7 @@ void UrlStream::StartHls() {
   }
   auto self = shared_from_this();
   source->Start({
-      // The network thread of the segment being fetched, as is data; end runs on the HLS thread.
+      // The HLS thread, as are the others.
       .start =
           [self](const std::string& content_type, long kbps) {
             self->buffer_.SetCapacity(BufferCapacityForBitrate(kbps));
@@ -60,6 +60,15 @@ void UrlStream::StartHls() {
             self->responded_ = true;
             self->changed_.notify_all();
             return !self->freed_;
+          },
+      // The type goes first, so that the decoder finds it as soon as it passes the seam.
+      .seam =
+          [self](const std::string& content_type) {
+            {
+              awc::MutexLock lock(self->mutex_);
+              self->content_types_.push_back(content_type);
+            }
+            self->buffer_.MarkSeam();
           },
       .data = [self](const char* data, std::size_t size) { return self->buffer_.Write(data, size); },
       .end =
@@ -379,8 +388,9 @@ void UrlStream::Decode(DWORD prebuffer_percent) {
   buffer_.EnableStalls(buffer_.Capacity() * kResumePercent / 100,
                        [this](bool stalled) { PostSyncs(BASS_SYNC_STALL, stalled ? 0 : 1); });
   std::vector<std::int16_t> pcm;
-  // One decoder per response: a reconnect starts a fresh demuxer (MP3 and AAC find the next
-  // frame, Ogg its new headers) on the same output queue.
+  // One decoder per response: a reconnect, and an HLS discontinuity, start a fresh demuxer (MP3
+  // and AAC find the next frame, Ogg its new headers, MPEG-TS its new tables) on the same output
+  // queue.
   while (true) {
     DecoderRequest request{
         .reader = [this](char* out, std::size_t size) { return buffer_.Read(out, size); },

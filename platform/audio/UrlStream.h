@@ -178,7 +178,7 @@ class UrlStream : public std::enable_shared_from_this<UrlStream> {
   std::string playlist_text_ AWC_GUARDED_BY(mutex_);
   std::shared_ptr<HlsSource> hls_ AWC_GUARDED_BY(mutex_);  // an HLS stream's source, set before it starts
   std::deque<std::string> icy_tags_ AWC_GUARDED_BY(mutex_);
-  // One per response the decoder has not reached yet.
+  // One per response (or HLS stretch between seams) the decoder has not reached yet.
   std::deque<std::string> content_types_ AWC_GUARDED_BY(mutex_);
   std::deque<std::string> metas_ AWC_GUARDED_BY(mutex_);
   std::vector<Sync> syncs_ AWC_GUARDED_BY(mutex_);

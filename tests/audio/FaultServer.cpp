@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -161,9 +162,23 @@ struct Answer {
   bool Send(const std::string& bytes) const { return SendAll(client, bytes, stopping); }
   void Hold() const { ::Hold(client, stopping); }
 
-  void File(const std::string& content_type, const std::string& body) const {
-    Send("HTTP/1.0 200 OK\r\nContent-Type: " + content_type +
-         "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+  // With a rate, the body goes out at the bytes per second it holds at each piece (any when 0).
+  void File(const std::string& content_type, const std::string& body,
+            const std::atomic<long>* rate = nullptr) const {
+    if (!Send("HTTP/1.0 200 OK\r\nContent-Type: " + content_type +
+              "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n"))
+      return;
+    if (!rate) {
+      Send(body);
+      return;
+    }
+    for (std::size_t at = 0; at < body.size(); at += kLivePiece) {
+      const std::string piece = body.substr(at, kLivePiece);
+      if (!Send(piece)) return;
+      if (const long bytes_per_second = *rate)
+        std::this_thread::sleep_for(
+            std::chrono::microseconds(static_cast<long long>(piece.size()) * 1000000 / bytes_per_second));
+    }
   }
 
   void Redirect(const std::string& location) const {
@@ -333,6 +348,15 @@ void FaultServer::AddFile(const std::string& path, const std::string& content_ty
   files_.emplace_back(path, File{content_type, body});
 }
 
+void FaultServer::LimitRate(long bytes_per_second) { folder_rate_ = bytes_per_second; }
+
+int FaultServer::Requests(const std::string& prefix, const std::string& suffix) const {
+  std::lock_guard lock(files_mutex_);
+  return static_cast<int>(std::count_if(requested_.begin(), requested_.end(), [&](const std::string& path) {
+    return path.starts_with(prefix) && path.ends_with(suffix);
+  }));
+}
+
 void FaultServer::Accept() {
   while (!stopping_) {
     pollfd waiting{listener_, POLLIN, 0};
@@ -369,7 +393,7 @@ std::optional<FaultServer::File> FaultServer::AddedFile(const std::string& path)
     const char* type = name.ends_with(".m3u8") ? "application/vnd.apple.mpegurl"
                        : name.ends_with(".ts") ? "video/mp2t"
                                                : "application/octet-stream";
-    added = File{type, bytes.str()};
+    added = File{type, bytes.str(), true};
   }
   return added;
 }
@@ -386,6 +410,10 @@ void FaultServer::Serve(int client) {
     request.append(chunk, static_cast<std::size_t>(n));
   }
   const std::string path = request.substr(4, request.find(' ', 4) - 4);
+  {
+    std::lock_guard lock(files_mutex_);
+    requested_.push_back(path);
+  }
   const int epoch = faults_.epoch;
   const SendControl faulty(
       stopping_, [this, epoch] { return faults_.cut >= epoch; },
@@ -394,7 +422,7 @@ void FaultServer::Serve(int client) {
   const Route* route = RouteFor(path, rest);
   const Answer answer{client, stopping_, faulty, tone_, Url(""), live_streams_, rest};
   if (const std::optional<File> added = AddedFile(path)) {
-    answer.File(added->content_type, added->body);
+    answer.File(added->content_type, added->body, added->paced ? &folder_rate_ : nullptr);
   } else if (route) {
     route->serve(answer);
   } else {

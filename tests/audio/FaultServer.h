@@ -20,7 +20,8 @@
 //   /self.m3u /empty.pls            a playlist naming itself; one naming nothing
 //   files added with AddFile        as given
 //   PREFIX/NAME                     the file NAME of a folder added with AddFolder, read afresh
-//                                   at each request (HLS playlists and segments)
+//                                   at each request (HLS playlists and segments), sent at the
+//                                   rate set by LimitRate
 // Faults of a running station, for every stream being served at the moment of the call: cut,
 // stalled; and new connections refused (accepted and closed at once) for a while or for good.
 #pragma once
@@ -62,11 +63,17 @@ class FaultServer {
   // Serves body under path with the Content-Type given; call before any client asks for it.
   void AddFile(const std::string& path, const std::string& content_type, const std::string& body);
   void AddFolder(const std::string& prefix, const std::string& folder);
+  // The files of added folders are sent at bytes_per_second from now on, as over a thin link;
+  // 0 lifts the limit.
+  void LimitRate(long bytes_per_second);
+  // Requests so far for paths that start with prefix and end with suffix.
+  int Requests(const std::string& prefix, const std::string& suffix) const;
 
  private:
   struct File {
     std::string content_type;
     std::string body;
+    bool paced = false;  // sent at folder_rate_
   };
 
   void Accept();
@@ -90,6 +97,7 @@ class FaultServer {
   Faults faults_;
   std::atomic<int> connections_{0};
   std::atomic<int> live_streams_{0};
+  std::atomic<long> folder_rate_{0};
   // Guards refuse_until_, set by the test and read by the accepting thread.
   mutable std::mutex refuse_mutex_;
   std::chrono::steady_clock::time_point refuse_until_;
@@ -97,8 +105,10 @@ class FaultServer {
   // Guards workers_, added to by the accepting thread and joined by the destructor.
   std::mutex mutex_;
   std::vector<std::thread> workers_;
-  // Guards files_, added to by the test and read by the serving threads.
-  std::mutex files_mutex_;
+  // Guards files_ and folders_, added to by the test and read by the serving threads, and
+  // requested_, added to by the serving threads and read by the test.
+  mutable std::mutex files_mutex_;
   std::vector<std::pair<std::string, File>> files_;
   std::vector<std::pair<std::string, std::string>> folders_;
+  std::vector<std::string> requested_;
 };
