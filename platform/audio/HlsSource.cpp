@@ -4,6 +4,7 @@
 #include <chrono>
 #include <optional>
 #include <thread>
+#include <utility>
 
 #include "platform/audio/Aes128Cbc.h"
 #include "platform/audio/AudioTypes.h"
@@ -69,6 +70,11 @@ void HlsSource::Abort() {
   aborted_ = true;
   if (current_) current_->Abort();
   changed_.notify_all();
+}
+
+void HlsSource::Rejoin() {
+  awc::MutexLock lock(mutex_);
+  rejoin_ = true;
 }
 
 bool HlsSource::Sleep(std::chrono::milliseconds time) {
@@ -200,7 +206,17 @@ void HlsSource::Run() {
       first = playlist.segments.size() - kLiveStartSegments;
     }
     bool switched = false;
+    bool rejoining = false;
     for (std::size_t i = first; i < playlist.segments.size() && !ending && !switched; ++i) {
+      {
+        awc::MutexLock lock(mutex_);
+        rejoining = std::exchange(rejoin_, false);
+      }
+      if (rejoining) {
+        next_sequence = -1;
+        seam_due = true;
+        break;
+      }
       const HlsSegment& segment = playlist.segments[i];
       // The variants of a stream number their segments alike, so that a switch goes on from the
       // same place.
@@ -249,9 +265,9 @@ void HlsSource::Run() {
       break;
     }
     // A live playlist gains a segment every target duration; look again at half of that. The
-    // playlist of a variant just switched to is read at once.
+    // playlist of a variant just switched to, or of the live edge to rejoin, is read at once.
     const double wait_seconds = std::clamp(playlist.target_duration / 2, 0.2, 5.0);
-    if (!switched && !Sleep(std::chrono::milliseconds(static_cast<long>(wait_seconds * 1000)))) break;
+    if (!switched && !rejoining && !Sleep(std::chrono::milliseconds(static_cast<long>(wait_seconds * 1000)))) break;
     error = Fetch(media_url, kMaxPlaylistBytes, text, nullptr);
   }
   {

@@ -61,6 +61,9 @@ class HlsSource : public std::enable_shared_from_this<HlsSource> {
   void Start(Handlers handlers);
   void Resume() AWC_EXCLUDES(mutex_);
   void Abort() AWC_EXCLUDES(mutex_);
+  // The segments still to come are long past (the process was stopped): the next one fetched is
+  // near the live edge again, after a seam, as at the start.
+  void Rejoin() AWC_EXCLUDES(mutex_);
 
  private:
   // The HLS thread.
@@ -95,6 +98,7 @@ class HlsSource : public std::enable_shared_from_this<HlsSource> {
   std::shared_ptr<HttpConnection> current_ AWC_GUARDED_BY(mutex_);
   bool aborted_ AWC_GUARDED_BY(mutex_) = false;
   bool room_ AWC_GUARDED_BY(mutex_) = false;  // Resume since the sink was last handed bytes
+  bool rejoin_ AWC_GUARDED_BY(mutex_) = false;  // Rejoin since the HLS thread last looked
 };
 
 }  // namespace audio

@@ -276,13 +276,18 @@ void UrlStream::ResumeConnection() {
 
 void UrlStream::Rejoin() {
   std::shared_ptr<HttpConnection> connection;
+  std::shared_ptr<HlsSource> hls;
   {
     awc::MutexLock lock(mutex_);
-    if (!established_ || hls_) return;
+    if (!established_) return;
     connection = connection_;
+    hls = hls_;
   }
-  // Its end reconnects at once, as a drop does.
-  if (connection) connection->Abort();
+  if (hls) {
+    hls->Rejoin();
+  } else if (connection) {
+    connection->Abort();  // its end reconnects at once, as a drop does
+  }
 }
 
 std::vector<std::string> UrlStream::HeaderLines() const {
