@@ -26,6 +26,7 @@
 #   $FAULT_NET fault dns-down       the DNS server is gone; "fault clear" brings it back
 #   $FAULT_NET suspend PID SECONDS  stops PID (SIGSTOP) for SECONDS, then continues it
 #   $FAULT_NET connections PORT     how many TCP connections the player opened to PORT so far
+#                                   (for 53: how many name lookups it sent)
 #
 # The player's side is the namespace COMMAND runs in; the server's side is a second one; the link
 # between them is a tap device in each, joined through a vde_switch hub and wirefilter, which
@@ -54,14 +55,25 @@ on_server() {
 # wirefilter's management socket takes one command a line and answers each.
 wirefilter_command() {
   python3 - "$FAULT_NET_DIR/wirefilter.mgmt" "$1" <<'PY'
-import socket, sys
+import re, socket, sys
 s = socket.socket(socket.AF_UNIX)
 s.connect(sys.argv[1])
-s.settimeout(2)
-s.recv(4096)  # the banner
+s.settimeout(5)
+
+def read_until(pattern):
+    text = ""
+    while not re.search(pattern, text, re.M):
+        chunk = s.recv(4096).decode(errors="replace")
+        if not chunk:
+            break
+        text += chunk
+    return text
+
+# A command sent before the banner's prompt is lost; the answer ends with a line "NNNN text".
+read_until(r"\$ $")
 s.sendall((sys.argv[2] + "\n").encode())
-reply = s.recv(4096).decode(errors="replace")
-if "1000 Success" not in reply:
+reply = read_until(r"^\d{4} ")
+if not re.search(r"^1000 ", reply, re.M):
     sys.exit("wirefilter refused %r: %s" % (sys.argv[2], reply.strip()))
 PY
 }
@@ -83,8 +95,8 @@ stop_dns() {
 }
 
 # The server side's rule set: a chain for the faults of the moment, flushed by "fault clear", and
-# the count of connections, kept for the whole run. A retransmitted SYN meets the connection's
-# mark and is not counted again.
+# the count of connections (and of name lookups, port 53), kept for the whole run. A retransmitted
+# SYN or query meets its connection's mark and is not counted again.
 server_rules() {
   cat <<NFT
 table inet awc_faults {
@@ -94,6 +106,7 @@ table inet awc_faults {
   chain input {
     type filter hook input priority 0;
     iifname "$server_tap" tcp flags & (syn | ack) == syn ct mark 0 ct mark set 1 add @syns { tcp dport }
+    iifname "$server_tap" udp dport 53 ct mark 0 ct mark set 1 add @syns { udp dport }
     iifname "$server_tap" jump faults_in
   }
   chain output {
