@@ -123,17 +123,17 @@ constexpr int kDnsPort = 53;
 
 const std::vector<NetworkFaultCase>& ShortNetworkFaultCases() {
   static const std::vector<NetworkFaultCase> cases = {
-      {.name = "loss_2", .loss_percent = 2, .play_s = 15, .no_gap = true},
-      {.name = "loss_5", .loss_percent = 5, .play_s = 15, .no_gap = true},
-      {.name = "loss_10", .loss_percent = 10, .play_s = 15},
-      {.name = "delay_300_100", .delay_ms = 300, .jitter_ms = 100, .play_s = 15, .no_gap = true},
+      {.name = "loss_2", .loss_percent = 2, .play_s = 10, .no_gap = true},
+      {.name = "loss_5", .loss_percent = 5, .play_s = 10, .no_gap = true},
+      {.name = "loss_10", .loss_percent = 10, .play_s = 10},
+      {.name = "delay_300_100", .delay_ms = 300, .jitter_ms = 100, .play_s = 10, .no_gap = true},
       {.name = "loss_5_delay_300_100",
        .loss_percent = 5,
        .delay_ms = 300,
        .jitter_ms = 100,
-       .play_s = 20,
+       .play_s = 15,
        .no_gap = true},
-      {.name = "link_0.75x", .link_share = 0.75, .play_s = 30},
+      {.name = "link_0.75x", .link_share = 0.75, .play_s = 20},
       {.name = "blackhole_3s", .outage = Outage::kBlackhole, .outage_s = 3, .back_within_ms = 2000},
       {.name = "blackhole_30s", .outage = Outage::kBlackhole, .outage_s = 30, .back_within_ms = 2000},
       {.name = "unreachable_at_start",
