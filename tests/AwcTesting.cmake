@@ -3,17 +3,20 @@ set(AWC_FIXTURES_DIR ${PROJECT_SOURCE_DIR}/tests/fixtures)
 # display and session bus of its own, or a network of its own (exit code 77 where none can be made).
 set(AWC_GUI_SESSION ${PROJECT_SOURCE_DIR}/tests/support/gui_session.sh)
 set(AWC_OWN_NETWORK ${PROJECT_SOURCE_DIR}/tests/support/own_network.sh)
+set(AWC_FAULT_NETWORK ${PROJECT_SOURCE_DIR}/tests/support/fault_network.sh)
 # Builds what the tests labelled below_windows run, and only that (tools/test.sh's sanitizer build).
 add_custom_target(awc_below_windows)
 
-# awc_add_gtest(<name> SOURCES <files...> LIBS <targets...> [GUI] [OWN_NETWORK] [BELOW_WINDOWS]
-#               [TIMEOUT <s>] [LABELS <l...>])
+# awc_add_gtest(<name> SOURCES <files...> LIBS <targets...> [GUI] [OWN_NETWORK] [FAULT_NETWORK]
+#               [BELOW_WINDOWS] [TIMEOUT <s>] [LABELS <l...>])
 # GUI suites run on a display and a bus of their own, with a private runtime and cache folder.
 # OWN_NETWORK suites run in a network namespace of their own, for the program's built-in service
-# address, and are skipped where none can be made. BELOW_WINDOWS suites (label below_windows) test
+# address, and are skipped where none can be made. FAULT_NETWORK suites (label network_faults) run
+# on the player's side of a test network with a server host and a link that misbehaves on demand
+# (fault_network.sh), skipped likewise. BELOW_WINDOWS suites (label below_windows) test
 # the libraries below the windows, which tools/test.sh builds and runs again under the sanitizers.
 function(awc_add_gtest name)
-  cmake_parse_arguments(T "GUI;OWN_NETWORK;BELOW_WINDOWS" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "GUI;OWN_NETWORK;FAULT_NETWORK;BELOW_WINDOWS" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
@@ -22,7 +25,7 @@ function(awc_add_gtest name)
   awc_warnings(${name})
   # A bare target name gets its path, and the cross build's emulator, only as the first word.
   set(command ${name})
-  if(T_GUI OR T_OWN_NETWORK)
+  if(T_GUI OR T_OWN_NETWORK OR T_FAULT_NETWORK)
     set(command $<TARGET_FILE:${name}>)
   endif()
   if(T_GUI)
@@ -30,6 +33,10 @@ function(awc_add_gtest name)
   endif()
   if(T_OWN_NETWORK)
     list(PREPEND command ${AWC_OWN_NETWORK})
+  endif()
+  if(T_FAULT_NETWORK)
+    list(PREPEND command ${AWC_FAULT_NETWORK} run ${PROJECT_BINARY_DIR}/test-runtime/${name}/network)
+    list(APPEND T_LABELS network_faults)
   endif()
   add_test(NAME ${name} COMMAND ${command})
   if(NOT T_TIMEOUT)
@@ -43,7 +50,7 @@ function(awc_add_gtest name)
     list(APPEND env "QT_QPA_PLATFORM=xcb" "XDG_RUNTIME_DIR=${runtime}/xdg-runtime"
          "XDG_CACHE_HOME=${runtime}/cache" "HOME=${runtime}" "SDL_AUDIODRIVER=dummy")
   endif()
-  if(T_OWN_NETWORK)
+  if(T_OWN_NETWORK OR T_FAULT_NETWORK)
     set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77)
   endif()
   if(T_BELOW_WINDOWS)
