@@ -29,7 +29,7 @@ int SegmentsListed(const std::filesystem::path& playlist) {
 
 }  // namespace
 
-LiveHlsStream::LiveHlsStream(std::filesystem::path folder, Variants variants) {
+LiveHlsStream::LiveHlsStream(std::filesystem::path folder, Variants variants, int segment_seconds) {
   // A playlist left by an earlier producer would pass for this one's.
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
@@ -87,7 +87,7 @@ LiveHlsStream::LiveHlsStream(std::filesystem::path folder, Variants variants) {
        "-f",
        "hls",
        "-hls_time",
-       "1",
+       std::to_string(segment_seconds),
        "-hls_list_size",
        "6",
        "-hls_flags",
@@ -112,7 +112,7 @@ LiveHlsStream::LiveHlsStream(std::filesystem::path folder, Variants variants) {
     }
     return true;
   };
-  if (!awc_test::WaitUntil(started, std::chrono::seconds(15),
+  if (!awc_test::WaitUntil(started, std::chrono::seconds(15 + 2 * segment_seconds),
                            [] { std::this_thread::sleep_for(std::chrono::milliseconds(50)); })) {
     Kill();
     throw std::runtime_error("the live stream did not start");

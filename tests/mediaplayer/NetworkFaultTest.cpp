@@ -33,10 +33,13 @@ http.server.ThreadingHTTPServer(address, handler).serve_forever()
 )";
 // Frames come 25 a second; a few late ones are no freeze.
 constexpr double kNoFreezeMs = 400;
+// As live channels publish them (4 to 10 s). FFmpeg's HLS reader makes one request at a time, so
+// segments of one second on a link with a 600 ms round trip cannot arrive as fast as they play.
+constexpr int kSegmentSeconds = 4;
 
 std::filesystem::path ServedFolder() { return std::filesystem::path(FaultNetwork::Folder()) / "www"; }
 
-// The stream's rate from the segments made so far (one second each).
+// The stream's rate from the segments made so far.
 double StreamBytesPerSecond() {
   std::uintmax_t bytes = 0;
   int segments = 0;
@@ -45,7 +48,7 @@ double StreamBytesPerSecond() {
     bytes += entry.file_size();
     ++segments;
   }
-  return segments ? static_cast<double>(bytes) / segments : 0;
+  return segments ? static_cast<double>(bytes) / (segments * kSegmentSeconds) : 0;
 }
 
 class TvEngine : public awc_test::EngineUnderTest {
@@ -85,7 +88,7 @@ class TvNetworkFaultTest : public ::testing::TestWithParam<NetworkFaultCase> {
  protected:
   static void SetUpTestSuite() {
     ASSERT_TRUE(FaultNetwork::Present()) << "run inside tests/support/fault_network.sh";
-    live = std::make_unique<LiveHlsStream>(ServedFolder() / "live");
+    live = std::make_unique<LiveHlsStream>(ServedFolder() / "live", LiveHlsStream::Variants::One, kSegmentSeconds);
     server = FaultNetwork::StartOnServer({"python3", "-c", kOrigin, FaultNetwork::ServerAddress(),
                                           std::to_string(kServerPort), ServedFolder().string()});
     player = std::make_unique<TWindowsMediaPlayer>();
@@ -93,10 +96,13 @@ class TvNetworkFaultTest : public ::testing::TestWithParam<NetworkFaultCase> {
     player->show();
     // The first play loads the player; the cases start after it.
     TvEngine engine(*player);
-    engine.Play(Url());
-    WaitUntil([&] { return player->framesShown() > 100; }, 20000);
-    engine.Stop();
-    ProcessEventsFor(200);
+    for (int round = 0; round < 2; ++round) {
+      const int frames = player->framesShown();
+      engine.Play(Url());
+      WaitUntil([&] { return player->framesShown() > frames + 100; }, 30000);
+      engine.Stop();
+      ProcessEventsFor(200);
+    }
   }
   static void TearDownTestSuite() {
     player.reset();
