@@ -79,7 +79,14 @@ start() {
 stop() {
   local dir=$1
   if [ -f "$dir/pids" ]; then
-    while read -r pid; do kill "$pid" 2>/dev/null || true; done <"$dir/pids"
+    local pids
+    mapfile -t pids <"$dir/pids"
+    kill "${pids[@]}" 2>/dev/null || true
+    # Gone before the caller removes the folder: an encoder still ending writes its last segment.
+    for _ in $(seq 50); do
+      kill -0 "${pids[@]}" 2>/dev/null || break
+      sleep 0.1
+    done
     rm -f "$dir/pids"
   fi
   [ -d "$dir/icecast" ] && tests/audio/icecast.sh stop "$dir/icecast"
