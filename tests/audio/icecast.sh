@@ -6,11 +6,13 @@
 # each start); only what it started is stopped. ICECAST_WEBROOT names a folder of files to serve
 # besides (it needs the files of /usr/share/icecast2/web). restart stops it and starts it again on
 # the same port with the same password, as a server restarted under its listeners.
+# ICECAST_ADDRESS is the address it listens on and is fed at (127.0.0.1 unless set).
 set -u
 action=$1
 dir=$2
 . "$(dirname "$0")/../support/wait_until.sh"
-listening() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
+address=${ICECAST_ADDRESS:-127.0.0.1}
+listening() { (exec 3<>"/dev/tcp/$address/$1") 2>/dev/null; }
 
 start() {  # [port password]: the ones to use again
   local fixed_port=${1:-} password=${2:-}
@@ -33,8 +35,8 @@ start() {  # [port password]: the ones to use again
   <authentication><source-password>$password</source-password><admin-user>admin</admin-user>
     <admin-password>$password</admin-password></authentication>
   <mount><mount-name>/slow.mp3</mount-name><burst-size>0</burst-size></mount>
-  <hostname>127.0.0.1</hostname>
-  <listen-socket><port>$port</port><bind-address>127.0.0.1</bind-address></listen-socket>
+  <hostname>$address</hostname>
+  <listen-socket><port>$port</port><bind-address>$address</bind-address></listen-socket>
   <paths><basedir>/usr/share/icecast2</basedir><logdir>$dir/log</logdir>
     <webroot>${ICECAST_WEBROOT:-/usr/share/icecast2/web}</webroot><adminroot>/usr/share/icecast2/admin</adminroot></paths>
   <logging><loglevel>2</loglevel></logging>
@@ -59,7 +61,7 @@ XML
     local mount=$1 frequency=$2
     shift 2
     ffmpeg -nostdin -hide_banner -loglevel error -re -f lavfi -i "sine=frequency=$frequency:sample_rate=44100" \
-      -ac 2 "$@" -ice_name "Tone $frequency" "icecast://source:$password@127.0.0.1:$port$mount" \
+      -ac 2 "$@" -ice_name "Tone $frequency" "icecast://source:$password@$address:$port$mount" \
       >"$dir/feed${mount//\//_}.out" 2>&1 &
     echo $! >>"$dir/pids"
   }
@@ -70,7 +72,7 @@ XML
   feed /tone.opus 770 -c:a libopus -b:a 96k -content_type audio/ogg -f ogg
   all_fed() {
     local status
-    status=$(exec 3<>"/dev/tcp/127.0.0.1/$port" 2>/dev/null && printf 'GET /status-json.xsl HTTP/1.0\r\n\r\n' >&3 && cat <&3)
+    status=$(exec 3<>"/dev/tcp/$address/$port" 2>/dev/null && printf 'GET /status-json.xsl HTTP/1.0\r\n\r\n' >&3 && cat <&3)
     [ "$(grep -o '"listenurl"' <<<"$status" | wc -l)" -ge 4 ]
   }
   wait_until 30 all_fed && exit 0
