@@ -66,8 +66,10 @@ if "1000 Success" not in reply:
 PY
 }
 
+# nsenter itself, not on_server, is started in the background: a function would run in a subshell
+# of its own, whose end leaves dnsmasq running.
 start_dns() {
-  on_server dnsmasq --keep-in-foreground --no-resolv --no-hosts \
+  nsenter -t "$(cat "$FAULT_NET_DIR/server.pid")" -n -- dnsmasq --keep-in-foreground --no-resolv --no-hosts \
     --listen-address="$server_address" --bind-interfaces --user=root \
     --address="/$station_name/$server_address" --pid-file="$FAULT_NET_DIR/dnsmasq.pid" \
     >"$FAULT_NET_DIR/dnsmasq.log" 2>&1 &
