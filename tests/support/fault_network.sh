@@ -51,16 +51,25 @@ on_server() {
   nsenter -t "$(cat "$FAULT_NET_DIR/server.pid")" -n -- "$@"
 }
 
-# wirefilter's management socket takes one command a line and answers each.
+# wirefilter's management socket takes one command a line and answers each with a coded line,
+# then its prompt; the banner too ends with the prompt. Either may come in pieces.
 wirefilter_command() {
   python3 - "$FAULT_NET_DIR/wirefilter.mgmt" "$1" <<'PY'
 import socket, sys
 s = socket.socket(socket.AF_UNIX)
 s.connect(sys.argv[1])
 s.settimeout(2)
-s.recv(4096)  # the banner
+def read_to_prompt():
+    text = b""
+    while not text.endswith(b"VDEwf$ "):
+        piece = s.recv(4096)
+        if not piece:
+            break
+        text += piece
+    return text.decode(errors="replace")
+read_to_prompt()  # the banner
 s.sendall((sys.argv[2] + "\n").encode())
-reply = s.recv(4096).decode(errors="replace")
+reply = read_to_prompt()
 if "1000 Success" not in reply:
     sys.exit("wirefilter refused %r: %s" % (sys.argv[2], reply.strip()))
 PY
