@@ -20,7 +20,7 @@
 # "fault clear" or SIGCONT is sent, the same for every player), the number of silences, and
 # whether it came back at all. Then our time to sound again against the best peer's on the
 # outage cases (goal: at most 0.5x), and the cases where a peer came back and we did not.
-# Medians over ROUNDS (default 1). A full run takes about 35 minutes.
+# Medians over ROUNDS (default 1). A full run takes about 30 minutes a round.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source bench/audio/measure.sh
