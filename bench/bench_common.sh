@@ -6,6 +6,7 @@
 #   pids+=($!)                      a process started in the background, ended at exit
 #   on_bench_exit COMMAND...        runs at exit, once the processes have ended
 #   stop_bench_processes            ends the processes in $pids now
+#   stop_processes PID...           ends these processes now, in the same way
 #   free_port                       a TCP port of 127.0.0.1 on which nothing listens
 #   start_live_hls DIR FFMPEG_ARGS  a live HLS stream made by ffmpeg and served over HTTP: $hls_url
 #   start_live_tv_hls DIR           the same with the TV benches' picture and sound
@@ -41,14 +42,18 @@ on_bench_exit() {
 # All are told to end before any is waited for, so that the slow ones end side by side; one that
 # is still running 5 s later (some catch SIGTERM) is killed.
 stop_bench_processes() {
+  stop_processes "${pids[@]}"
+  pids=()
+}
+
+stop_processes() {
   local pid
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do
+  for pid in "$@"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "$@"; do
     for _ in $(seq 50); do bench_process_running "$pid" || break; sleep 0.1; done
     kill -KILL "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
   done
-  pids=()
 }
 
 # bench_process_running PID: neither gone nor ended and waiting to be reaped.

@@ -24,7 +24,6 @@ for tool in mpv ffplay gst-play-1.0 cvlc goodvibes pulseaudio parec icecast2 ffm
 done
 
 audio_workspace audio
-mkdir -p "$work/vlc-home"
 
 tests/audio/icecast.sh start "$work/icecast"
 port=$(cat "$work/icecast/port")
@@ -37,7 +36,6 @@ url=http://127.0.0.1:$port/tone.mp3
 start_display "$work"
 start_session_bus "$work"
 start_sound_sink
-chown nobody "$work/vlc-home"
 
 # The program checks in with its bundled service at start; an instance that already answers on the
 # built-in address is used as it is.
@@ -51,14 +49,9 @@ players=(engine program mpv ffplay gst-play vlc goodvibes)
 peers=(mpv gst-play vlc)  # the players whose best first audio the goal names
 run_player() {
   case $1 in
-    engine) measure engine "$harness" "$url" ;;
+    engine | mpv | gst-play | vlc) player_command "$1" "$url" && measure "$1" "${player_argv[@]}" ;;
     program) measure_program program "$program" ;;
-    mpv) measure mpv mpv --no-config --no-video --really-quiet --ao=pulse "$url" ;;
     ffplay) measure ffplay ffplay -nodisp -autoexit -loglevel quiet "$url" ;;
-    gst-play) measure gst-play gst-play-1.0 --no-interactive --audiosink=pulsesink "$url" ;;
-    # setpriv and env hand over by exec, so the measured process is VLC itself.
-    vlc) measure vlc setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME="$work/vlc-home" \
-      XDG_RUNTIME_DIR= cvlc --no-video --aout=pulse "$url" ;;
     goodvibes) measure goodvibes goodvibes "$url" ;;
   esac
 }

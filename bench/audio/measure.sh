@@ -31,14 +31,56 @@ audio_workspace() {
 }
 
 # start_sound_sink: desktop.sh's null sink under $work/pulse, and one recording of its monitor in
-# $monitor: the low-latency recorder also keeps the null sink from stalling new streams, and
-# counting its samples times every player alike.
+# $monitor.
 start_sound_sink() {
   start_null_sink "$work/pulse"
   monitor=$work/monitor.raw
-  parec --latency-msec=20 -d awc_null.monitor --format=s16le --rate=44100 --channels=2 --raw >"$monitor" 2>/dev/null &
+  record_sink awc_null "$monitor"
   pids+=($!)
   sleep 1
+}
+
+# record_sink SINK FILE: records SINK's monitor into FILE in the background ($! is the recorder):
+# the low-latency recorder also keeps the null sink from stalling new streams, and counting its
+# samples times every player alike.
+record_sink() {
+  parec --latency-msec=20 -d "$1.monitor" --format=s16le --rate=44100 --channels=2 --raw >"$2" 2>/dev/null &
+}
+
+# player_command PLAYER URL: sets the array $player_argv to the command line that plays URL with
+# PLAYER, one of: engine (the radio engine's harness), mpv, gst-play, vlc (cvlc as the
+# unprivileged user nobody, with a home of its own under $work).
+player_command() {
+  case $1 in
+    engine) player_argv=("$harness" "$2") ;;
+    mpv) player_argv=(mpv --no-config --no-video --really-quiet --ao=pulse "$2") ;;
+    gst-play) player_argv=(gst-play-1.0 --no-interactive -q --audiosink=pulsesink "$2") ;;
+    # setpriv and env hand over by exec, so the process started is VLC itself.
+    vlc)
+      mkdir -p "$work/vlc-home" && chown nobody "$work/vlc-home"
+      player_argv=(setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME="$work/vlc-home" XDG_RUNTIME_DIR=
+        cvlc --no-video --aout=pulse "$2")
+      ;;
+    *) echo "no player named $1" >&2; return 1 ;;
+  esac
+}
+
+# sound_again_verdict OURS PEER...: our time to sound again against the best of the peers' (ms;
+# 0: no gap at all; -1: the sound never came back), with the goal of at most half of it.
+sound_again_verdict() {
+  local ours=$1
+  shift
+  awk -v a="$ours" -v peers="$*" 'BEGIN {
+    best = -1
+    n = split(peers, p, " ")
+    for (i = 1; i <= n; i++) if (p[i] != "" && p[i] >= 0 && (best < 0 || p[i] < best)) best = p[i]
+    if (a == 0) verdict = "no gap at all: met"
+    else if (a < 0) verdict = "never came back: missed"
+    else if (best < 0) verdict = "the others never came back: met"
+    else if (best == 0) verdict = "the best had no gap: missed"
+    else verdict = sprintf("%.2fx the best (goal <= 0.5x: %s)", a / best, a / best <= 0.5 ? "met" : "missed")
+    print verdict
+  }'
 }
 
 clock_ticks=$(getconf CLK_TCK)

@@ -21,14 +21,6 @@ start_sound_sink
 tests/audio/icecast.sh start "$work/icecast"
 url=http://127.0.0.1:$(cat "$work/icecast/port")/tone.mp3
 
-command_of() {  # player url
-  case $1 in
-    airwave) echo "$harness $2" ;;
-    mpv) echo "mpv --no-config --no-video --really-quiet --ao=pulse $2" ;;
-    gst) echo "gst-play-1.0 --no-interactive -q $2" ;;
-  esac
-}
-
 # restart_round PLAYER: prints "PLAYER outage_ms gap_ms again_ms" (gap 0: none heard; -1: the
 # sound never came back within 15 s).
 restart_round() {
@@ -36,8 +28,8 @@ restart_round() {
   sleep 1
   "$first_sound" "$monitor" "$(stat -c %s "$monitor")" >/dev/null &
   local watcher=$!
-  # shellcheck disable=SC2046
-  $(command_of "$name" "$url") >"$work/out-$name" 2>&1 &
+  player_command "$name" "$url"
+  "${player_argv[@]}" >"$work/out-$name" 2>&1 &
   local player=$!
   if ! wait "$watcher"; then
     kill "$player" 2>/dev/null || true
@@ -57,16 +49,15 @@ restart_round() {
   echo "$name $(((ended - started) / 1000000)) $("$gap_after" "$monitor" "$from" "$back")"
 }
 
-players=(airwave mpv gst)
+players=(engine mpv gst-play)
 restarts=$work/restarts
 run_rounds "$restarts" restart restart_round "${players[@]}"
 
 # A live HLS stream: 2 s AAC segments in MPEG-TS, six in the playlist, served over HTTP.
 start_live_hls "$work/live-hls" -f lavfi -i "sine=frequency=440:sample_rate=44100" -ac 2 -c:a aac -b:a 128k -hls_time 2
-# shellcheck disable=SC2046
-hls_round() { measure "$1" $(command_of "$1" "$hls_url"); }
+hls_round() { player_command "$1" "$hls_url" && measure "$1" "${player_argv[@]}"; }
 hls=$work/hls
-hls_players=(airwave mpv)
+hls_players=(engine mpv)
 run_rounds "$hls" HLS hls_round "${hls_players[@]}"
 
 echo
@@ -77,22 +68,13 @@ for player in "${players[@]}"; do
   printf "%-8s %10s %10s %10s\n" "$player" "$(median "$restarts" "$player" 2)" "$(median "$restarts" "$player" 3)" \
     "$(median "$restarts" "$player" 4)"
 done
-awk -v a="$(median "$restarts" airwave 4)" -v m="$(median "$restarts" mpv 4)" -v g="$(median "$restarts" gst 4)" 'BEGIN {
-  best = -1
-  if (m >= 0) best = m
-  if (g >= 0 && (best < 0 || g < best)) best = g
-  if (a == 0) verdict = "no gap at all: met"
-  else if (a < 0) verdict = "never came back: missed"
-  else if (best < 0) verdict = "the others never came back: met"
-  else if (best == 0) verdict = "the best had no gap: missed"
-  else verdict = sprintf("%.2fx the best (goal <= 0.5x: %s)", a / best, a / best <= 0.5 ? "met" : "missed")
-  print "sound again vs the best of mpv and gst-play: " verdict
-}'
+echo "sound again vs the best of mpv and gst-play: $(sound_again_verdict "$(median "$restarts" engine 4)" \
+  "$(median "$restarts" mpv 4)" "$(median "$restarts" gst-play 4)")"
 echo
 printf "%-8s %14s %10s %10s\n" "HLS" "first audio ms" "CPU %" "RSS MiB"
 for player in "${hls_players[@]}"; do
   printf "%-8s %14s %10s %10s\n" "$player" "$(median "$hls" "$player" 2)" "$(median "$hls" "$player" 3)" \
     "$(median "$hls" "$player" 4)"
 done
-awk -v a="$(median "$hls" airwave 2)" -v b="$(median "$hls" mpv 2)" \
+awk -v a="$(median "$hls" engine 2)" -v b="$(median "$hls" mpv 2)" \
   'BEGIN { r = a / b; printf "HLS time to first audio vs mpv: %.2fx (goal <= 1.0x: %s)\n", r, r <= 1.0 ? "met" : "missed" }'

@@ -52,7 +52,8 @@ on_server() {
   nsenter -t "$(cat "$FAULT_NET_DIR/server.pid")" -n -- "$@"
 }
 
-# wirefilter's management socket takes one command a line and answers each.
+# wirefilter's management socket takes one command a line and answers each with a coded line,
+# then its prompt; the banner too ends with the prompt. Either may come in pieces.
 wirefilter_command() {
   python3 - "$FAULT_NET_DIR/wirefilter.mgmt" "$1" <<'PY'
 import re, socket, sys
@@ -78,8 +79,10 @@ if not re.search(r"^1000 ", reply, re.M):
 PY
 }
 
+# nsenter itself, not on_server, is started in the background: a function would run in a subshell
+# of its own, whose end leaves dnsmasq running.
 start_dns() {
-  on_server dnsmasq --keep-in-foreground --no-resolv --no-hosts \
+  nsenter -t "$(cat "$FAULT_NET_DIR/server.pid")" -n -- dnsmasq --keep-in-foreground --no-resolv --no-hosts \
     --listen-address="$server_address" --bind-interfaces --user=root \
     --address="/$station_name/$server_address" --pid-file="$FAULT_NET_DIR/dnsmasq.pid" \
     >"$FAULT_NET_DIR/dnsmasq.log" 2>&1 &
