@@ -99,6 +99,8 @@ struct Connection {
 };
 
 constexpr DWORD kStartPercent = 76;
+// Tries after one that timed out start at least this far apart, however short the time-out.
+constexpr auto kTimedOutRetryGap = std::chrono::seconds(1);
 // While a stream refills after a stall, the fill level is reported this often (at the start the
 // passes follow one another at the window's pace; a refill can take seconds).
 constexpr auto kRebufferReportInterval = std::chrono::milliseconds(100);
@@ -306,21 +308,35 @@ void TVAudio::Shared::Fail(std::uint64_t generation) {
 
 void TVAudio::Shared::Retry(std::uint64_t generation) {
   std::string address;
+  auto next_try = std::chrono::steady_clock::now();
   {
     awc::MutexLock lock(state_lock);
     address = url;
+    next_try += retry_interval;
   }
+  // A try that nothing answered (a link that drops everything) has waited its time-out already,
+  // and cost the server nothing: the next one follows at once, so that the link's return is
+  // heard within seconds. A station that did answer, with a refusal or an error, is asked again
+  // only at the slow pace.
   while (true) {
     {
       awc::MutexLock lock(state_lock);
-      const auto next_try = std::chrono::steady_clock::now() + retry_interval;
       while (generation == current_generation && lock.WaitUntil(stall_changed, next_try)) {
       }
       if (generation != current_generation) return;
     }
+    const auto tried_at = std::chrono::steady_clock::now();
     // No status texts: the window goes on showing the failure until a try answers.
     const HSTREAM stream = BASS_StreamCreateURL(address.c_str(), 0, 0, nullptr, nullptr);
-    if (stream == 0) continue;
+    if (stream == 0) {
+      if (BASS_ErrorGetCode() == BASS_ERROR_TIMEOUT) {
+        next_try = tried_at + kTimedOutRetryGap;
+      } else {
+        awc::MutexLock lock(state_lock);
+        next_try = std::chrono::steady_clock::now() + retry_interval;
+      }
+      continue;
+    }
     // The new stream takes the failed one's place, so that the failed one's late syncs are
     // dropped; from then on Stop frees the new one.
     HSTREAM failed = 0;

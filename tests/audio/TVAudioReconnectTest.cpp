@@ -223,6 +223,20 @@ TEST_F(RetryTest, AStationUnreachableAtTheStartIsTriedUntilItAnswers) {
   ExpectPlaysAgainByItself(failed_at);
 }
 
+// Nothing answered the try (here a server that accepts and never says a word; on a network, a
+// link that drops everything): the next one follows at once, not after the slow pace.
+TEST_F(RetryTest, AStationThatNeverAnswersIsTriedAgainAfterEachTimeOut) {
+  constexpr auto kSlowPace = 4s;
+  H::Engine().RetryInterval = kSlowPace;
+  H::Engine().Play(server->Url("/silent"));
+  ASSERT_TRUE(H::PumpUntil([] { return H::Has(kAudioFailed); }, kWaitMs)) << H::Trace(H::Notices());
+  const int connections = server->Connections();
+  // The first try after the slow pace, then one a time-out (1 s) apart: four before a second
+  // slow pace could have passed.
+  EXPECT_TRUE(H::PumpUntil([&] { return server->Connections() >= connections + 4; },
+                           static_cast<int>(std::chrono::milliseconds(kSlowPace * 2).count()) + 500));
+}
+
 TEST_F(RetryTest, StopEndsTheTries) {
   server->Refuse();
   H::Engine().Play(server->Url("/live"));
