@@ -308,16 +308,15 @@ void TVAudio::Shared::Fail(std::uint64_t generation) {
 
 void TVAudio::Shared::Retry(std::uint64_t generation) {
   std::string address;
-  auto next_try = std::chrono::steady_clock::now();
   {
     awc::MutexLock lock(state_lock);
     address = url;
-    next_try += retry_interval;
   }
   // A try that nothing answered (a link that drops everything) has waited its time-out already,
   // and cost the server nothing: the next one follows at once, so that the link's return is
   // heard within seconds. A station that did answer, with a refusal or an error, is asked again
-  // only at the slow pace.
+  // only at the slow pace. The first try, soon after the failure, tells which of the two it is.
+  auto next_try = std::chrono::steady_clock::now() + kTimedOutRetryGap;
   while (true) {
     {
       awc::MutexLock lock(state_lock);

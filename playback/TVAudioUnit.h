@@ -26,9 +26,9 @@ enum AudioNotice : unsigned {
   kAudioDownloadStatus = 8,  // lParam: a status text the library handed the download callback
 };
 
-// A station that fails, at the start or after its reconnects have given up, is tried again every
-// RetryInterval until Stop or another Play (at once after a try that timed out, as nothing
-// answered it): quietly (the window keeps showing the failure) until one try answers, which
+// A station that fails, at the start or after its reconnects have given up, is tried again a
+// second later, then every RetryInterval until Stop or another Play (at once after a try that
+// timed out, as nothing answered it): quietly (the window keeps showing the failure) until one try answers, which
 // plays as after a short drop ("buffering... N%", then the station's name).
 // Only a station that could not be reached is tried again, never one that answered with something
 // that does not play.

@@ -20,10 +20,10 @@ using H = AudioTestHarness;
 using awc_test::FaultNetwork;
 using awc_test::NetworkFaultCase;
 
-// A stall is told within this, and a dropped station keeps trying for longer than the longest
-// outage here, so that its way back is the reconnect's and not the slow retry after a give-up.
+// A stall is told within this. A dropped station gives up within the 30 s blackhole, whose way
+// back is then the tries after the give-up, and is told as code 1 meanwhile.
 constexpr DWORD kNetworkTimeoutMs = 2000;
-constexpr DWORD kGiveUpMs = 60000;
+constexpr DWORD kGiveUpMs = 15000;
 constexpr double kStationBytesPerSecond = 128000 / 8;
 // The capture is looked at every 10 ms or so and grows by the device's 23 ms buffers: a gap of a
 // few of them is the measure's own.
@@ -122,6 +122,9 @@ TEST_P(RadioNetworkFaultTest, PlaysThroughAndComesBack) {
     // second of sound here. The tries are counted every 200 ms or so.
     EXPECT_GE(result.reconnect_after_ms, 0) << "the stall was never found";
     EXPECT_LE(result.reconnect_after_ms, kNetworkTimeoutMs + kReadAfterCutMs) << "the stall was found late";
+  }
+  if (fault.outage == awc_test::Outage::kBlackhole && fault.outage_s * 1000 > static_cast<int>(kGiveUpMs)) {
+    EXPECT_TRUE(H::Has(kAudioFailed)) << "no \"temporary unavailable\" after the give-up: " << result.statuses;
   }
   if (fault.link_share > 0) {
     EXPECT_NE(result.statuses.find("2+"), std::string::npos) << "no \"buffering... N%\" on a thin link";

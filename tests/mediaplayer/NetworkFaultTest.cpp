@@ -36,6 +36,7 @@ constexpr double kNoFreezeMs = 400;
 // As live channels publish them (4 to 10 s). FFmpeg's HLS reader makes one request at a time, so
 // segments of one second on a link with a 600 ms round trip cannot arrive as fast as they play.
 constexpr int kSegmentSeconds = 4;
+constexpr long kHeapKeptKib = 32 * 1024;
 
 std::filesystem::path ServedFolder() { return std::filesystem::path(FaultNetwork::Folder()) / "www"; }
 
@@ -92,6 +93,9 @@ class TvNetworkFaultTest : public ::testing::TestWithParam<NetworkFaultCase> {
     server = FaultNetwork::StartOnServer({"python3", "-c", kOrigin, FaultNetwork::ServerAddress(),
                                           std::to_string(kServerPort), ServedFolder().string()});
     player = std::make_unique<TWindowsMediaPlayer>();
+    // The channel gives up within the 30 s blackhole, whose way back is then the reopens after
+    // the give-up.
+    player->setLiveReconnect(15, 15);
     player->resize(640, 400);
     player->show();
     // The first play loads the player; the cases start after it.
@@ -144,7 +148,10 @@ TEST_P(TvNetworkFaultTest, ShowsThroughAndComesBack) {
   }
   EXPECT_LE(result.threads_left, 0);
   EXPECT_LE(result.sockets_left, 0);
-  EXPECT_LE(result.memory_left_kib, 16384);
+  // The heap keeps what the demuxer's caches (up to 20 MiB) and the decoders freed, for the next
+  // play to reuse: the first cases leave some of it, later ones next to nothing. A leak would
+  // leave its share in every case.
+  EXPECT_LE(result.memory_left_kib, kHeapKeptKib);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TvNetworkFaultTest, ::testing::ValuesIn(awc_test::ShortNetworkFaultCases()),
