@@ -187,7 +187,8 @@ class RetryTest : public ReconnectTest {
   }
   // Waits for the failure, then for two further tries that are refused; nothing is told meanwhile.
   std::size_t FailAndRetryTwice(std::size_t from) {
-    EXPECT_TRUE(H::PumpUntil([] { return H::Notices().back().code == kAudioFailed; }, kWaitMs))
+    EXPECT_TRUE(
+        H::PumpUntil([] { return !H::Notices().empty() && H::Notices().back().code == kAudioFailed; }, kWaitMs))
         << TraceFrom(from);
     const std::size_t failed_at = H::Notices().size();
     const int connections = server->Connections();
