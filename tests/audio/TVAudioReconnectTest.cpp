@@ -161,14 +161,12 @@ TEST_F(ReconnectTest, AServerThatNeverComesBackEndsAsUnavailableAfterTheBoundedT
   // Given up after the bounded time, not before: the buffer played out meanwhile.
   EXPECT_GE(ended_after, std::chrono::milliseconds(kGiveUpMs));
   EXPECT_LT(ended_after, std::chrono::milliseconds(kGiveUpMs) + 5s);
-  // Nothing more is heard or told, nor tried before the slow pace of the retries.
-  const int connections = server->Connections();
+  // Nothing more is heard or told; the tries that go on are quiet (RetryTest).
   const std::uintmax_t ended_at = H::CaptureSize();
   const std::size_t told = H::Notices().size();
   ASSERT_TRUE(H::PumpUntil([] { return !H::DeviceOpen(); }, kWaitMs));
   H::Pump(2000);
   EXPECT_EQ(Rms(H::CaptureLeft(ended_at + kDeviceSlackBytes)), 0.0);
-  EXPECT_EQ(server->Connections(), connections);
   EXPECT_EQ(H::Notices().size(), told);
 }
 
