@@ -51,8 +51,8 @@ struct TVAudio::Shared {
   void StartPlaying(HSTREAM stream, std::uint64_t generation) AWC_EXCLUDES(state_lock);
   // Tells the window the station has failed and starts a retrying thread for generation.
   void Fail(std::uint64_t generation) AWC_EXCLUDES(state_lock);
-  // Retrying thread: tries the station every retry_interval until a try answers, which then
-  // plays, or until generation is abandoned.
+  // Retrying thread: tries the station again (at the pace the header tells) until a try answers,
+  // which then plays, or until generation is abandoned.
   void Retry(std::uint64_t generation) AWC_EXCLUDES(state_lock);
   // Sends the title in meta as kAudioTitle on behalf of generation; a null meta sends nothing.
   void ParseMeta(const char* meta, std::uint64_t generation) AWC_EXCLUDES(state_lock);
