@@ -1,11 +1,13 @@
 #include "app/Unit1.h"
 
+#include <QActionGroup>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMenu>
 #include <QPushButton>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
@@ -34,6 +36,16 @@ namespace {
 
 // How often the window looks for a tray that was not there at the start.
 constexpr int kTrayWatchMs = 1000;
+// How often the sleep timer's tooltip and fade are brought up to date: forty volume steps over
+// the fade.
+constexpr int kSleepTickMs = 250;
+const QString kTrayToolTip = QStringLiteral("AirwaveConsole");
+
+// The remaining time as minutes and seconds, rounded up so that 0:00 is shown only at the end.
+QString MinutesAndSeconds(std::chrono::milliseconds left) {
+  const auto seconds = std::chrono::ceil<std::chrono::seconds>(left).count();
+  return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
 
 bool IsServer() { return Settings().GetValue("isserver") == TVVariant(true).ToText(); }
 
@@ -196,9 +208,66 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
+void TForm1::SleepTimerChoose(int minutes) {
+  const bool was_on = SleepTimer.Chosen() != 0;
+  SleepTimer.Choose(minutes);
+  // A fade under way gives way to the slider's volume, so that the next sound is heard.
+  if (was_on) SetEnginesVolume(SleepTimer.FadeLevel(spSkinSlider1->value()));
+  for (QAction* choice : sleep_choices_->actions()) {
+    if (choice->data().toInt() == minutes) choice->setChecked(true);
+  }
+  if (minutes == 0) {
+    sleep_tick_->stop();
+  } else {
+    sleep_tick_->start();
+  }
+  ShowSleepTimer();
+}
+
+void TForm1::SleepTimerTick() {
+  const int position = spSkinSlider1->value();
+  const int level = SleepTimer.FadeLevel(position);
+  if (level != position) SetEnginesVolume(level);
+  // The fade has reached silence at the end, so nothing is heard of the stop itself.
+  if (SleepTimer.Due()) {
+    StopButtonClick();
+    return;
+  }
+  ShowSleepTimer();
+}
+
+void TForm1::ShowSleepTimer() {
+  if (SleepTimer.Chosen() == 0) {
+    spTrayIcon1->setToolTip(kTrayToolTip);
+  } else {
+    spTrayIcon1->setToolTip(kTrayToolTip + QStringLiteral("\nSleep timer: ") +
+                            MinutesAndSeconds(SleepTimer.Remaining()) + QStringLiteral(" left"));
+  }
+}
+
 void TForm1::SetUpTray() {
   spTrayIcon1 = new QSystemTrayIcon(AppIcon(), this);
-  spTrayIcon1->setToolTip(QStringLiteral("AirwaveConsole"));
+  spTrayIcon1->setToolTip(kTrayToolTip);
+  auto* tray_menu = new QMenu(this);
+  QMenu* sleep_menu = tray_menu->addMenu(QStringLiteral("Sleep timer"));
+  sleep_choices_ = new QActionGroup(this);
+  sleep_choices_->addAction(QStringLiteral("Off"))->setData(0);
+  for (const int minutes : TSleepTimer::kChoices) {
+    sleep_choices_->addAction(QStringLiteral("%1 minutes").arg(minutes))->setData(minutes);
+  }
+  for (QAction* choice : sleep_choices_->actions()) {
+    choice->setCheckable(true);
+    sleep_menu->addAction(choice);
+  }
+  sleep_choices_->actions().first()->setChecked(true);
+  // Main thread: a choice from the tray menu.
+  connect(sleep_choices_, &QActionGroup::triggered, this, [this](QAction* choice) {
+    RunHandler([this, choice] { SleepTimerChoose(choice->data().toInt()); });
+  });
+  spTrayIcon1->setContextMenu(tray_menu);
+  sleep_tick_ = new QTimer(this);
+  sleep_tick_->setInterval(kSleepTickMs);
+  connect(sleep_tick_, &QTimer::timeout, this, [this] { RunHandler([this] { SleepTimerTick(); }); });
   // Main thread: a click on the tray icon brings the window back.
   connect(spTrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
     if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) {

@@ -13,11 +13,13 @@
 
 #include "app/PlaylistRows.h"
 #include "app/RowData.h"
+#include "app/SleepTimer.h"
 #include "app/UserPlaylists.h"
 #include "app/UserStations.h"
 #include "core/TVArrUnit3.h"
 #include "platform/messages/PlatformMessages.h"
 
+class QActionGroup;
 class QDialog;
 class QFrame;
 class QLabel;
@@ -126,6 +128,8 @@ class TForm1 : public QWidget {
   std::unique_ptr<TVMediaPlayer> MediaPlayer;
   // What plays on any tab, for the desktop's media controls; a child of this window.
   TNowPlaying* NowPlaying;
+  // Chosen from the tray menu; the window suites put one on a clock of their own here.
+  TSleepTimer SleepTimer;
   // The user's own stations; set before Init. An empty store path means DefaultStationStorePath();
   // the directory's address is --directory's value (else AWC_DIRECTORY, else the directory's own).
   std::string StationStorePath;
@@ -154,6 +158,10 @@ class TForm1 : public QWidget {
   void spSkinPageControl1Change();
   void spSkinButton1Click();
   void TunehavenLabelClick();
+  // The tray menu's sleep timer: minutes from now, in place of any earlier choice; 0 is Off.
+  void SleepTimerChoose(int minutes);
+  // Every kSleepTickMs while the timer is on: the tooltip's remaining time, the fade, the end.
+  void SleepTimerTick();
   // Sets the colours (and for the value column the weight) of one status cell before it is drawn.
   void ControlListView1CustomDrawSubItem(int sub_item, QStyleOptionViewItem& option);
 
@@ -162,6 +170,7 @@ class TForm1 : public QWidget {
   void ListView1Init();
   void TreeView1Change(QTreeWidgetItem* node);
   void PlayButtonClick();
+  // Stop as the user asks for it: everything stops and the sleep timer is turned off.
   void StopButtonClick();
   void spSkinSlider1Change();
   void ControlStatusCaption(const std::string& text);
@@ -229,6 +238,13 @@ class TForm1 : public QWidget {
   void ConnectHandlers();
   void ConnectStationsHandlers();
   void SetUpTray();
+  // Stops the three players and tells the desktop; Play does this before it starts the new entry,
+  // which keeps the sleep timer.
+  void StopEverything();
+  // The radio engine's, the TV player's and the trailers' volume.
+  void SetEnginesVolume(int level);
+  // The tray icon's tooltip, with the sleep timer's remaining time while it is on.
+  void ShowSleepTimer();
   void LoadRadioGenres();
   void LoadRadioStations();
   bool IsActiveTab(const QString& caption) const;
@@ -256,4 +272,7 @@ class TForm1 : public QWidget {
   // The "Now: …" text last put in the status row, so that the row goes back to the player's status
   // once that programme is over, and only if nothing else has been shown there since.
   std::string programme_status_;
+  // The tray menu's sleep timer choices, Off first; their data is the minutes.
+  QActionGroup* sleep_choices_ = nullptr;
+  QTimer* sleep_tick_ = nullptr;
 };

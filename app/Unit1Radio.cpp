@@ -28,7 +28,6 @@
 
 namespace {
 
-
 QTreeWidgetItem* SelectedRow(const QTreeWidget* list) {
   const QList<QTreeWidgetItem*> selected = list->selectedItems();
   return selected.isEmpty() ? nullptr : selected.first();
@@ -137,7 +136,7 @@ void TForm1::PlayButtonClick() {
   const bool on_trailers = IsActiveTab(TrailersCaption);
   const bool on_tv = IsActiveTab(TVCaption);
   const bool on_radio = IsActiveTab(RadioCaption);
-  StopButtonClick();
+  StopEverything();
   bool played = false;
   if (on_trailers) {
     if (QTreeWidgetItem* row = SelectedRow(MovieTrailersListView); row && TrailerPlayer) {
@@ -180,6 +179,11 @@ void TForm1::PlayButtonClick() {
 }
 
 void TForm1::StopButtonClick() {
+  StopEverything();
+  SleepTimerChoose(0);
+}
+
+void TForm1::StopEverything() {
   ControlStatusCaption("Stopped");
   ControlStationCaption("");
   ControlSongCaption("");
@@ -193,11 +197,16 @@ void TForm1::StopButtonClick() {
 
 void TForm1::spSkinSlider1Change() {
   const int position = spSkinSlider1->value();
-  Audio->SetVolume(position);
-  // The radio engine's volume is the output's, which TV and trailers play through too.
-  WindowsMediaPlayer1->setOutputVolume(position);
-  MovieTrailersWebBrowser1->SetMediaVolume(position);
+  // A move during the sleep timer's fade goes on fading from the new position.
+  SetEnginesVolume(SleepTimer.FadeLevel(position));
   VolumeStatic->setText(QString::number(position) + QLatin1Char('%'));
+}
+
+void TForm1::SetEnginesVolume(int level) {
+  Audio->SetVolume(level);
+  // The radio engine's volume is the output's, which TV and trailers play through too.
+  WindowsMediaPlayer1->setOutputVolume(level);
+  MovieTrailersWebBrowser1->SetMediaVolume(level);
 }
 
 QTreeWidgetItem* TForm1::StatusRow(int row) const { return ControlListView1->topLevelItem(row); }

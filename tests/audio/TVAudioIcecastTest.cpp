@@ -4,12 +4,14 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <ostream>
 
+#include "app/SleepTimer.h"
 #include "playback/TVAudioUnit.h"
 #include "tests/audio/AudioTestConstants.h"
 #include "tests/audio/AudioTestHarness.h"
@@ -144,6 +146,34 @@ TEST_F(IcecastTest, TheVolumeScalesWhatIsHeard) {
     H::Pump(400);  // what was captured before the change has scrolled out of the window
     EXPECT_NEAR(Rms(RecentOutput()), full * share, full * 0.05) << "volume " << level;
   }
+}
+
+// The sleep timer's fade, given to the engine second by second as the window's ticks give it: what
+// is heard falls at every step and is silence at the end.
+TEST_F(IcecastTest, TheSleepTimersFadeFallsToSilence) {
+  PlayUntilAudible("/tone.mp3", 440);
+  constexpr int kPosition = 100;
+  H::Engine().SetVolume(kPosition);
+  H::Pump(400);
+  const double full = Rms(RecentOutput());
+  auto now = std::chrono::steady_clock::now();
+  TSleepTimer timer([&now] { return now; });
+  timer.Choose(15);
+  now += std::chrono::minutes(15) - TSleepTimer::kFadeLength;
+  std::vector<double> heard;
+  while (!timer.Due()) {
+    now += std::chrono::seconds(1);
+    H::Engine().SetVolume(timer.FadeLevel(kPosition));
+    H::Pump(400);  // what was captured before the step has scrolled out of the window
+    heard.push_back(Rms(RecentOutput()));
+  }
+  ASSERT_EQ(heard.size(), 10u);
+  for (std::size_t i = 1; i < heard.size(); ++i) {
+    EXPECT_LT(heard[i], heard[i - 1]) << "step " << i << " of " << ::testing::PrintToString(heard);
+  }
+  EXPECT_LT(heard.front(), full);
+  EXPECT_EQ(heard.back(), 0.0) << ::testing::PrintToString(heard);
+  H::Engine().SetVolume(kPosition);
 }
 
 // The device opens only once the station has sound for it, and plays that sound first: no buffer
