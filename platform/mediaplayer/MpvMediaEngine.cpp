@@ -31,8 +31,6 @@ constexpr char kOpenedHook[] = "on_preloaded";
 // link was down waits out the network time-out, while a new one goes through as soon as the link
 // is back.
 constexpr int kReopenLimitMs = 3000;
-// The first reopen after the give-up.
-constexpr int kFirstReopenAfterGiveUpMs = 1000;
 // A reopened live channel that has played this long has recovered: its next drop starts a new
 // outage with the whole give-up time. A drop before that continues the outage, so that a channel
 // whose producer died (its last playlist still served, whose old segments play and stall again)
@@ -373,9 +371,6 @@ void MpvMediaEngine::Watch() {
   if (reopen_clock_.isValid() && reopen_clock_.elapsed() >= kReopenLimitMs) {
     reopen_tries_ = 0;  // the reopen itself was the wait: the next one goes at once
     Drop(DescribeUnansweredOpen());
-    // Also after the give-up: nothing answered (a link that drops everything), which cost the
-    // server nothing, and the link's return is seen within one reopen's wait.
-    if (outage_ == Outage::GivenUp) reopen_timer_.start(0);
     return;
   }
   if (playing_again_.isValid() && playing_again_.elapsed() >= kRecoveredAfterMs) {
@@ -546,9 +541,7 @@ void MpvMediaEngine::Reopen() {
   reopen_clock_.start();
 }
 
-// What a failed open shows; the reopens go on quietly, in the stopped state: the first soon, to
-// tell a link that answers nothing (reopened at once again) from a server that refuses (reopened
-// at the slow pace).
+// What a failed open shows; the reopens go on at the slow pace, quietly, in the stopped state.
 void MpvMediaEngine::GiveUp() {
   StopMedia();
   reopen_clock_.invalidate();
@@ -557,7 +550,7 @@ void MpvMediaEngine::GiveUp() {
   errors_.push_back(outage_cause_);
   ReportError();
   // The error's handlers may have opened other media, which ends the outage.
-  if (outage_ == Outage::GivenUp) reopen_timer_.start(kFirstReopenAfterGiveUpMs);
+  if (outage_ == Outage::GivenUp) reopen_timer_.start(slow_retry_seconds_ * 1000);
 }
 
 void MpvMediaEngine::EndOutage() {

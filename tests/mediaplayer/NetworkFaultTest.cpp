@@ -93,9 +93,6 @@ class TvNetworkFaultTest : public ::testing::TestWithParam<NetworkFaultCase> {
     server = FaultNetwork::StartOnServer({"python3", "-c", kOrigin, FaultNetwork::ServerAddress(),
                                           std::to_string(kServerPort), ServedFolder().string()});
     player = std::make_unique<TWindowsMediaPlayer>();
-    // The channel gives up within the 30 s blackhole, whose way back is then the reopens after
-    // the give-up.
-    player->setLiveReconnect(15, 15);
     player->resize(640, 400);
     player->show();
     // The first play loads the player; the cases start after it.
