@@ -191,6 +191,13 @@ HSYNC BASS_ChannelSetSync(DWORD handle, DWORD type, QWORD /*param*/, SYNCPROC* p
   return stream->AddSync(type, proc, user);
 }
 
+BOOL BASS_ChannelSetTap(DWORD handle, TAPPROC* proc, void* user) {
+  auto stream = FindStream(handle);
+  if (!stream) return Fail(BASS_ERROR_HANDLE);
+  stream->SetTap(proc, user);
+  return Succeed();
+}
+
 BOOL BASS_ChannelPlay(DWORD handle, BOOL /*restart*/) {
   auto stream = FindStream(handle);
   if (!stream) return Fail(BASS_ERROR_HANDLE);

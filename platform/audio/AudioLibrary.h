@@ -37,6 +37,15 @@ DWORD BASS_StreamGetFilePosition(HSTREAM handle, DWORD mode);
 const char* BASS_ChannelGetTags(DWORD handle, DWORD tags);
 HSYNC BASS_ChannelSetSync(DWORD handle, DWORD type, QWORD param, SYNCPROC* proc, void* user);
 BOOL BASS_ChannelPlay(DWORD handle, BOOL restart);
+// This library's own: a tap on what the stream receives, to record it as it arrives. proc is
+// handed, in the stream's order, BASS_TAP_RESPONSE at each response (the first, every reconnect and
+// every HLS seam, after which the audio may start mid-frame), BASS_TAP_DATA with the audio bytes
+// (HLS: its segments, whole) and BASS_TAP_META with each ICY metadata text at its place between
+// them. A tap set after the current response began gets that response's BASS_TAP_RESPONSE first,
+// within this call; the others come on the stream's network thread and must return soon. proc null
+// removes the tap. Once this returns (and once the stream is freed), the tap it replaced is called
+// no more.
+BOOL BASS_ChannelSetTap(DWORD handle, TAPPROC* proc, void* user);
 // Silences the stream at once and frees it; never waits for the network.
 BOOL BASS_StreamFree(HSTREAM handle);
 // Output volume 0 (silent) .. 100 (full), a linear gain.

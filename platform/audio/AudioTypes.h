@@ -49,6 +49,13 @@ inline constexpr int BASS_ERROR_CODEC = 44;     // the decoder module could not 
 // user is the value given with the callback, handed back unchanged; it is pointer-sized (as sync
 // data is), so that it can hold the address of the caller's own state on any platform.
 using DOWNLOADPROC = void(const void* buffer, DWORD length, void* user);
+// What a tap is handed (see BASS_ChannelSetTap).
+inline constexpr DWORD BASS_TAP_RESPONSE = 1;  // buffer: the Content-Type of what follows, zero-terminated
+inline constexpr DWORD BASS_TAP_DATA = 2;      // buffer, length: audio bytes, ICY metadata removed
+inline constexpr DWORD BASS_TAP_META = 3;      // buffer: a metadata text, zero-terminated
+
+// what: BASS_TAP_RESPONSE, BASS_TAP_DATA or BASS_TAP_META (see BASS_ChannelSetTap).
+using TAPPROC = void(DWORD what, const void* buffer, DWORD length, void* user);
 // For BASS_SYNC_META, data points to the new text, valid while the callback runs (pointer-sized,
 // so that it can hold an address on any platform). Callbacks of a freed stream are dropped, but
 // one that has already started may still be running when BASS_StreamFree returns.

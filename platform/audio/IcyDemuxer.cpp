@@ -8,7 +8,7 @@ namespace audio {
 IcyDemuxer::IcyDemuxer(std::size_t metaint) : metaint_(metaint), audio_left_(metaint) {}
 
 void IcyDemuxer::Feed(const char* data, std::size_t size, std::string& audio,
-                      std::vector<std::string>& metas) {
+                      std::vector<IcyMeta>& metas) {
   if (metaint_ == 0) {
     audio.append(data, size);
     return;
@@ -24,7 +24,7 @@ void IcyDemuxer::Feed(const char* data, std::size_t size, std::string& audio,
         in_meta_ = false;
         audio_left_ = metaint_;
         meta_.erase(std::find(meta_.begin(), meta_.end(), '\0'), meta_.end());
-        if (!meta_.empty()) metas.push_back(std::move(meta_));
+        if (!meta_.empty()) metas.push_back({audio.size(), std::move(meta_)});
         meta_.clear();
       }
     } else if (audio_left_ == 0) {

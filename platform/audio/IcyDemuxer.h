@@ -9,14 +9,22 @@
 
 namespace audio {
 
+// A metadata text and its place: the size the audio output had when the block came, so that the
+// text falls between the audio bytes where the server put it.
+struct IcyMeta {
+  std::size_t audio_offset;
+  std::string text;
+  bool operator==(const IcyMeta&) const = default;
+};
+
 class IcyDemuxer {
  public:
   // metaint 0: the stream carries no metadata and every byte is audio.
   explicit IcyDemuxer(std::size_t metaint);
 
   // Appends the audio bytes of data to audio and each completed metadata text (NUL padding
-  // removed; empty blocks left out) to metas.
-  void Feed(const char* data, std::size_t size, std::string& audio, std::vector<std::string>& metas);
+  // removed; empty blocks left out) to metas, with its offset in audio.
+  void Feed(const char* data, std::size_t size, std::string& audio, std::vector<IcyMeta>& metas);
 
  private:
   std::size_t metaint_;

@@ -54,6 +54,7 @@ void UrlStream::StartHls() {
           [self](const std::string& content_type, long kbps) {
             self->buffer_.SetCapacity(BufferCapacityForBitrate(kbps));
             self->buffer_.SetRoomListener([raw = self.get()] { raw->ResumeConnection(); });
+            self->TapResponse(content_type);
             awc::MutexLock lock(self->mutex_);
             self->icy_tags_.push_back(std::string(1, '\0'));
             self->content_types_.push_back(content_type);
@@ -69,8 +70,13 @@ void UrlStream::StartHls() {
               self->content_types_.push_back(content_type);
             }
             self->buffer_.MarkSeam();
+            self->TapResponse(content_type);
           },
-      .data = [self](const char* data, std::size_t size) { return self->buffer_.Write(data, size); },
+      .data =
+          [self](const char* data, std::size_t size) {
+            self->TapAudio(data, size, {});
+            return self->buffer_.Write(data, size);
+          },
       .end =
           [self](int error) {
             self->buffer_.Finish();
@@ -185,6 +191,7 @@ bool UrlStream::OnResponse(const std::vector<std::string>& lines, const std::str
   std::string tags;
   for (const std::string& line : lines) tags += line + '\0';
   tags += '\0';
+  TapResponse(HeaderValue(lines, "content-type"));
   awc::MutexLock lock(mutex_);
   if (connection_) connect_time_ = connection_->ConnectTime();
   if (!responded_) {
@@ -209,7 +216,8 @@ bool UrlStream::OnBody(const char* data, std::size_t size) {
   audio_scratch_.clear();
   metas_scratch_.clear();
   demuxer_->Feed(data, size, audio_scratch_, metas_scratch_);
-  for (std::string& meta : metas_scratch_) SetMeta(std::move(meta));
+  TapAudio(audio_scratch_.data(), audio_scratch_.size(), metas_scratch_);
+  for (IcyMeta& meta : metas_scratch_) SetMeta(std::move(meta.text));
   response_audio_bytes_ += audio_scratch_.size();
   // Half a buffer from one response: the stream has recovered, and a later drop starts a fresh
   // series of tries.
@@ -218,6 +226,35 @@ bool UrlStream::OnBody(const char* data, std::size_t size) {
     reconnecting_ = false;
   }
   return buffer_.Write(audio_scratch_.data(), audio_scratch_.size());
+}
+
+void UrlStream::SetTap(TAPPROC* proc, void* user) {
+  awc::MutexLock lock(tap_mutex_);
+  tap_ = proc;
+  tap_user_ = user;
+  if (tap_ && !tap_type_.empty()) tap_(BASS_TAP_RESPONSE, tap_type_.c_str(), 0, tap_user_);
+}
+
+void UrlStream::TapResponse(const std::string& content_type) {
+  awc::MutexLock lock(tap_mutex_);
+  // A response without a type is still one: what follows may start mid-frame.
+  tap_type_ = content_type.empty() ? std::string("application/octet-stream") : content_type;
+  if (tap_) tap_(BASS_TAP_RESPONSE, tap_type_.c_str(), 0, tap_user_);
+}
+
+void UrlStream::TapAudio(const char* audio, std::size_t size, const std::vector<IcyMeta>& metas) {
+  awc::MutexLock lock(tap_mutex_);
+  if (!tap_) return;
+  std::size_t at = 0;
+  auto hand_over = [&](std::size_t end) {
+    if (end > at) tap_(BASS_TAP_DATA, audio + at, static_cast<DWORD>(end - at), tap_user_);
+    at = end;
+  };
+  for (const IcyMeta& meta : metas) {
+    hand_over(meta.audio_offset);
+    tap_(BASS_TAP_META, meta.text.c_str(), static_cast<DWORD>(meta.text.size()), tap_user_);
+  }
+  hand_over(size);
 }
 
 // The connection's last call.
@@ -447,6 +484,7 @@ void UrlStream::Free() {
     hls = hls_;
     changed_.notify_all();
   }
+  SetTap(nullptr, nullptr);
   if (output) output->Detach(queue.get());
   if (queue) queue->Close();
   buffer_.Abort();

@@ -95,8 +95,10 @@ class UrlStream : public std::enable_shared_from_this<UrlStream> {
   HSYNC AddSync(DWORD type, SYNCPROC* proc, void* user) AWC_EXCLUDES(mutex_);
   // Starts decoding onto output after the pre-buffer share (percent of the buffer) is held.
   bool Play(AudioOutput& output, DWORD prebuffer_percent) AWC_EXCLUDES(mutex_);
+  // See BASS_ChannelSetTap.
+  void SetTap(TAPPROC* proc, void* user) AWC_EXCLUDES(tap_mutex_);
   // Silent at once; the threads end on their own, a reconnect in progress included.
-  void Free() AWC_EXCLUDES(mutex_);
+  void Free() AWC_EXCLUDES(mutex_, tap_mutex_);
 
  private:
   struct Sync {
@@ -116,6 +118,10 @@ class UrlStream : public std::enable_shared_from_this<UrlStream> {
   bool OnResponse(const std::vector<std::string>& lines, const std::string& address) AWC_EXCLUDES(mutex_);
   bool OnBody(const char* data, std::size_t size) AWC_EXCLUDES(mutex_);
   void OnEnd(int error) AWC_EXCLUDES(mutex_);
+  // The network or HLS thread: a response of content_type begins, or audio (with its metadata
+  // texts in place) arrives.
+  void TapResponse(const std::string& content_type) AWC_EXCLUDES(tap_mutex_);
+  void TapAudio(const char* audio, std::size_t size, const std::vector<IcyMeta>& metas) AWC_EXCLUDES(tap_mutex_);
   // The network thread of the connection that ended: waits out the back-off, then connects
   // anew; false once the stream gives up or is freed.
   bool Reconnect() AWC_EXCLUDES(mutex_);
@@ -147,8 +153,14 @@ class UrlStream : public std::enable_shared_from_this<UrlStream> {
   awc::ThreadOwner network_thread_;
   std::unique_ptr<IcyDemuxer> demuxer_;
   std::string audio_scratch_;
-  std::vector<std::string> metas_scratch_;
+  std::vector<IcyMeta> metas_scratch_;
   std::size_t response_audio_bytes_ = 0;  // audio of the current response so far
+
+  // Held through each call of the tap, so that replacing it waits for a call in progress.
+  awc::Mutex tap_mutex_;
+  TAPPROC* tap_ AWC_GUARDED_BY(tap_mutex_) = nullptr;
+  void* tap_user_ AWC_GUARDED_BY(tap_mutex_) = nullptr;
+  std::string tap_type_ AWC_GUARDED_BY(tap_mutex_);  // of the response being received
 
   // The caller's thread, the network thread, the decoder thread and the output thread all reach
   // the members below.

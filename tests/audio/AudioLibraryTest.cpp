@@ -7,6 +7,9 @@
 #include <cstring>
 #include <future>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
 #include <thread>
 
 #include "platform/audio/AudioLibrary.h"
@@ -114,6 +117,60 @@ TEST_F(AudioLibraryTest, PollingAQuietStreamWaitsBetweenAnswersAndFreeEndsIt) {
   }).detach();
   EXPECT_TRUE(BASS_StreamFree(stream));
   EXPECT_EQ(poller.wait_for(awc_test::kGenerousWait), std::future_status::ready) << "the poller still waits";
+}
+
+// What a tap saw, in order: "R:type" for each response, "M:text" for each metadata text, and the
+// count of audio bytes between them as "D:n".
+struct TapLog {
+  std::mutex mutex;
+  std::vector<std::string> events;
+  static void Proc(DWORD what, const void* buffer, DWORD length, void* user) {
+    auto* log = static_cast<TapLog*>(user);
+    std::lock_guard lock(log->mutex);
+    std::vector<std::string>& events = log->events;
+    if (what == BASS_TAP_DATA) {
+      if (events.empty() || events.back().rfind("D:", 0) != 0) events.emplace_back("D:0");
+      events.back() = "D:" + std::to_string(std::stoul(events.back().substr(2)) + length);
+    } else {
+      events.push_back((what == BASS_TAP_RESPONSE ? "R:" : "M:") + std::string(static_cast<const char*>(buffer)));
+    }
+  }
+  std::vector<std::string> Events() {
+    std::lock_guard lock(mutex);
+    return events;
+  }
+  std::size_t Count(char kind) {
+    auto seen = Events();
+    return std::count_if(seen.begin(), seen.end(), [kind](const std::string& e) { return e[0] == kind; });
+  }
+};
+
+// The tap sees the response, a reconnect as a new response, the audio with the metadata text
+// exactly where the server put it (the title block after the first interval), and nothing once
+// the stream is freed.
+TEST_F(AudioLibraryTest, ATapSeesTheAudioWithItsTitlesInPlaceAndEachResponse) {
+  HSTREAM stream = BASS_StreamCreateURL(server->Url("/live").c_str(), 0, 0, nullptr, nullptr);
+  ASSERT_NE(stream, 0u) << BASS_ErrorGetCode();
+  TapLog log;
+  ASSERT_TRUE(BASS_ChannelSetTap(stream, &TapLog::Proc, &log));
+  ASSERT_FALSE(log.Events().empty()) << "the current response was not handed over at once";
+  EXPECT_EQ(log.Events().front(), "R:audio/mpeg");
+  ASSERT_TRUE(BASS_ChannelPlay(stream, 0));
+  ASSERT_TRUE(awc_test::WaitUntil([&] { return log.Count('D') == 1; }));
+  server->CutStreams();
+  ASSERT_TRUE(awc_test::WaitUntil([&] { return log.Count('D') >= 3; })) << ::testing::PrintToString(log.Events());
+  EXPECT_TRUE(BASS_StreamFree(stream));
+  std::vector<std::string> events = log.Events();
+  ASSERT_GE(events.size(), 6u);
+  events.resize(6);
+  const std::string interval = "D:" + std::to_string(FaultServer::kMetaInterval);
+  EXPECT_EQ(events[2], "R:audio/mpeg");
+  EXPECT_EQ(events[3], interval);
+  EXPECT_EQ(events[4].substr(0, 19), "M:StreamTitle='Live");
+  EXPECT_EQ(events[5].substr(0, 2), "D:");
+  events = log.Events();
+  BASS_ChannelSetTap(stream, &TapLog::Proc, &log);
+  EXPECT_EQ(log.Events(), events) << "a freed stream still taps";
 }
 
 TEST_F(AudioLibraryTest, FreeRejectsHandlesThatAreNotLive) {

@@ -15,7 +15,7 @@ std::string SampleStream() {
 
 struct Split {
   std::string audio;
-  std::vector<std::string> metas;
+  std::vector<audio::IcyMeta> metas;
 };
 
 Split FeedInPieces(const std::string& stream, std::size_t metaint, std::size_t piece) {
@@ -28,12 +28,12 @@ Split FeedInPieces(const std::string& stream, std::size_t metaint, std::size_t p
   return out;
 }
 
-TEST(IcyDemuxer, SeparatesAudioAndTitlesWhereverTheDataIsSplit) {
+TEST(IcyDemuxer, SeparatesAudioAndTitlesAndPlacesTheTitlesWhereverTheDataIsSplit) {
   for (std::size_t piece : {1u, 3u, 5u, 16u, 1000u}) {
     SCOPED_TRACE(piece);
     Split split = FeedInPieces(SampleStream(), 4, piece);
     EXPECT_EQ(split.audio, "abcdefghijklmn");
-    EXPECT_EQ(split.metas, std::vector<std::string>{"StreamTitle='One';"});
+    EXPECT_EQ(split.metas, (std::vector<audio::IcyMeta>{{4, "StreamTitle='One';"}}));
   }
 }
 
