@@ -40,6 +40,12 @@ struct TVAudio::Shared {
   // The station of the current generation and the wait between its tries once it has failed.
   std::string url AWC_GUARDED_BY(state_lock);
   std::chrono::milliseconds retry_interval AWC_GUARDED_BY(state_lock){};
+  // The tap and the type of the response in progress, under a lock of their own that is held
+  // through each call of the tap, so that the calls never overlap and a new tap's Response comes
+  // before any audio. Nothing else is locked meanwhile.
+  awc::Mutex tap_lock;
+  std::shared_ptr<StreamTap> tap AWC_GUARDED_BY(tap_lock);
+  std::string tap_type AWC_GUARDED_BY(tap_lock);
 
   // None of these may be called with state_lock held: each takes it, and a notice waits for the
   // main thread, which takes it to relay the notice.
@@ -79,6 +85,10 @@ struct TVAudio::Shared {
   // Main thread. Passes a notice on to WindowHandle unless its worker has been abandoned.
   platform::LRESULT RelayNotice(unsigned msg, platform::WPARAM code, platform::LPARAM notice)
       AWC_EXCLUDES(state_lock);
+  // Library network thread: what the stream of the current generation receives.
+  void OnTap(DWORD what, const void* buffer, DWORD length) AWC_EXCLUDES(tap_lock);
+  // Main thread: tap takes over from the response in progress.
+  void SetTap(std::shared_ptr<StreamTap> new_tap) AWC_EXCLUDES(tap_lock);
   // Main thread. Abandons the worker; returns the stream to free.
   HSTREAM Abandon() AWC_EXCLUDES(state_lock);
 };
@@ -135,6 +145,11 @@ void StallSyncProc(HSYNC /*sync*/, DWORD channel, std::uintptr_t data, void* use
 void EndSyncProc(HSYNC /*sync*/, DWORD channel, std::uintptr_t /*data*/, void* user) {
   auto* engine = static_cast<TVAudio::Shared*>(user);
   if (const auto generation = engine->GenerationOf(channel)) engine->OnEnd(*generation);
+}
+
+// Streams of an abandoned generation are freed, and a freed stream taps no more.
+void TapProc(DWORD what, const void* buffer, DWORD length, void* user) {
+  static_cast<TVAudio::Shared*>(user)->OnTap(what, buffer, length);
 }
 
 }  // namespace
@@ -196,6 +211,30 @@ void TVAudio::Play(const std::string& url) {
 
 void TVAudio::Stop() { BASS_StreamFree(state_->Abandon()); }
 
+void TVAudio::SetTap(std::shared_ptr<StreamTap> tap) { state_->SetTap(std::move(tap)); }
+
+void TVAudio::Shared::SetTap(std::shared_ptr<StreamTap> new_tap) {
+  AWC_ASSERT_ON_THREAD(main_thread);
+  awc::MutexLock lock(tap_lock);
+  tap = std::move(new_tap);
+  if (tap && !tap_type.empty()) tap->Response(tap_type);
+}
+
+void TVAudio::Shared::OnTap(DWORD what, const void* buffer, DWORD length) {
+  awc::MutexLock lock(tap_lock);
+  const char* text = static_cast<const char*>(buffer);
+  if (what == BASS_TAP_RESPONSE) {
+    tap_type = text;
+    if (tap) tap->Response(tap_type);
+  } else if (!tap) {
+    return;
+  } else if (what == BASS_TAP_DATA) {
+    tap->Audio(text, length);
+  } else if (const std::optional<std::string> title = StreamTitleOf(text)) {
+    tap->Title(*title);
+  }
+}
+
 void TVAudio::SetVolume(int level) {
   AWC_ASSERT_ON_THREAD(state_->main_thread);
   BASS_SetVolume(static_cast<DWORD>(level));
@@ -203,6 +242,11 @@ void TVAudio::SetVolume(int level) {
 
 HSTREAM TVAudio::Shared::Abandon() {
   AWC_ASSERT_ON_THREAD(main_thread);
+  {
+    awc::MutexLock lock(tap_lock);
+    tap.reset();
+    tap_type.clear();
+  }
   awc::MutexLock lock(state_lock);
   ++current_generation;
   ThreadHandle = {};
@@ -281,6 +325,7 @@ void TVAudio::Shared::StreamWorker(const std::string& address, std::uint64_t gen
 }
 
 void TVAudio::Shared::StartPlaying(HSTREAM stream, std::uint64_t generation) {
+  BASS_ChannelSetTap(stream, &TapProc, this);
   // No pause between passes: each waits for the window to handle its report. An end position of
   // 0 (a download that ended with nothing left to play) leaves the loop like a failed call.
   while (true) {

@@ -55,6 +55,9 @@ class TVAudio final : public RadioEngine {
   void Stop() override;
   // 0 (silent) .. 100 (full).
   void SetVolume(int level) override;
+  // The first bytes of a later try (what it needs to be recognized) reach no tap: the tap is
+  // set on each stream once it has connected.
+  void SetTap(std::shared_ptr<StreamTap> tap) override;
   void ShowError(const std::string& text);
 
   // How long a failed station waits before each further try; shorter in the tests.

@@ -5,6 +5,7 @@
 // threads of their own.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@ struct AudioCalls {
   std::vector<std::string> played;
   int stops = 0;
   std::vector<int> volumes;
+  // The tap the window set last; a test feeds it as the stream would.
+  std::shared_ptr<StreamTap> tap;
 };
 
 // Main thread. Cleared by every ProgramWindows.
@@ -25,8 +28,15 @@ AudioCalls& RecordedAudio();
 class RecordingAudio final : public RadioEngine {
  public:
   void Init() override { ++RecordedAudio().inits; }
-  void Play(const std::string& url) override { RecordedAudio().played.push_back(url); }
-  void Stop() override { ++RecordedAudio().stops; }
+  void Play(const std::string& url) override {
+    RecordedAudio().played.push_back(url);
+    RecordedAudio().tap.reset();
+  }
+  void Stop() override {
+    ++RecordedAudio().stops;
+    RecordedAudio().tap.reset();
+  }
+  void SetTap(std::shared_ptr<StreamTap> tap) override { RecordedAudio().tap = std::move(tap); }
   void SetVolume(int level) override { RecordedAudio().volumes.push_back(level); }
 };
 
