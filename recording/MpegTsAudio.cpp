@@ -37,18 +37,20 @@ void MpegTsAudio::Feed(std::string_view bytes) {
       ++pos;
       continue;
     }
-    Packet(std::string_view(buffer_).substr(pos, kTsPacketBytes));
+    Packet(std::string_view(buffer_).substr(pos, kTsPacketBytes), buffer_start_ + pos);
     pos += kTsPacketBytes;
   }
   buffer_.erase(0, pos);
+  buffer_start_ += pos;
 }
 
 void MpegTsAudio::Resync() {
+  buffer_start_ += buffer_.size();
   buffer_.clear();
   tag_.clear();
 }
 
-void MpegTsAudio::Packet(std::string_view packet) {
+void MpegTsAudio::Packet(std::string_view packet, std::uint64_t offset) {
   const bool unit_start = (At(packet, 1) & 0x40) != 0;
   const auto pid = static_cast<std::uint16_t>(((At(packet, 1) & 0x1F) << 8) | At(packet, 2));
   const int adaptation = (At(packet, 3) >> 4) & 0x03;
@@ -66,7 +68,7 @@ void MpegTsAudio::Packet(std::string_view packet) {
   }
   if (audio_pid_ && pid == *audio_pid_) {
     if (unit_start) payload = PesPayload(payload);
-    if (!payload.empty()) handlers_.audio(payload);
+    if (!payload.empty()) handlers_.audio(payload, offset);
     return;
   }
   if (id3_pid_ && pid == *id3_pid_) {

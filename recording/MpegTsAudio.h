@@ -23,23 +23,27 @@ class MpegTsAudio {
  public:
   struct Handlers {
     std::function<void(FrameKind kind)> audio_found;  // once, before the first audio bytes
-    std::function<void(std::string_view bytes)> audio;
+    // packet is the offset of the transport packet that carried bytes, counted over all bytes fed.
+    std::function<void(std::string_view bytes, std::uint64_t packet)> audio;
     std::function<void(const std::string& id3_tag)> tag;
   };
   explicit MpegTsAudio(Handlers handlers) : handlers_(std::move(handlers)) {}
 
+  // Bytes fed so far: the offset the next fed byte will have.
+  std::uint64_t Fed() const { return buffer_start_ + buffer_.size(); }
   void Feed(std::string_view bytes);
   // Drops a packet cut short and an unfinished metadata unit; the program found stays.
   void Resync();
 
  private:
-  void Packet(std::string_view packet);
+  void Packet(std::string_view packet, std::uint64_t offset);
   void Table(std::string_view section, std::uint16_t pid);
   // Hands the gathered metadata unit over once its ID3 tag is whole.
   void EndTag();
 
   Handlers handlers_;
   std::string buffer_;
+  std::uint64_t buffer_start_ = 0;
   std::optional<std::uint16_t> pmt_pid_;
   std::optional<std::uint16_t> audio_pid_;
   std::optional<std::uint16_t> id3_pid_;

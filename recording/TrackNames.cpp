@@ -39,8 +39,10 @@ std::string SafeFileName(const std::string& title) {
   const std::string text = DisplayTextUtf8(title);
   std::string name;
   for (std::size_t pos = 0; pos < text.size();) {
-    char32_t c = 0;
-    const std::size_t length = DecodeUtf8(text, pos, c);  // never 0: DisplayTextUtf8 gives valid UTF-8
+    // DisplayTextUtf8 gives valid UTF-8, so a byte that starts no multibyte sequence is ASCII.
+    char32_t c = static_cast<unsigned char>(text[pos]);
+    std::size_t length = DecodeUtf8(text, pos, c);
+    if (length == 0) length = 1;
     const std::string_view piece(text.data() + pos, length);
     pos += length;
     if (IsControl(c)) continue;

@@ -1,9 +1,13 @@
 // Cuts the audio of an MPEG transport stream into tracks: its elementary stream goes through a
-// FrameSplitter (".aac" for ADTS, ".mp3" for MPEG audio), and the titles of its timed ID3 tags
-// cut there, where the audio demultiplexed so far ends.
+// FrameSplitter (".aac" for ADTS, ".mp3" for MPEG audio). A title given between the stream's bytes
+// takes effect before the audio of the first transport packet at or after that place, so the cut
+// is the first frame whose PES packet begins there or later; the titles of the stream's own timed
+// ID3 tags cut where the audio demultiplexed so far ends.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "recording/FrameSplitter.h"
@@ -25,6 +29,11 @@ class TsSplitter : public Splitter {
   TrackWriter& tracks_;
   std::string title_;  // until the audio stream is found
   std::unique_ptr<FrameSplitter> audio_;
+  struct Cut {
+    std::string title;
+    std::uint64_t offset;  // in the transport stream's bytes
+  };
+  std::optional<Cut> cut_;
   MpegTsAudio demuxer_;
 };
 
