@@ -50,7 +50,7 @@ OggPage MakePage(std::uint8_t flags, std::uint32_t serial, std::string_view laci
   page.bytes += '\0';  // version
   page.bytes += static_cast<char>(flags);
   page.bytes.append(8, '\0');  // granule position 0
-  page.bytes.append(12, '\0');
+  page.bytes.append(13, '\0');  // serial, sequence, CRC, segment count
   PutLe32(page.bytes, 14, serial);
   page.bytes[26] = static_cast<char>(lacing.size());
   page.bytes += lacing;

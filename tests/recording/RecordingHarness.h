@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -37,12 +38,14 @@ inline std::string Quote(const std::filesystem::path& path) {
   return quoted + "'";
 }
 
-// A tone of seconds encoded by ffmpeg with output options, e.g. "-c:a libmp3lame -f mp3".
+// seconds of a lavfi source (a tone unless told) encoded by ffmpeg with output options, e.g.
+// "-c:a libmp3lame -f mp3".
 inline std::string MakeStream(const std::filesystem::path& dir, const std::string& name, double seconds,
-                              const std::string& output) {
+                              const std::string& output,
+                              const std::string& source = "sine=frequency=440:sample_rate=44100") {
   const std::filesystem::path file = dir / name;
-  Run("ffmpeg -nostdin -v error -y -f lavfi -i sine=frequency=440:sample_rate=44100:duration=" +
-      std::to_string(seconds) + " " + output + " " + Quote(file));
+  Run("ffmpeg -nostdin -v error -y -f lavfi -i " + source + ":duration=" + std::to_string(seconds) + " " + output +
+      " " + Quote(file));
   return ReadFile(file);
 }
 
@@ -71,6 +74,17 @@ inline double Duration(const std::filesystem::path& file) {
   double total = 0;
   for (const Packet& packet : Packets(file)) total += packet.duration;
   return total;
+}
+
+// The seconds of audio the file decodes to, by the samples of its decoded frames.
+inline double DecodedSeconds(const std::filesystem::path& file) {
+  const double rate = std::atof(
+      Run("ffprobe -v error -select_streams a:0 -show_entries stream=sample_rate -of csv=p=0 " + Quote(file)).c_str());
+  std::istringstream lines(
+      Run("ffprobe -v error -select_streams a:0 -show_entries frame=nb_samples -of csv=p=0 " + Quote(file)));
+  double samples = 0;
+  for (std::string line; std::getline(lines, line);) samples += std::atof(line.c_str());
+  return rate > 0 ? samples / rate : 0;
 }
 
 // What ffmpeg says while decoding the whole file: empty when it decodes without an error.
