@@ -95,5 +95,20 @@ INSTANTIATE_TEST_SUITE_P(
         FrameCase{"mpegts_mp3", "-c:a libmp3lame -b:a 128k -pes_payload_size 1 -f mpegts", "video/mp2t", ".mp3", false, true}),
     [](const testing::TestParamInfo<FrameCase>& param) { return std::string(param.param.what); });
 
+TEST(StreamRecorderTest, AFormatWithoutFramesToCutEndsTheRecordingWithoutAFile) {
+  TempDir dir;
+  const std::filesystem::path folder = dir.path() / "Test FM";
+  const std::string types[] = {"text/html", "audio/flac"};
+  for (const std::string& type : types) {
+    const Result result = Record(Settings(folder), type, std::string(5000, 'x'), {});
+    EXPECT_EQ(result.failure, "Recording stopped: this stream's format cannot be recorded") << type;
+    EXPECT_TRUE(result.tracks.empty()) << type;
+  }
+  // Untyped bytes that are no transport stream either.
+  EXPECT_EQ(Record(Settings(folder), "application/octet-stream", std::string(5000, 'x'), {}).failure,
+            "Recording stopped: this stream's format cannot be recorded");
+  EXPECT_FALSE(std::filesystem::exists(folder));
+}
+
 }  // namespace
 }  // namespace recording_test
