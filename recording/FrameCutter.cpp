@@ -71,7 +71,8 @@ std::size_t FrameCutter::FrameLength(std::size_t pos, std::uint32_t& key) const 
 
 long long FrameCutter::TagLength(std::size_t pos) const {
   const std::size_t available = buffer_.size() - pos;
-  if (buffer_.compare(pos, std::min<std::size_t>(3, available), "ID3", 0, std::min<std::size_t>(3, available)) != 0) {
+  if (buffer_.compare(pos, std::min<std::size_t>(3, available), "ID3", 0,
+                      std::min<std::size_t>(3, available)) != 0) {
     return 0;
   }
   if (available < kId3HeaderBytes) return -1;

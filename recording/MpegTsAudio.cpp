@@ -93,7 +93,8 @@ void MpegTsAudio::EndTag() {
 
 void MpegTsAudio::Table(std::string_view section, std::uint16_t pid) {
   if (section.size() < 12) return;
-  const std::size_t length = std::min<std::size_t>(3 + (((At(section, 1) & 0x0F) << 8) | At(section, 2)), section.size());
+  const std::size_t length =
+      std::min<std::size_t>(3 + (((At(section, 1) & 0x0F) << 8) | At(section, 2)), section.size());
   if (length < 12) return;
   const std::size_t end = length - 4;  // before the CRC
   if (pid == 0) {
@@ -111,7 +112,8 @@ void MpegTsAudio::Table(std::string_view section, std::uint16_t pid) {
   std::size_t pos = 12 + (((At(section, 10) & 0x0F) << 8) | At(section, 11));
   for (; pos + 5 <= end; pos += 5 + (((At(section, pos + 3) & 0x0F) << 8) | At(section, pos + 4))) {
     const std::uint8_t type = At(section, pos);
-    const auto stream_pid = static_cast<std::uint16_t>(((At(section, pos + 1) & 0x1F) << 8) | At(section, pos + 2));
+    const auto stream_pid =
+        static_cast<std::uint16_t>(((At(section, pos + 1) & 0x1F) << 8) | At(section, pos + 2));
     if (!audio_pid_ && (type == kStreamAdts || type == kStreamMpeg1Audio || type == kStreamMpeg2Audio)) {
       audio_pid_ = stream_pid;
       handlers_.audio_found(type == kStreamAdts ? FrameKind::kAdts : FrameKind::kMpegAudio);

@@ -49,7 +49,7 @@ OggPage MakePage(std::uint8_t flags, std::uint32_t serial, std::string_view laci
   page.bytes.assign(kCapture);
   page.bytes += '\0';  // version
   page.bytes += static_cast<char>(flags);
-  page.bytes.append(8, '\0');  // granule position 0
+  page.bytes.append(8, '\0');   // granule position 0
   page.bytes.append(13, '\0');  // serial, sequence, CRC, segment count
   PutLe32(page.bytes, 14, serial);
   page.bytes[26] = static_cast<char>(lacing.size());
@@ -64,7 +64,9 @@ std::uint32_t OggPage::Serial() const { return Le32(bytes, 14); }
 std::string_view OggPage::Lacing() const {
   return std::string_view(bytes).substr(kPageHeaderBytes, static_cast<std::uint8_t>(bytes[26]));
 }
-std::string_view OggPage::Body() const { return std::string_view(bytes).substr(kPageHeaderBytes + Lacing().size()); }
+std::string_view OggPage::Body() const {
+  return std::string_view(bytes).substr(kPageHeaderBytes + Lacing().size());
+}
 
 void OggPageReader::Feed(std::string_view bytes) {
   buffer_.append(bytes);
@@ -80,7 +82,8 @@ void OggPageReader::Feed(std::string_view bytes) {
     const std::size_t segments = static_cast<std::uint8_t>(buffer_[pos + 26]);
     if (buffer_.size() - pos < kPageHeaderBytes + segments) break;
     std::size_t body = 0;
-    for (std::size_t i = 0; i < segments; ++i) body += static_cast<std::uint8_t>(buffer_[pos + kPageHeaderBytes + i]);
+    for (std::size_t i = 0; i < segments; ++i)
+      body += static_cast<std::uint8_t>(buffer_[pos + kPageHeaderBytes + i]);
     const std::size_t length = kPageHeaderBytes + segments + body;
     if (buffer_.size() - pos < length) break;
     const std::string_view candidate = std::string_view(buffer_).substr(pos, length);
@@ -111,7 +114,8 @@ bool DropContinuation(OggPage& page) {
     if (value < 255) break;
   }
   if (pieces == lacing.size()) return false;
-  OggPage rest = MakePage(page.Flags() & ~0x01, page.Serial(), lacing.substr(pieces), page.Body().substr(bytes));
+  OggPage rest =
+      MakePage(page.Flags() & ~0x01, page.Serial(), lacing.substr(pieces), page.Body().substr(bytes));
   rest.bytes.replace(6, 8, page.bytes, 6, 8);  // the granule position stays the page's
   rest.bytes.replace(kSequenceOffset, 4, page.bytes, kSequenceOffset, 4);
   SetCrc(rest);

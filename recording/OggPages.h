@@ -22,7 +22,9 @@ struct OggPage {
   std::string_view Lacing() const;
   std::string_view Body() const;
   // True when the page's last packet goes on in the next page.
-  bool EndsUnfinished() const { return !Lacing().empty() && static_cast<std::uint8_t>(Lacing().back()) == 255; }
+  bool EndsUnfinished() const {
+    return !Lacing().empty() && static_cast<std::uint8_t>(Lacing().back()) == 255;
+  }
 };
 
 class OggPageReader {

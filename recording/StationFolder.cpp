@@ -18,7 +18,8 @@ std::optional<std::string> UserDirsMusic(const std::filesystem::path& file, cons
   while (std::getline(in, line)) {
     if (line.rfind(key, 0) != 0) continue;
     std::string value = line.substr(key.size());
-    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+      value = value.substr(1, value.size() - 2);
     if (value.rfind("$HOME", 0) == 0) value = home + value.substr(5);
     if (!value.empty() && value.front() == '/') return value;
   }
@@ -42,7 +43,8 @@ std::filesystem::path StationFolder(const std::string& station, const EnvLookup&
         config && !config->empty() ? std::filesystem::path(*config) : std::filesystem::path(home) / ".config";
     music = UserDirsMusic(config_dir / "user-dirs.dirs", home);
   }
-  const std::filesystem::path base = music ? std::filesystem::path(*music) : std::filesystem::path(home) / "Music";
+  const std::filesystem::path base =
+      music ? std::filesystem::path(*music) : std::filesystem::path(home) / "Music";
   std::string name = SafeFileName(station);
   if (name.empty()) name = "Station";
   return base / "AirwaveConsole" / name;

@@ -90,7 +90,8 @@ std::filesystem::path TrackFile::Complete(const std::string& final_name) {
   }
   for (int n = 1;; ++n) {
     const std::filesystem::path target = NumberedTrackPath(folder_, final_name, extension_, n);
-    if (::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return target;
+    if (::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+      return target;
     if (errno == EEXIST) continue;
     const int error = errno;
     ::unlink(temporary_.c_str());

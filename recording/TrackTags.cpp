@@ -79,7 +79,8 @@ std::string KeyOf(std::string_view comment) {
 std::optional<std::string> ValueOf(const CommentPacket& packet, std::string_view key) {
   for (std::string_view comment : packet.comments) {
     const std::size_t equals = comment.find('=');
-    if (equals != std::string_view::npos && KeyOf(comment) == key) return std::string(comment.substr(equals + 1));
+    if (equals != std::string_view::npos && KeyOf(comment) == key)
+      return std::string(comment.substr(equals + 1));
   }
   return std::nullopt;
 }
@@ -141,7 +142,8 @@ std::optional<std::string> RewriteComments(const std::string& packet, const Trac
   add(kDateKey, tags.date);
   for (std::string_view comment : parsed->comments) {
     const std::string key = KeyOf(comment);
-    if (key != kTitleKey && key != kArtistKey && key != kAlbumKey && key != kDateKey) comments.emplace_back(comment);
+    if (key != kTitleKey && key != kArtistKey && key != kAlbumKey && key != kDateKey)
+      comments.emplace_back(comment);
   }
   std::string out(parsed->prefix);
   AppendLe32(out, static_cast<std::uint32_t>(parsed->vendor.size()));

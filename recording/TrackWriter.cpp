@@ -4,7 +4,8 @@
 
 namespace recording {
 
-TrackWriter::TrackWriter(const RecorderSettings& settings, std::function<void(const std::filesystem::path&)> written)
+TrackWriter::TrackWriter(const RecorderSettings& settings,
+                         std::function<void(const std::filesystem::path&)> written)
     : settings_(settings), written_(std::move(written)) {}
 
 TrackTags TrackWriter::TagsFor(const std::string& title) const {

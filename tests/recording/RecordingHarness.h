@@ -44,8 +44,8 @@ inline std::string MakeStream(const std::filesystem::path& dir, const std::strin
                               const std::string& output,
                               const std::string& source = "sine=frequency=440:sample_rate=44100") {
   const std::filesystem::path file = dir / name;
-  Run("ffmpeg -nostdin -v error -y -f lavfi -i " + source + ":duration=" + std::to_string(seconds) + " " + output +
-      " " + Quote(file));
+  Run("ffmpeg -nostdin -v error -y -f lavfi -i " + source + ":duration=" + std::to_string(seconds) + " " +
+      output + " " + Quote(file));
   return ReadFile(file);
 }
 
@@ -58,7 +58,8 @@ struct Packet {
 
 inline std::vector<Packet> Packets(const std::filesystem::path& file) {
   std::istringstream lines(
-      Run("ffprobe -v error -select_streams a:0 -show_entries packet=pos,size,duration_time -of csv=p=0 " + Quote(file)));
+      Run("ffprobe -v error -select_streams a:0 -show_entries packet=pos,size,duration_time -of csv=p=0 " +
+          Quote(file)));
   std::vector<Packet> packets;
   for (std::string line; std::getline(lines, line);) {
     Packet packet;
@@ -79,7 +80,8 @@ inline double Duration(const std::filesystem::path& file) {
 // The seconds of audio the file decodes to, by the samples of its decoded frames.
 inline double DecodedSeconds(const std::filesystem::path& file) {
   const double rate = std::atof(
-      Run("ffprobe -v error -select_streams a:0 -show_entries stream=sample_rate -of csv=p=0 " + Quote(file)).c_str());
+      Run("ffprobe -v error -select_streams a:0 -show_entries stream=sample_rate -of csv=p=0 " + Quote(file))
+          .c_str());
   std::istringstream lines(
       Run("ffprobe -v error -select_streams a:0 -show_entries frame=nb_samples -of csv=p=0 " + Quote(file)));
   double samples = 0;
@@ -158,7 +160,8 @@ inline Result Record(const recording::RecorderSettings& settings, const std::str
 inline std::vector<std::string> Names(const std::filesystem::path& folder) {
   std::vector<std::string> names;
   if (!std::filesystem::exists(folder)) return names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(entry.path().filename());
   std::sort(names.begin(), names.end());
   return names;
 }

@@ -1,9 +1,8 @@
-#include "recording/StationFolder.h"
-
 #include <gtest/gtest.h>
 
 #include <map>
 
+#include "recording/StationFolder.h"
 #include "tests/support/TempDir.h"
 
 namespace recording {
@@ -13,7 +12,8 @@ TEST(StationFolderTest, MusicFolderFromTheEnvironmentThenUserDirsThenHome) {
   TempDir dir;
   const std::string home = dir.path().string();
   std::filesystem::create_directories(dir.path() / "config");
-  WriteFile(dir.path() / "config/user-dirs.dirs", "# written by xdg-user-dirs-update\nXDG_MUSIC_DIR=\"$HOME/Tunes\"\n");
+  WriteFile(dir.path() / "config/user-dirs.dirs",
+            "# written by xdg-user-dirs-update\nXDG_MUSIC_DIR=\"$HOME/Tunes\"\n");
   struct Case {
     const char* what;
     std::map<std::string, std::string> env;

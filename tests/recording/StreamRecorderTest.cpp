@@ -1,7 +1,6 @@
-#include "recording/StreamRecorder.h"
-
 #include <gtest/gtest.h>
 
+#include "recording/StreamRecorder.h"
 #include "tests/recording/RecordingHarness.h"
 
 namespace recording_test {
@@ -35,7 +34,8 @@ double Expected(const std::vector<Packet>& packets, std::size_t from, std::size_
     if (p.pos < static_cast<long long>(from) || p.pos >= static_cast<long long>(to)) continue;
     bool lost = false;
     for (const Event& e : events) {
-      if (e.resume != 0 && p.pos + p.size > static_cast<long long>(e.offset) && p.pos < static_cast<long long>(e.resume)) {
+      if (e.resume != 0 && p.pos + p.size > static_cast<long long>(e.offset) &&
+          p.pos < static_cast<long long>(e.resume)) {
         lost = true;
       }
     }
@@ -56,14 +56,16 @@ TEST_P(StreamRecorderFrames, TracksCutAtTitlesDecodeWholeWithTheirTags) {
   const std::vector<Packet> packets = Packets(dir.path() / "source");
   const std::size_t third = stream.size() / 3;
   std::vector<Event> events = {{third + 17, "Band - Second \"Song\""}, {2 * third + 5, "Third/Song"}};
-  if (c.reconnect) events.insert(events.begin() + 1, Event{third + third / 2 + 3, "", third + third / 2 + 611});
+  if (c.reconnect)
+    events.insert(events.begin() + 1, Event{third + third / 2 + 3, "", third + third / 2 + 611});
   const std::filesystem::path folder = dir.path() / "Test FM";
 
   const Result result = Record(Settings(folder), c.content_type, stream, events);
 
   EXPECT_EQ(result.failure, "");
   const std::vector<std::string> names = {"Band - Opening (partial)" + c.extension,
-                                          "Band - Second 'Song'" + c.extension, "Third_Song (partial)" + c.extension};
+                                          "Band - Second 'Song'" + c.extension,
+                                          "Third_Song (partial)" + c.extension};
   ASSERT_EQ(result.tracks.size(), names.size());
   EXPECT_EQ(Names(folder), std::vector<std::string>({names[0], names[1], names[2]}));
   const std::size_t cuts[] = {0, events.front().offset, events.back().offset, stream.size()};
@@ -86,13 +88,18 @@ TEST_P(StreamRecorderFrames, TracksCutAtTitlesDecodeWholeWithTheirTags) {
 INSTANTIATE_TEST_SUITE_P(
     Formats, StreamRecorderFrames,
     testing::Values(
-        FrameCase{"mp3", "-c:a libmp3lame -b:a 128k -write_xing 0 -id3v2_version 0 -f mp3", "audio/mpeg", ".mp3", false, true},
-        FrameCase{"mp3_reconnect", "-c:a libmp3lame -b:a 128k -write_xing 0 -id3v2_version 0 -f mp3", "audio/mpeg", ".mp3", true, true},
+        FrameCase{"mp3", "-c:a libmp3lame -b:a 128k -write_xing 0 -id3v2_version 0 -f mp3", "audio/mpeg",
+                  ".mp3", false, true},
+        FrameCase{"mp3_reconnect", "-c:a libmp3lame -b:a 128k -write_xing 0 -id3v2_version 0 -f mp3",
+                  "audio/mpeg", ".mp3", true, true},
         FrameCase{"adts", "-c:a aac -b:a 96k -f adts", "audio/aacp", ".aac", false, false},
         FrameCase{"adts_reconnect", "-c:a aac -b:a 96k -f adts", "audio/aac", ".aac", true, false},
-        FrameCase{"mpegts_aac", "-c:a aac -b:a 96k -pes_payload_size 1 -f mpegts", "video/MP2T", ".aac", false, false},
-        FrameCase{"mpegts_untyped", "-c:a aac -b:a 96k -pes_payload_size 1 -f mpegts", "application/octet-stream", ".aac", false, false},
-        FrameCase{"mpegts_mp3", "-c:a libmp3lame -b:a 128k -pes_payload_size 1 -f mpegts", "video/mp2t", ".mp3", false, true}),
+        FrameCase{"mpegts_aac", "-c:a aac -b:a 96k -pes_payload_size 1 -f mpegts", "video/MP2T", ".aac",
+                  false, false},
+        FrameCase{"mpegts_untyped", "-c:a aac -b:a 96k -pes_payload_size 1 -f mpegts",
+                  "application/octet-stream", ".aac", false, false},
+        FrameCase{"mpegts_mp3", "-c:a libmp3lame -b:a 128k -pes_payload_size 1 -f mpegts", "video/mp2t",
+                  ".mp3", false, true}),
     [](const testing::TestParamInfo<FrameCase>& param) { return std::string(param.param.what); });
 
 TEST(StreamRecorderTest, AFormatWithoutFramesToCutEndsTheRecordingWithoutAFile) {

@@ -1,8 +1,8 @@
-#include "recording/TrackNames.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "recording/TrackNames.h"
 
 namespace recording {
 namespace {
