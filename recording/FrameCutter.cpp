@@ -65,7 +65,8 @@ std::size_t FrameCutter::FrameLength(std::size_t pos, std::uint32_t& key) const 
     const long slots = (layer == 3 && !mpeg1) ? 72 : 144;
     length = slots * bitrate / rate + padding;
   }
-  key = (std::uint32_t(b1) << 8) | (b2 & 0x0C) | (b3 & 0xC0);
+  // Encoders switch between stereo and joint stereo from frame to frame: only mono stays apart.
+  key = (std::uint32_t(b1 & 0xFE) << 8) | (b2 & 0x0C) | ((b3 & 0xC0) == 0xC0 ? 1 : 2);
   return static_cast<std::size_t>(length);
 }
 

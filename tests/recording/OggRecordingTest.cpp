@@ -30,7 +30,8 @@ Chain MakeChain(const std::filesystem::path& dir, const OggCase& c) {
     const std::string name = std::string("part") + titles[i];
     chain.parts.push_back(MakeStream(dir, name, seconds[i],
                                      c.codec + " -serial_offset " + std::to_string(100 * (i + 1)) +
-                                         " -metadata artist=Band -metadata title=" + titles[i] + " -f ogg",
+                                         " -metadata artist=Band -metadata title=" + titles[i] +
+                                         " -page_duration 100000 -f ogg",  // pages of 0.1 s, as stations send
                                      // Noise, so that a stream has many pages.
                                      "anoisesrc=color=pink:amplitude=0.3:sample_rate=48000"));
     chain.files.push_back(dir / name);
@@ -107,6 +108,31 @@ TEST_P(OggRecording, JoinedMidStreamWritesTheHeadersSeenBefore) {
   // start; what it decodes to is the audio from the join.
   EXPECT_NEAR(DecodedSeconds(result.tracks[0]), rest, 0.03);
   EXPECT_EQ(Tags(result.tracks[0])["title"], "One");
+}
+
+TEST_P(OggRecording, AReconnectThatRepeatsTheHeadersGoesOnInTheSameTrack) {
+  const OggCase& c = GetParam();
+  TempDir dir;
+  const Chain chain = MakeChain(dir.path(), c);
+  const std::filesystem::path folder = dir.path() / "Test FM";
+  // The connection drops in the middle of the second stream; the new one starts, as a server
+  // does, with that stream's header pages and goes on some pages later.
+  const std::size_t second = chain.parts[0].size();
+  const std::size_t headers = static_cast<std::size_t>(Packets(chain.files[1]).front().pos);
+  const std::size_t drop = second + chain.parts[1].size() / 3 + 7;
+  const std::string fed = chain.bytes.substr(0, drop) + chain.parts[1].substr(0, headers) +
+                          chain.bytes.substr(drop + chain.parts[1].size() / 4);
+
+  const Result result = Record(Settings(folder), c.content_type, fed, {{drop, "", drop}});
+
+  EXPECT_EQ(result.failure, "");
+  ASSERT_EQ(result.tracks.size(), 3u);
+  EXPECT_EQ(result.tracks[1], folder / ("Band - Two" + c.extension));
+  EXPECT_EQ(DecodeErrors(result.tracks[1]), "");
+  // A quarter of the stream is lost, and the pages the seam cuts short.
+  const double whole = DecodedSeconds(chain.files[1]);
+  EXPECT_LT(DecodedSeconds(result.tracks[1]), whole * 0.8);
+  EXPECT_GT(DecodedSeconds(result.tracks[1]), whole * 0.6);
 }
 
 INSTANTIATE_TEST_SUITE_P(

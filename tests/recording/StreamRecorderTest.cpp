@@ -117,5 +117,22 @@ TEST(StreamRecorderTest, AFormatWithoutFramesToCutEndsTheRecordingWithoutAFile) 
   EXPECT_FALSE(std::filesystem::exists(folder));
 }
 
+TEST(StreamRecorderTest, MoreThanTheQueueHoldsEndsTheRecording) {
+  TempDir dir;
+  auto failure = std::make_shared<std::string>();
+  auto finished = std::make_shared<std::atomic<bool>>(false);
+  recording::RecorderEvents events;
+  events.failed = [failure](const std::string& reason) { *failure = reason; };
+  events.finished = [finished] { *finished = true; };
+  const auto recorder = recording::StreamRecorder::Start(Settings(dir.path() / "Test FM"), events);
+  recorder->Response("audio/mpeg");
+  const std::string burst(recording::kQueueBytes + 1, '\xFF');
+  recorder->Audio(burst.data(), burst.size());
+
+  EXPECT_TRUE(awc_test::WaitUntil([&] { return finished->load(); }));
+  EXPECT_EQ(*failure, "Recording stopped: the disk does not keep up with the stream");
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "Test FM"));
+}
+
 }  // namespace
 }  // namespace recording_test
