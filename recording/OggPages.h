@@ -46,7 +46,8 @@ void SetSequence(OggPage& page, std::uint32_t sequence);
 bool DropContinuation(OggPage& page);
 
 // Pages holding packets in order, each packet beginning a page of its own, granule position 0
-// (the header packets), the first page flagged as the beginning of the stream.
+// (the header packets), the first page flagged as the beginning of the stream; SetSequence gives
+// each its number and CRC as it is written.
 std::vector<OggPage> HeaderPages(std::uint32_t serial, const std::vector<std::string>& packets);
 
 }  // namespace recording
