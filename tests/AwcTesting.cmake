@@ -8,15 +8,16 @@ set(AWC_FAULT_NETWORK ${PROJECT_SOURCE_DIR}/tests/support/fault_network.sh)
 add_custom_target(awc_below_windows)
 
 # awc_add_gtest(<name> SOURCES <files...> LIBS <targets...> [GUI] [OWN_NETWORK] [FAULT_NETWORK]
-#               [BELOW_WINDOWS] [TIMEOUT <s>] [LABELS <l...>])
+#               [BELOW_WINDOWS] [WRAPPER <script>] [TIMEOUT <s>] [LABELS <l...>])
 # GUI suites run on a display and a bus of their own, with a private runtime and cache folder.
 # OWN_NETWORK suites run in a network namespace of their own, for the program's built-in service
 # address, and are skipped where none can be made. FAULT_NETWORK suites (label network_faults) run
 # on the player's side of a test network with a server host and a link that misbehaves on demand
 # (fault_network.sh), skipped likewise. BELOW_WINDOWS suites (label below_windows) test
 # the libraries below the windows, which tools/test.sh builds and runs again under the sanitizers.
+# A WRAPPER script runs the suite (its command after it) in what it sets up, and exits 77 to skip.
 function(awc_add_gtest name)
-  cmake_parse_arguments(T "GUI;OWN_NETWORK;FAULT_NETWORK;BELOW_WINDOWS" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "GUI;OWN_NETWORK;FAULT_NETWORK;BELOW_WINDOWS" "TIMEOUT;WRAPPER" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
@@ -25,8 +26,11 @@ function(awc_add_gtest name)
   awc_warnings(${name})
   # A bare target name gets its path, and the cross build's emulator, only as the first word.
   set(command ${name})
-  if(T_GUI OR T_OWN_NETWORK OR T_FAULT_NETWORK)
+  if(T_GUI OR T_OWN_NETWORK OR T_FAULT_NETWORK OR T_WRAPPER)
     set(command $<TARGET_FILE:${name}>)
+  endif()
+  if(T_WRAPPER)
+    list(PREPEND command ${T_WRAPPER})
   endif()
   if(T_GUI)
     list(PREPEND command ${AWC_GUI_SESSION})
@@ -50,7 +54,7 @@ function(awc_add_gtest name)
     list(APPEND env "QT_QPA_PLATFORM=xcb" "XDG_RUNTIME_DIR=${runtime}/xdg-runtime"
          "XDG_CACHE_HOME=${runtime}/cache" "HOME=${runtime}" "SDL_AUDIODRIVER=dummy")
   endif()
-  if(T_OWN_NETWORK OR T_FAULT_NETWORK)
+  if(T_OWN_NETWORK OR T_FAULT_NETWORK OR T_WRAPPER)
     set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77)
   endif()
   if(T_BELOW_WINDOWS)

@@ -17,7 +17,8 @@ declare -A may=(
   [stations]="stations core data platform"
   [guide]="guide core data platform"
   [playlists]="playlists core data platform"
-  [app]="app core data platform catalog playback forms stations guide playlists"
+  [recording]="recording core data platform"
+  [app]="app core data platform catalog playback forms stations guide playlists recording"
   [service]="service core data platform"
   [tools]="tools core data platform catalog"
 )
