@@ -5,6 +5,7 @@
 #include "recording/FrameSplitter.h"
 #include "recording/MpegTsAudio.h"
 #include "recording/OggSplitter.h"
+#include "recording/ReplayedAudio.h"
 #include "recording/StreamFormat.h"
 #include "recording/TrackWriter.h"
 #include "recording/TsSplitter.h"
@@ -20,16 +21,22 @@ const char* const kOverflowFailure = "Recording stopped: the disk does not keep 
 class Recording {
  public:
   Recording(const RecorderSettings& settings, const RecorderEvents& events)
-      : settings_(settings), title_(settings.title), tracks_(settings, events.track_written) {}
+      : settings_(settings),
+        title_(settings.title),
+        tracks_(settings, events.track_written),
+        replayed_({.audio = [this](std::string_view bytes) { splitter_->Audio(bytes); },
+                   .title = [this](const std::string& title) { splitter_->Title(title); },
+                   .seam = [this] { splitter_->Seam(); }}) {}
 
   void Response(const std::string& content_type) {
     const StreamFormat format = FormatOf(content_type);
     if (format == StreamFormat::kNone) throw RecordingError(kFormatFailure);
     if (splitter_ && format == format_) {
-      splitter_->Seam();
+      replayed_.Seam();
       return;
     }
     // Another format goes on in a track of its own.
+    End();
     tracks_.End();
     splitter_.reset();
     sniffed_.clear();
@@ -62,12 +69,17 @@ class Recording {
       splitter_ = std::make_unique<TsSplitter>(tracks_, title_);
       bytes = sniffed_;
     }
-    if (splitter_) splitter_->Audio(bytes);
+    if (splitter_) replayed_.Audio(bytes);
   }
 
   void Title(const std::string& title) {
     title_ = title;
-    if (splitter_) splitter_->Title(title);
+    if (splitter_) replayed_.Title(title);
+  }
+
+  // What a reconnect's first bytes still hold goes to the track.
+  void End() {
+    if (splitter_) replayed_.Flush();
   }
 
   TrackWriter& Tracks() { return tracks_; }
@@ -79,6 +91,7 @@ class Recording {
   StreamFormat format_ = StreamFormat::kNone;
   std::string sniffed_;
   std::unique_ptr<Splitter> splitter_;
+  ReplayedAudio replayed_;  // between the responses and splitter_
 };
 
 }  // namespace
@@ -156,6 +169,7 @@ void StreamRecorder::Run() {
       }
       recording.Tracks().Flush();
     }
+    recording.End();
     recording.Tracks().End();
   } catch (const RecordingError& error) {
     recording.Tracks().Abandon();
