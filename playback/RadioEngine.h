@@ -37,4 +37,7 @@ class RadioEngine {
   // Hands the station playing, its reconnects and later tries included, to tap from the response
   // in progress on, until SetTap(nullptr), Stop or another Play; returns at once.
   virtual void SetTap(std::shared_ptr<StreamTap> tap) = 0;
+  // The first bytes of the response in progress, for a tap set in its middle: the header pages of
+  // an Ogg stream are there.
+  virtual std::string ResponseHead() = 0;
 };

@@ -1,5 +1,6 @@
 #include "playback/TVAudioUnit.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -46,6 +47,7 @@ struct TVAudio::Shared {
   awc::Mutex tap_lock;
   std::shared_ptr<StreamTap> tap AWC_GUARDED_BY(tap_lock);
   std::string tap_type AWC_GUARDED_BY(tap_lock);
+  std::string response_head AWC_GUARDED_BY(tap_lock);  // its first kResponseHeadBytes
 
   // None of these may be called with state_lock held: each takes it, and a notice waits for the
   // main thread, which takes it to relay the notice.
@@ -213,6 +215,11 @@ void TVAudio::Stop() { BASS_StreamFree(state_->Abandon()); }
 
 void TVAudio::SetTap(std::shared_ptr<StreamTap> tap) { state_->SetTap(std::move(tap)); }
 
+std::string TVAudio::ResponseHead() {
+  awc::MutexLock lock(state_->tap_lock);
+  return state_->response_head;
+}
+
 void TVAudio::Shared::SetTap(std::shared_ptr<StreamTap> new_tap) {
   AWC_ASSERT_ON_THREAD(main_thread);
   awc::MutexLock lock(tap_lock);
@@ -225,8 +232,14 @@ void TVAudio::Shared::OnTap(DWORD what, const void* buffer, DWORD length) {
   const char* text = static_cast<const char*>(buffer);
   if (what == BASS_TAP_RESPONSE) {
     tap_type = text;
+    response_head.clear();
     if (tap) tap->Response(tap_type);
-  } else if (!tap) {
+    return;
+  }
+  if (what == BASS_TAP_DATA && response_head.size() < kResponseHeadBytes) {
+    response_head.append(text, std::min<std::size_t>(length, kResponseHeadBytes - response_head.size()));
+  }
+  if (!tap) {
     return;
   } else if (what == BASS_TAP_DATA) {
     tap->Audio(text, length);
@@ -246,6 +259,7 @@ HSTREAM TVAudio::Shared::Abandon() {
     awc::MutexLock lock(tap_lock);
     tap.reset();
     tap_type.clear();
+    response_head.clear();
   }
   awc::MutexLock lock(state_lock);
   ++current_generation;

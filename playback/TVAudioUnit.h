@@ -58,6 +58,9 @@ class TVAudio final : public RadioEngine {
   // The first bytes of a later try (what it needs to be recognized) reach no tap: the tap is
   // set on each stream once it has connected.
   void SetTap(std::shared_ptr<StreamTap> tap) override;
+  // At most kResponseHeadBytes.
+  std::string ResponseHead() override;
+  static constexpr std::size_t kResponseHeadBytes = 64 * 1024;
   void ShowError(const std::string& text);
 
   // How long a failed station waits before each further try; shorter in the tests.

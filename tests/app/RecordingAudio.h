@@ -37,6 +37,7 @@ class RecordingAudio final : public RadioEngine {
     RecordedAudio().tap.reset();
   }
   void SetTap(std::shared_ptr<StreamTap> tap) override { RecordedAudio().tap = std::move(tap); }
+  std::string ResponseHead() override { return ""; }
   void SetVolume(int level) override { RecordedAudio().volumes.push_back(level); }
 };
 
