@@ -22,6 +22,7 @@
 #include "app/MovieTrailersUnit.h"
 #include "app/NowPlaying.h"
 #include "app/Pictures.h"
+#include "app/RadioRecorder.h"
 #include "app/ServiceCheckUnit.h"
 #include "app/TVTreeUnit.h"
 #include "awc_build_config.h"
@@ -264,6 +265,11 @@ void TForm1::SetUpTray() {
   connect(sleep_choices_, &QActionGroup::triggered, this, [this](QAction* choice) {
     RunHandler([this, choice] { SleepTimerChoose(choice->data().toInt()); });
   });
+  record_action_ = tray_menu->addAction(QStringLiteral("Record"));
+  record_action_->setCheckable(true);
+  record_action_->setEnabled(false);
+  // Main thread, from the tray menu.
+  connect(record_action_, &QAction::triggered, this, [this] { RunHandler([this] { RecordToggle(); }); });
   spTrayIcon1->setContextMenu(tray_menu);
   sleep_tick_ = new QTimer(this);
   sleep_tick_->setInterval(kSleepTickMs);

@@ -6,6 +6,8 @@
 
 #include <QString>
 #include <QWidget>
+
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,6 +37,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class TDumpForm;
 class TImageButton;
+class TRadioRecorder;
 class TLogForm;
 class TNowPlaying;
 class TRollUpPanel;
@@ -178,6 +181,21 @@ class TForm1 : public QWidget {
   void ControlStationCaption(const std::string& text);
   platform::LRESULT WndProc(unsigned msg, platform::WPARAM wParam, platform::LPARAM lParam);
 
+  // Recording the radio station playing, from the tray menu, its row's context menu and Ctrl+R.
+  void RecordToggle();
+  // The recording, if any, ends; the mark goes.
+  void StopRecording();
+  void RecordingTrackWritten(const std::filesystem::path& path);
+  void RecordingFailed(const std::string& reason);
+  // The mark in the song row and the tray menu's entry, as the recording stands.
+  void ShowRecordingMark();
+  QString RecordCaption() const;
+  bool IsRecording() const;
+  // Whether the selected row of list is the radio station playing.
+  bool IsPlayingRadioRow(const QTreeWidget* list) const;
+  // Made on first use, on Audio.
+  TRadioRecorder& Recorder();
+
   // The user's own stations on the Radio and TV tabs.
   void StationsInit();
   void ShowStationsEntry(QTreeWidget* list, StationsEntry entry);
@@ -275,4 +293,10 @@ class TForm1 : public QWidget {
   // The tray menu's sleep timer choices, Off first; their data is the minutes.
   QActionGroup* sleep_choices_ = nullptr;
   QTimer* sleep_tick_ = nullptr;
+  // The radio station Play started and its title as last told, for a recording.
+  std::optional<awc::stations::StoredStation> radio_station_;
+  std::string radio_title_;
+  std::unique_ptr<TRadioRecorder> recorder_;
+  QString recording_status_;  // the mark's tooltip
+  QAction* record_action_ = nullptr;  // in the tray menu
 };

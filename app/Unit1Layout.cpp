@@ -449,6 +449,7 @@ void TForm1::ConnectStationsHandlers() {
   on_keys(QKeySequence(Qt::CTRL | Qt::Key_F), &TForm1::SearchFieldShortcut);
   on_keys(QKeySequence(Qt::CTRL | Qt::Key_D), &TForm1::ToggleFavourite);
   on_keys(QKeySequence(Qt::Key_Delete), &TForm1::DeleteFromEntry);
+  on_keys(QKeySequence(Qt::CTRL | Qt::Key_R), &TForm1::RecordToggle);
   for (QTreeWidget* list : {ListView1, TVsSkinListView}) {
     list->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(list, &QWidget::customContextMenuRequested, this, [this, list](const QPoint& position) {

@@ -166,6 +166,7 @@ void TForm1::PlayButtonClick() {
     if (const auto station = SelectedStation(ListView1)) {
       WriteLogEntry(*LogForm, *station);
       Audio->Play(station->stream_url);
+      radio_station_ = *station;
       NowPlaying->Started(TNowPlaying::Source::Radio, DisplayText(station->name), station->favicon_url);
       // The directory asks players to count each play of its stations.
       if (!station->directory_id.empty()) Stations->CountPlay(station->directory_id);
@@ -176,6 +177,7 @@ void TForm1::PlayButtonClick() {
   if (!played) {
     ControlStatusCaption("Stopped. Please choose station/track from the list above.");
   }
+  ShowRecordingMark();
 }
 
 void TForm1::StopButtonClick() {
@@ -184,6 +186,9 @@ void TForm1::StopButtonClick() {
 }
 
 void TForm1::StopEverything() {
+  radio_station_.reset();
+  radio_title_.clear();
+  StopRecording();
   ControlStatusCaption("Stopped");
   ControlStationCaption("");
   ControlSongCaption("");
@@ -263,8 +268,11 @@ platform::LRESULT TForm1::WndProc(unsigned msg, platform::WPARAM wParam, platfor
         ControlStationCaption(text());
         break;
       case kAudioSongInfo:
-      case kAudioTitle:
         ControlSongCaption(text());
+        break;
+      case kAudioTitle:
+        radio_title_ = text();
+        ControlSongCaption(radio_title_);
         break;
       default:
         break;

@@ -196,5 +196,8 @@ void TForm1::StationListContextMenu(QTreeWidget* list, const QPoint& position) {
   menu->addAction(
       IsFavourite(*station) ? QStringLiteral("Remove from Favourites") : QStringLiteral("Add to Favourites"),
       this, [this] { RunHandler([this] { ToggleFavourite(); }); });
+  if (IsPlayingRadioRow(list)) {
+    menu->addAction(RecordCaption(), this, [this] { RunHandler([this] { RecordToggle(); }); });
+  }
   menu->popup(list->viewport()->mapToGlobal(position));
 }

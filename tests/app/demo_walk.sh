@@ -21,6 +21,14 @@ click 290 475
 hears 20 || fail "the radio station is not heard"
 park
 shoot radio "$window"
+# Recording: Ctrl+R records the station playing into the music folder (~/Music here), with the
+# mark in the song row; Ctrl+R again ends it, its track under its final name.
+recorded() { find "$HOME/Music/AirwaveConsole" -name "$1" -size +16k 2>/dev/null | grep -q .; }
+xdotool key --window "$window" ctrl+r
+wait_until 20 recorded '*.part' || fail "Ctrl+R recorded nothing"
+shoot radio-recording "$window"
+xdotool key --window "$window" ctrl+r
+wait_until 10 recorded '*(partial).mp3' || fail "the recording left no track: $(find "$HOME/Music" 2>&1)"
 # Only the TV tab loads the media player's library.
 mpv_mapped() { grep -q libmpv "/proc/$app_pid/maps"; }
 ! mpv_mapped || fail "the media player's library is loaded while only the radio plays"
@@ -66,5 +74,5 @@ wait_until 10 bash -c "! xdotool search --onlyvisible --name '^Leave Feedback$' 
   fail "Cancel did not close the feedback window"
 
 kill -0 "$app_pid" || fail "the program ended during the walk"
-refresh_docs radio tv trailers feedback
+refresh_docs radio radio-recording tv trailers feedback
 echo "pictures in $out"

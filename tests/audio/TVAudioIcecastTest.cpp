@@ -1,13 +1,11 @@
 // The engine against a real Icecast fed by ffmpeg (started by the audio_icecast fixture): codes
 // of a good station, titles that change while it plays, what comes out of the speakers, and
 // silence the moment a station is stopped or replaced.
-#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <ostream>
 
@@ -16,6 +14,7 @@
 #include "tests/audio/AudioTestConstants.h"
 #include "tests/audio/AudioTestHarness.h"
 #include "tests/audio/FaultServer.h"
+#include "tests/audio/IcecastServer.h"
 
 namespace {
 
@@ -23,37 +22,6 @@ using H = AudioTestHarness;
 
 const auto* const kEnvironment =
     ::testing::AddGlobalTestEnvironment(new HarnessEnvironment("audio_icecast_tests"));
-
-std::string ReadServerFile(const char* name, const std::string& dir = AWC_ICECAST_DIR) {
-  std::ifstream in(dir + "/" + name);
-  std::string value;
-  in >> value;
-  return value;
-}
-
-std::string MountUrl(const std::string& mount) {
-  return "http://127.0.0.1:" + ReadServerFile("port") + mount;
-}
-
-// Sets the song title of mount through Icecast's admin interface.
-void SetTitle(const std::string& mount, const std::string& title) {
-  CURL* curl = curl_easy_init();
-  char* song = curl_easy_escape(curl, title.c_str(), static_cast<int>(title.size()));
-  std::string url = MountUrl("/admin/metadata?mount=" + mount + "&mode=updinfo&song=" + song);
-  std::string credentials = "admin:" + ReadServerFile("password");
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_USERPWD, credentials.c_str());
-  curl_easy_setopt(
-      curl, CURLOPT_WRITEFUNCTION,
-      +[](char*, std::size_t size, std::size_t count, void*) { return size * count; });
-  CURLcode result = curl_easy_perform(curl);
-  long status = 0;
-  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-  curl_free(song);
-  curl_easy_cleanup(curl);
-  ASSERT_EQ(result, CURLE_OK);
-  ASSERT_EQ(status, 200);
-}
 
 bool HasTitle(const std::string& title) {
   for (const Notice& notice : H::Notices()) {
@@ -229,16 +197,9 @@ TEST_F(IcecastTest, PlayWhilePlayingSilencesTheOldStationBeforeTheNewOneConnects
 // A server restarted under its listener (its own Icecast, so that the other tests keep theirs):
 // the station comes back by itself, the buffer bridging what it can.
 TEST_F(IcecastTest, AStationComesBackByItselfAfterItsServerRestarts) {
-  const std::string dir = std::string(AWC_ICECAST_DIR) + "-restart";
-  auto server = [&](const std::string& action) {
-    return std::system((std::string(AWC_ICECAST_SCRIPT) + " " + action + " " + dir).c_str());
-  };
-  ASSERT_EQ(server("start"), 0);
-  struct StopAtTheEnd {
-    std::function<void()> stop;
-    ~StopAtTheEnd() { stop(); }
-  } stop_server{[&] { server("stop"); }};
-  H::Engine().Play("http://127.0.0.1:" + ReadServerFile("port", dir) + "/tone.mp3");
+  OwnIcecast server("-restart");
+  ASSERT_TRUE(server.Started());
+  H::Engine().Play(MountUrl("/tone.mp3", server.Dir()));
   auto hears_the_tone = [] {
     std::uintmax_t size = H::CaptureSize();
     std::vector<std::int16_t> second = H::CaptureLeft(size > kBytesPerSecond ? size - kBytesPerSecond : 0);
@@ -250,7 +211,7 @@ TEST_F(IcecastTest, AStationComesBackByItselfAfterItsServerRestarts) {
   const std::size_t before = H::Notices().size();
   const std::uintmax_t restart_at = H::CaptureSize();
 
-  ASSERT_EQ(server("restart"), 0);
+  ASSERT_TRUE(server.Restart());
   auto told_since = [&] {
     return H::Trace(
         std::vector<Notice>(H::Notices().begin() + static_cast<std::ptrdiff_t>(before), H::Notices().end()));
