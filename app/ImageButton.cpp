@@ -10,8 +10,11 @@ constexpr QSize kImageSize(72, 30);
 
 enum class Face { Normal, Hover, Pressed };
 
-QPixmap DrawFace(TImageButton::Glyph glyph, Face face) {
-  QPixmap image(kImageSize);
+// Drawn at the screen's pixel density, so that a scaled screen shows the image sharp rather than
+// 1x pixels blown up.
+QPixmap DrawFace(TImageButton::Glyph glyph, Face face, qreal pixel_ratio) {
+  QPixmap image(kImageSize * pixel_ratio);
+  image.setDevicePixelRatio(pixel_ratio);
   image.fill(Qt::transparent);
   QPainter painter(&image);
   painter.setRenderHint(QPainter::Antialiasing);
@@ -75,11 +78,7 @@ QPixmap DrawFace(TImageButton::Glyph glyph, Face face) {
 
 }  // namespace
 
-TImageButton::TImageButton(Glyph glyph, QWidget* parent)
-    : QAbstractButton(parent),
-      normal_(DrawFace(glyph, Face::Normal)),
-      hover_(DrawFace(glyph, Face::Hover)),
-      pressed_(DrawFace(glyph, Face::Pressed)) {
+TImageButton::TImageButton(Glyph glyph, QWidget* parent) : QAbstractButton(parent), glyph_(glyph) {
   setFixedSize(kImageSize);
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::NoFocus);
@@ -87,9 +86,21 @@ TImageButton::TImageButton(Glyph glyph, QWidget* parent)
 
 QSize TImageButton::sizeHint() const { return kImageSize; }
 
+const QPixmap& TImageButton::CurrentImage() {
+  // The window may have moved to a screen of another density since the faces were drawn.
+  const qreal ratio = devicePixelRatioF();
+  if (ratio != drawn_ratio_) {
+    normal_ = DrawFace(glyph_, Face::Normal, ratio);
+    hover_ = DrawFace(glyph_, Face::Hover, ratio);
+    pressed_ = DrawFace(glyph_, Face::Pressed, ratio);
+    drawn_ratio_ = ratio;
+  }
+  return isDown() ? pressed_ : hovered_ ? hover_ : normal_;
+}
+
 void TImageButton::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.drawPixmap(0, 0, isDown() ? pressed_ : hovered_ ? hover_ : normal_);
+  painter.drawPixmap(0, 0, CurrentImage());
 }
 
 void TImageButton::enterEvent(QEnterEvent* event) {

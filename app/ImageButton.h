@@ -10,6 +10,8 @@ class TImageButton : public QAbstractButton {
 
   TImageButton(Glyph glyph, QWidget* parent);
   QSize sizeHint() const override;
+  // The face shown now (normal, under the mouse or pressed), drawn for the screen's pixel density.
+  const QPixmap& CurrentImage();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -17,6 +19,8 @@ class TImageButton : public QAbstractButton {
   void leaveEvent(QEvent* event) override;
 
  private:
+  Glyph glyph_;
+  qreal drawn_ratio_ = 0;  // the pixel density the faces were drawn for; 0 before the first paint
   QPixmap normal_;
   QPixmap hover_;
   QPixmap pressed_;

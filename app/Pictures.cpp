@@ -64,9 +64,11 @@ QPixmap DrawFeedbackPicture(int size) {
 
 }  // namespace
 
+// Each size is drawn for itself, up to the twice-scaled sizes that screens at 200 % ask of the
+// tray and the window frame, so that no size is another one's pixels scaled up.
 QIcon AppIcon() {
   QIcon icon;
-  for (const int size : {16, 24, 32, 48, 64}) {
+  for (const int size : {16, 22, 24, 32, 44, 48, 64, 96, 128, 256}) {
     icon.addPixmap(DrawAppIcon(size));
   }
   return icon;
@@ -74,7 +76,8 @@ QIcon AppIcon() {
 
 QIcon FeedbackPicture() {
   QIcon icon;
-  for (const int size : {16, 32}) {
+  // The button shows it at 16, so 20, 24 and 32 serve screens at 125 %, 150 % and 200 %.
+  for (const int size : {16, 20, 24, 32}) {
     icon.addPixmap(DrawFeedbackPicture(size));
   }
   return icon;

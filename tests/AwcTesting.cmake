@@ -2,14 +2,17 @@ set(AWC_FIXTURES_DIR ${PROJECT_SOURCE_DIR}/tests/fixtures)
 # Command prefixes that give a test what it must not share with other runs on the machine: an X
 # display and session bus of its own, or a network of its own (exit code 77 where none can be made).
 set(AWC_GUI_SESSION ${PROJECT_SOURCE_DIR}/tests/support/gui_session.sh)
+set(AWC_WAYLAND_SESSION ${PROJECT_SOURCE_DIR}/tests/support/wayland_session.sh)
 set(AWC_OWN_NETWORK ${PROJECT_SOURCE_DIR}/tests/support/own_network.sh)
 set(AWC_FAULT_NETWORK ${PROJECT_SOURCE_DIR}/tests/support/fault_network.sh)
 # Builds what the tests labelled below_windows run, and only that (tools/test.sh's sanitizer build).
 add_custom_target(awc_below_windows)
 
-# awc_add_gtest(<name> SOURCES <files...> LIBS <targets...> [GUI] [OWN_NETWORK] [FAULT_NETWORK]
+# awc_add_gtest(<name> SOURCES <files...> LIBS <targets...> [GUI] [WAYLAND] [OWN_NETWORK] [FAULT_NETWORK]
 #               [BELOW_WINDOWS] [WRAPPER <script>] [TIMEOUT <s>] [LABELS <l...>])
-# GUI suites run on a display and a bus of their own, with a private runtime and cache folder.
+# GUI suites run on a display and a bus of their own, with a private runtime and cache folder;
+# WAYLAND suites likewise in a Wayland session of their own (a headless weston, no X server),
+# skipped where weston cannot start.
 # OWN_NETWORK suites run in a network namespace of their own, for the program's built-in service
 # address, and are skipped where none can be made. FAULT_NETWORK suites (label network_faults) run
 # on the player's side of a test network with a server host and a link that misbehaves on demand
@@ -17,16 +20,17 @@ add_custom_target(awc_below_windows)
 # the libraries below the windows, which tools/test.sh builds and runs again under the sanitizers.
 # A WRAPPER script runs the suite (its command after it) in what it sets up, and exits 77 to skip.
 function(awc_add_gtest name)
-  cmake_parse_arguments(T "GUI;OWN_NETWORK;FAULT_NETWORK;BELOW_WINDOWS" "TIMEOUT;WRAPPER" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "GUI;WAYLAND;OWN_NETWORK;FAULT_NETWORK;BELOW_WINDOWS" "TIMEOUT;WRAPPER" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_compile_definitions(${name} PRIVATE AWC_FIXTURES_DIR="${AWC_FIXTURES_DIR}"
-                                             AWC_BINARY_DIR="${PROJECT_BINARY_DIR}")
+                                             AWC_BINARY_DIR="${PROJECT_BINARY_DIR}"
+                                             AWC_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   awc_warnings(${name})
   # A bare target name gets its path, and the cross build's emulator, only as the first word.
   set(command ${name})
-  if(T_GUI OR T_OWN_NETWORK OR T_FAULT_NETWORK OR T_WRAPPER)
+  if(T_GUI OR T_WAYLAND OR T_OWN_NETWORK OR T_FAULT_NETWORK OR T_WRAPPER)
     set(command $<TARGET_FILE:${name}>)
   endif()
   if(T_WRAPPER)
@@ -34,6 +38,8 @@ function(awc_add_gtest name)
   endif()
   if(T_GUI)
     list(PREPEND command ${AWC_GUI_SESSION})
+  elseif(T_WAYLAND)
+    list(PREPEND command ${AWC_WAYLAND_SESSION})
   endif()
   if(T_OWN_NETWORK)
     list(PREPEND command ${AWC_OWN_NETWORK})
@@ -47,14 +53,19 @@ function(awc_add_gtest name)
     set(T_TIMEOUT 300)
   endif()
   set(env "ASAN_OPTIONS=detect_leaks=1" "UBSAN_OPTIONS=print_stacktrace=1")
-  if(T_GUI)
+  if(T_GUI OR T_WAYLAND)
     set(runtime ${PROJECT_BINARY_DIR}/test-runtime/${name})
     file(MAKE_DIRECTORY ${runtime}/xdg-runtime ${runtime}/cache)
     file(CHMOD ${runtime}/xdg-runtime DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
-    list(APPEND env "QT_QPA_PLATFORM=xcb" "XDG_RUNTIME_DIR=${runtime}/xdg-runtime"
-         "XDG_CACHE_HOME=${runtime}/cache" "HOME=${runtime}" "SDL_AUDIODRIVER=dummy")
+    list(APPEND env "XDG_RUNTIME_DIR=${runtime}/xdg-runtime" "XDG_CACHE_HOME=${runtime}/cache"
+         "HOME=${runtime}" "SDL_AUDIODRIVER=dummy")
   endif()
-  if(T_OWN_NETWORK OR T_FAULT_NETWORK OR T_WRAPPER)
+  if(T_GUI)
+    list(APPEND env "QT_QPA_PLATFORM=xcb")
+  elseif(T_WAYLAND)
+    list(APPEND env "QT_QPA_PLATFORM=wayland")
+  endif()
+  if(T_WAYLAND OR T_OWN_NETWORK OR T_FAULT_NETWORK OR T_WRAPPER)
     set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77)
   endif()
   if(T_BELOW_WINDOWS)

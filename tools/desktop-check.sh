@@ -4,8 +4,10 @@
 # (lintian, no errors; apt resolves its dependencies), and the package unpacked into a temporary
 # root, started through its launcher on a network, a session bus and a virtual display of its own
 # until its window shows, having asked the service the launcher started for it; its Movie Trailers
-# tab then starts the browser engine installed beside it. Where no network of its own can be made,
-# that start is skipped, saying so.
+# tab then starts the browser engine installed beside it. The same start follows in a Wayland
+# session of its own (a headless weston with its X server), where the launcher runs the program
+# through XWayland. Where no network of its own can be made, or weston cannot start, that start is
+# skipped, saying so.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
@@ -71,4 +73,36 @@ for _ in $(seq 1 300); do engine_runs && break; sleep 0.1; done
 engine_runs || { echo "the installed program did not start its installed browser engine" >&2; cat "$work/app.log" >&2; exit 1; }
 service_log="$work/home/.local/state/airwaveconsole/service.log"
 grep -q 'init.php' "$service_log" 2>/dev/null || { echo "the launcher's service was not asked" >&2; exit 1; }
+
+echo "== the unpacked package starts in a Wayland session, through XWayland"
+# Run inside the session: the launcher, its window on weston's X server (the launcher's choice),
+# then the Movie Trailers tab and the browser engine it starts.
+start_under_wayland='
+  "$1/root/usr/bin/airwaveconsole" >"$1/wayland-app.log" 2>&1 &
+  launcher=$!
+  trap "kill $launcher 2>/dev/null; wait $launcher 2>/dev/null" EXIT
+  if ! timeout 60 xdotool search --sync --onlyvisible --name "^AirwaveConsole 1\.102$" >/dev/null; then
+    echo "the installed program showed no window in the Wayland session:" >&2
+    cat "$1/wayland-app.log" >&2
+    exit 1
+  fi
+  window=$(xdotool search --onlyvisible --name "^AirwaveConsole 1\.102$" | head -1)
+  xdotool mousemove --window "$window" 322 10 click 1
+  engine="$1/root/usr/libexec/airwaveconsole/awc-browser-engine"
+  for _ in $(seq 1 300); do
+    for exe in /proc/[0-9]*/exe; do [ "$(readlink "$exe" 2>/dev/null)" = "$engine" ] && exit 0; done
+    sleep 0.1
+  done
+  echo "the installed program did not start its browser engine in the Wayland session" >&2
+  cat "$1/wayland-app.log" >&2
+  exit 1'
+mkdir -m 700 "$work/home-wayland"
+status=0
+HOME="$work/home-wayland" SDL_AUDIODRIVER=dummy setsid tests/support/own_network.sh \
+  tests/support/wayland_session.sh --xwayland bash -c "$start_under_wayland" _ "$work" || status=$?
+if [ "$status" -eq 77 ]; then
+  echo "desktop checks passed, but for the start in a Wayland session"
+  exit 0
+fi
+[ "$status" -eq 0 ] || exit "$status"
 echo "desktop checks passed"

@@ -37,6 +37,9 @@ packages=(
   dnsmasq-base        # a DNS server on 127.0.0.1 for the directory's SRV discovery test
   nftables            # loss, resets and blackholes on the test networks of the radio and TV engines
   vde-switch vde-wirefilter  # delay and jitter on those networks (the kernel has no netem)
+  weston qt6-wayland  # a headless Wayland session for the window's Wayland suite, and Qt's platform for it
+  xwayland            # weston's X server: the launcher's choice in a Wayland session (desktop-check.sh)
+  python3-gi          # the test tray, a StatusNotifierWatcher on the session bus
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -28,12 +28,16 @@ inline constexpr char kSetPageValue[] = "set-page-value";  // kName, kJsonValue
 inline constexpr char kResize[] = "resize";
 // The view's window has its place in the program's window and may show now.
 inline constexpr char kShow[] = "show";
+// Whether the engine sends the view's pictures (kOn), for a view that is shown but not embedded.
+inline constexpr char kSendFrames[] = "send-frames";
 
 // Engine to program.
 inline constexpr char kViewWindow[] = "view-window";  // kWindowId: the view's native window, 0 for none
 inline constexpr char kShown[] = "shown";             // the view's window is on screen
 inline constexpr char kScriptDone[] = "script-done";  // kRequest, kValue
-inline constexpr char kFailed[] = "failed";           // kMessage: why the engine cannot run; it ends
+// The view's picture as it changes: kWidth x kHeight pixels, kContent their rows of 32-bit RGB.
+inline constexpr char kFrame[] = "frame";
+inline constexpr char kFailed[] = "failed";  // kMessage: why the engine cannot run; it ends
 
 inline constexpr char kNumber[] = "number";
 inline constexpr char kUrl[] = "url";
@@ -48,6 +52,7 @@ inline constexpr char kWidth[] = "width";
 inline constexpr char kHeight[] = "height";
 inline constexpr char kWindowId[] = "window-id";
 inline constexpr char kMessage[] = "message";
+inline constexpr char kOn[] = "on";
 }  // namespace browser_channel
 
 class BrowserChannel {

@@ -12,6 +12,8 @@ namespace ch = browser_channel;
 
 // How long the reason for a failed start may take to leave before the process ends.
 constexpr int kFailureFlushMs = 2000;
+// The pace of the view's pictures for a program that cannot embed the view: a movie's 25 a second.
+constexpr int kFrameIntervalMs = 40;
 
 QString Text(const QCborMap& message, const char* key) {
   return message.value(QLatin1String(key)).toString();
@@ -24,6 +26,8 @@ BrowserEngineHost::BrowserEngineHost(int channel_fd, const EngineMaker& make_eng
           channel_fd, [this](const QCborMap& message) { Handle(message); },
           // The program has gone, or ended the engine: so does this process.
           [] { QCoreApplication::quit(); }) {
+  // Runs on the main thread, from the event loop.
+  QObject::connect(&frame_timer_, &QTimer::timeout, [this] { SendFrame(); });
   try {
     engine_ = make_engine();
   } catch (const std::exception& error) {
@@ -78,10 +82,30 @@ void BrowserEngineHost::Handle(const QCborMap& message) {
   } else if (kind == QLatin1String(ch::kResize)) {
     engine_->View()->resize(static_cast<int>(message.value(QLatin1String(ch::kWidth)).toInteger()),
                             static_cast<int>(message.value(QLatin1String(ch::kHeight)).toInteger()));
+  } else if (kind == QLatin1String(ch::kSendFrames)) {
+    last_frame_ = QImage();
+    if (message.value(QLatin1String(ch::kOn)).toBool()) {
+      frame_timer_.start(kFrameIntervalMs);
+      SendFrame();
+    } else {
+      frame_timer_.stop();
+    }
   } else if (kind == QLatin1String(ch::kShow)) {
     engine_->View()->show();
     channel_.Send({{QLatin1String(ch::kKind), QLatin1String(ch::kShown)}});
   }
+}
+
+// A picture is sent only when it differs from the last one: a still page costs one.
+void BrowserEngineHost::SendFrame() {
+  const QImage frame = engine_->View()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  if (frame == last_frame_) return;
+  last_frame_ = frame;
+  channel_.Send({{QLatin1String(ch::kKind), QLatin1String(ch::kFrame)},
+                 {QLatin1String(ch::kWidth), frame.width()},
+                 {QLatin1String(ch::kHeight), frame.height()},
+                 {QLatin1String(ch::kContent),
+                  QByteArray(reinterpret_cast<const char*>(frame.constBits()), frame.sizeInBytes())}});
 }
 
 }  // namespace platform

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <QCborMap>
+#include <QImage>
+#include <QTimer>
 #include <functional>
 #include <memory>
 
@@ -26,9 +28,13 @@ class BrowserEngineHost {
  private:
   void Handle(const QCborMap& message);
   void OfferView();
+  void SendFrame();
 
   BrowserChannel channel_;
   std::unique_ptr<BrowserEngine> engine_;
+  // While the program shows pictures of a view it cannot embed: the pace and the last one sent.
+  QTimer frame_timer_;
+  QImage last_frame_;
 };
 
 }  // namespace platform

@@ -9,6 +9,8 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QImage>
+#include <QLabel>
 #include <QPalette>
 #include <QProcessEnvironment>
 #include <QTimer>
@@ -66,6 +68,13 @@ BrowserProcessEngine::BrowserProcessEngine(QWidget* parent, const QString& progr
   view_->setAutoFillBackground(true);
   (new QVBoxLayout(view_))->setContentsMargins(0, 0, 0, 0);
   view_->installEventFilter(this);
+  if (!embeds_ && QGuiApplication::platformName() != QLatin1String("offscreen")) {
+    frames_ = new QLabel(view_);
+    frames_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // The view's size is the window's to give; the pictures follow it, never the other way round.
+    frames_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    view_->layout()->addWidget(frames_);
+  }
 
   int ends[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
@@ -179,6 +188,8 @@ void BrowserProcessEngine::Handle(const QCborMap& message) {
   } else if (kind == QLatin1String(ch::kViewWindow)) {
     const auto window_id = static_cast<quint64>(message.value(QLatin1String(ch::kWindowId)).toInteger());
     if (embeds_ && window_id != 0 && !embedded_) Embed(window_id);
+  } else if (kind == QLatin1String(ch::kFrame)) {
+    if (frames_) ShowFrame(message);
   } else if (kind == QLatin1String(ch::kShown)) {
     // The engine mapped its window itself: it stays on screen only while the container is.
     if (embedded_ && container_) {
@@ -215,8 +226,25 @@ void BrowserProcessEngine::Stop(const QString& reason) {
 }
 
 bool BrowserProcessEngine::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == view_ && event->type() == QEvent::Resize && !embeds_) SendViewSize();
+  if (watched != view_ || embeds_) return false;
+  if (event->type() == QEvent::Resize) SendViewSize();
+  // Pictures are made only while someone can see them.
+  if (frames_ && (event->type() == QEvent::Show || event->type() == QEvent::Hide)) {
+    Send(Message(ch::kSendFrames, {{ch::kOn, event->type() == QEvent::Show}}));
+  }
   return false;
+}
+
+void BrowserProcessEngine::ShowFrame(const QCborMap& message) {
+  const int width = static_cast<int>(message.value(QLatin1String(ch::kWidth)).toInteger());
+  const int height = static_cast<int>(message.value(QLatin1String(ch::kHeight)).toInteger());
+  const QByteArray rows = message.value(QLatin1String(ch::kContent)).toByteArray();
+  if (width <= 0 || height <= 0 || rows.size() != qsizetype(width) * height * 4) return;
+  QImage frame(reinterpret_cast<const uchar*>(rows.constData()), width, height, QImage::Format_RGB32);
+  // The engine runs at this program's scale: its pictures have as many pixels as this screen's.
+  QPixmap picture = QPixmap::fromImage(frame);
+  picture.setDevicePixelRatio(view_->width() > 0 ? qreal(width) / view_->width() : 1);
+  frames_->setPixmap(picture);
 }
 
 void BrowserProcessEngine::SendViewSize() {

@@ -1,8 +1,10 @@
 // The browser engine as the control sees it: the engine runs in a process of its own
 // (awc-browser-engine), started here on a private channel, so that this program never loads Qt
 // WebEngine or its OpenGL stack. Calls are forwarded in order; script answers arrive on the main
-// thread from the event loop. On X11 the engine's view window is embedded in View(); on other
-// platforms the engine draws nowhere and View() stays a black placeholder.
+// thread from the event loop. On X11 the engine's view window is embedded in View(). Wayland lets
+// no program embed another's window: there the engine draws on no screen and sends the view's
+// pictures, which View() shows while it is shown. On a platform without a screen View() stays a
+// black placeholder.
 #pragma once
 
 #include <QCborMap>
@@ -16,6 +18,7 @@
 #include "platform/browser/BrowserChannel.h"
 #include "platform/browser/BrowserEngine.h"
 
+class QLabel;
 class QWindow;
 
 namespace platform {
@@ -53,6 +56,7 @@ class BrowserProcessEngine final : public BrowserEngine, private QObject {
   void ChannelClosed();
   void Stop(const QString& reason);
   void SendViewSize();
+  void ShowFrame(const QCborMap& message);
 
   QPointer<QWidget> view_;
   QProcess process_;
@@ -61,6 +65,7 @@ class BrowserProcessEngine final : public BrowserEngine, private QObject {
   QPointer<QWidget> container_;
   QRegion clip_;
   bool embeds_;
+  QLabel* frames_ = nullptr;  // the engine's pictures where the view is not embedded; owned by view_
   std::map<qint64, ScriptDone> pending_;
   qint64 request_count_ = 0;
   std::optional<QString> stopped_;
