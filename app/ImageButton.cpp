@@ -1,5 +1,6 @@
 #include "app/ImageButton.h"
 
+#include <QKeyEvent>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -9,6 +10,10 @@ namespace {
 constexpr QSize kImageSize(72, 30);
 
 enum class Face { Normal, Hover, Pressed };
+
+QString GlyphWord(TImageButton::Glyph glyph) {
+  return glyph == TImageButton::Glyph::Play ? QStringLiteral("Play") : QStringLiteral("Stop");
+}
 
 QPixmap DrawFace(TImageButton::Glyph glyph, Face face) {
   QPixmap image(kImageSize);
@@ -69,7 +74,7 @@ QPixmap DrawFace(TImageButton::Glyph glyph, Face face) {
   painter.drawText(QRectF(32, 0, kImageSize.width() - 36, kImageSize.height())
                        .translated(0, face == Face::Pressed ? 1 : 0),
                    Qt::AlignVCenter | Qt::AlignLeft,
-                   glyph == TImageButton::Glyph::Play ? QStringLiteral("Play") : QStringLiteral("Stop"));
+                   GlyphWord(glyph));
   return image;
 }
 
@@ -82,7 +87,8 @@ TImageButton::TImageButton(Glyph glyph, QWidget* parent)
       pressed_(DrawFace(glyph, Face::Pressed)) {
   setFixedSize(kImageSize);
   setCursor(Qt::PointingHandCursor);
-  setFocusPolicy(Qt::NoFocus);
+  setFocusPolicy(Qt::StrongFocus);
+  setAccessibleName(GlyphWord(glyph));
 }
 
 QSize TImageButton::sizeHint() const { return kImageSize; }
@@ -90,6 +96,22 @@ QSize TImageButton::sizeHint() const { return kImageSize; }
 void TImageButton::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.drawPixmap(0, 0, isDown() ? pressed_ : hovered_ ? hover_ : normal_);
+  // The skin's focus colour, dotted inside the rounded edge so that the picture stays whole.
+  if (hasFocus()) {
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(44, 95, 210), 1, Qt::DotLine));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(2.5, 2.5, -2.5, -2.5), 4, 4);
+  }
+}
+
+void TImageButton::keyPressEvent(QKeyEvent* event) {
+  // A button without a dialog around it has no default to take Enter: the focused one takes it.
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    click();
+    return;
+  }
+  QAbstractButton::keyPressEvent(event);
 }
 
 void TImageButton::enterEvent(QEnterEvent* event) {

@@ -1,6 +1,7 @@
 #include "forms/LeaveFeedbackFormUnit.h"
 
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -71,6 +72,11 @@ TLeaveFeedbackForm::TLeaveFeedbackForm(QWidget* parent)
   spSkinButton1 = Button(this, "spSkinButton1", "Send Feedback", 103, 217, 104);
   spSkinButton2 = Button(this, "spSkinButton2", "Cancel", 219, 217, 94);
 
+  // The names a screen reader reads for the fields, from the captions beside them.
+  YourNameEdit->setAccessibleName("Your Name");
+  YourEmailEdit->setAccessibleName("Your Email");
+  CommentMemo->setAccessibleName("Comment");
+
   // The frame wears the first skin, the labels, fields and buttons the second.
   platform::ApplySkin(this, platform::Skin::Vista);
   for (QWidget* control :
@@ -114,6 +120,17 @@ void TLeaveFeedbackForm::spSkinButton1Click() {
 }
 
 void TLeaveFeedbackForm::spSkinButton2Click() { reject(); }
+
+void TLeaveFeedbackForm::keyPressEvent(QKeyEvent* event) {
+  // The buttons are no default buttons, so that Enter in a field sends nothing; on a button it
+  // presses that button.
+  auto* button = qobject_cast<QPushButton*>(focusWidget());
+  if (button != nullptr && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+    button->click();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
 
 void TLeaveFeedbackForm::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);

@@ -1,0 +1,64 @@
+#include "app/Accessibility.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QLabel>
+#include <QTreeWidget>
+
+namespace {
+
+// The dynamic property that marks a label as a link for the factory below.
+constexpr char kLinkProperty[] = "awcLink";
+
+// Main thread, whenever the toolkit first needs the accessible side of an object. The toolkit asks
+// the factories installed last first, for each class of the object from its own up, so this one
+// is asked before the toolkit's own widgets are.
+QAccessibleInterface* WindowAccessibles(const QString& class_name, QObject* object) {
+  if (!object->isWidgetType()) return nullptr;
+  auto* widget = static_cast<QWidget*>(object);
+  if (class_name == QLatin1String("QLabel") && widget->property(kLinkProperty).toBool()) {
+    return new QAccessibleWidget(widget, QAccessible::Link);
+  }
+  // A window made of a plain widget would be a bare client area ("filler") to a screen reader.
+  if (class_name == QLatin1String("QWidget") && widget->isWindow()) {
+    return new QAccessibleWidget(widget, QAccessible::Window);
+  }
+  return nullptr;
+}
+
+void InstallWindowAccessibles() {
+  static const bool installed = [] {
+    QAccessible::installFactory(&WindowAccessibles);
+    return true;
+  }();
+  static_cast<void>(installed);
+}
+
+}  // namespace
+
+void MakeLink(QLabel* label, const char* name) {
+  InstallWindowAccessibles();
+  label->setProperty(kLinkProperty, true);
+  label->setAccessibleName(QString::fromUtf8(name));
+  label->setFocusPolicy(Qt::StrongFocus);
+  if (label->openExternalLinks()) {
+    label->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+  }
+}
+
+void AnnounceCell(QTreeWidget* list, int row, int column) {
+  if (!QAccessible::isActive()) return;
+  QAccessibleInterface* table = QAccessible::queryAccessibleInterface(list);
+  if (table == nullptr || table->tableInterface() == nullptr) return;
+  if (QAccessibleInterface* cell = table->tableInterface()->cellAt(row, column)) {
+    QAccessibleEvent changed(cell, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&changed);
+  }
+}
+
+bool TAnnounceThrottle::Due(std::chrono::steady_clock::time_point now) {
+  if (announced_ && now - last_ < kInterval) return false;
+  announced_ = true;
+  last_ = now;
+  return true;
+}
