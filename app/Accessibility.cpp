@@ -2,8 +2,13 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QDesktopServices>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTreeWidget>
+#include <QUrl>
 
 namespace {
 
@@ -26,6 +31,38 @@ QAccessibleInterface* WindowAccessibles(const QString& class_name, QObject* obje
   return nullptr;
 }
 
+// The address of the first link in a label's rich text; empty for none.
+QString FirstLink(const QLabel& label) {
+  QTextDocument text;
+  text.setHtml(label.text());
+  for (QTextBlock block = text.begin(); block.isValid(); block = block.next()) {
+    for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+      const QString link = fragment.fragment().charFormat().anchorHref();
+      if (!link.isEmpty()) return link;
+    }
+  }
+  return {};
+}
+
+// Enter on a label that opens its links follows its first one. The toolkit's label follows a link
+// only once a second Tab has picked it inside the label, which a user cannot see.
+class LinkKeys : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  // Main thread, for every event of the label.
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+    const QString link = FirstLink(*static_cast<QLabel*>(watched));
+    if (link.isEmpty()) return false;
+    QDesktopServices::openUrl(QUrl(link));
+    return true;
+  }
+};
+
 void InstallWindowAccessibles() {
   static const bool installed = [] {
     QAccessible::installFactory(&WindowAccessibles);
@@ -41,9 +78,7 @@ void MakeLink(QLabel* label, const char* name) {
   label->setProperty(kLinkProperty, true);
   label->setAccessibleName(QString::fromUtf8(name));
   label->setFocusPolicy(Qt::StrongFocus);
-  if (label->openExternalLinks()) {
-    label->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-  }
+  if (label->openExternalLinks()) label->installEventFilter(new LinkKeys(label));
 }
 
 void AnnounceCell(QTreeWidget* list, int row, int column) {
