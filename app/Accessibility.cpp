@@ -63,6 +63,8 @@ class LinkKeys : public QObject {
   }
 };
 
+}  // namespace
+
 void InstallWindowAccessibles() {
   static const bool installed = [] {
     QAccessible::installFactory(&WindowAccessibles);
@@ -71,11 +73,12 @@ void InstallWindowAccessibles() {
   static_cast<void>(installed);
 }
 
-}  // namespace
-
 void MakeLink(QLabel* label, const char* name) {
   InstallWindowAccessibles();
   label->setProperty(kLinkProperty, true);
+  // The toolkit describes a widget already when it is made; that description of a plain label is
+  // dropped, so that the next question gets the link.
+  QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(QAccessible::queryAccessibleInterface(label)));
   label->setAccessibleName(QString::fromUtf8(name));
   label->setFocusPolicy(Qt::StrongFocus);
   if (label->openExternalLinks()) label->installEventFilter(new LinkKeys(label));

@@ -7,6 +7,10 @@
 class QLabel;
 class QTreeWidget;
 
+// Gives plain-widget windows the role Window and marked labels (MakeLink) the role Link. Called
+// before the first window is made, so that no window has been described otherwise before.
+void InstallWindowAccessibles();
+
 // Makes a label a link for the keyboard and for assistive technology: Tab reaches it, its role is
 // Link and its name the visible text given. A label that opens its links itself follows its link on
 // Enter too; for any other the owner follows it.

@@ -73,8 +73,7 @@ QPixmap DrawFace(TImageButton::Glyph glyph, Face face) {
   painter.setPen(QColor(30, 48, 72));
   painter.drawText(QRectF(32, 0, kImageSize.width() - 36, kImageSize.height())
                        .translated(0, face == Face::Pressed ? 1 : 0),
-                   Qt::AlignVCenter | Qt::AlignLeft,
-                   GlyphWord(glyph));
+                   Qt::AlignVCenter | Qt::AlignLeft, GlyphWord(glyph));
   return image;
 }
 

@@ -35,12 +35,15 @@ void TForm1::ConnectKeys() {
   }
   OnKeys(QKeySequence(Qt::Key_Escape), [this] { StopButtonClick(); });
   // A text field keeps + and - for its text: it takes printable keys before the window's keys.
-  OnKeys(QKeySequence(Qt::Key_Plus), [this] { spSkinSlider1->triggerAction(QAbstractSlider::SliderSingleStepAdd); });
-  OnKeys(QKeySequence(Qt::Key_Minus), [this] { spSkinSlider1->triggerAction(QAbstractSlider::SliderSingleStepSub); });
+  OnKeys(QKeySequence(Qt::Key_Plus),
+         [this] { spSkinSlider1->triggerAction(QAbstractSlider::SliderSingleStepAdd); });
+  OnKeys(QKeySequence(Qt::Key_Minus),
+         [this] { spSkinSlider1->triggerAction(QAbstractSlider::SliderSingleStepSub); });
   for (QTreeWidget* list : {TVsSkinListView, MovieTrailersListView}) {
     connect(list, &QTreeWidget::itemActivated, this, [this] { RunHandler([this] { PlayButtonClick(); }); });
   }
-  for (QTreeWidget* list : {ListView1, TVsSkinListView, MovieTrailersListView}) list->installEventFilter(this);
+  for (QTreeWidget* list : {ListView1, TVsSkinListView, MovieTrailersListView})
+    list->installEventFilter(this);
   MakeLink(spSkinLinkLabel1, "Download Here!");
   MakeLink(TunehavenLabel, awc::build::kSiteUrl);
 }
@@ -58,8 +61,8 @@ bool TForm1::KeyPressed(QObject* watched, QKeyEvent* event) {
     });
     return true;
   }
-  if (watched == TunehavenLabel && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
-                                    event->key() == Qt::Key_Space)) {
+  if (watched == TunehavenLabel &&
+      (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)) {
     RunHandler([this] { TunehavenLabelClick(); });
     return true;
   }
@@ -68,11 +71,17 @@ bool TForm1::KeyPressed(QObject* watched, QKeyEvent* event) {
 
 void TForm1::NameControls() {
   const std::pair<QWidget*, const char*> names[] = {
-      {spSkinPageControl1, "Tabs"},        {TreeView1, "Radio genres"},
-      {ListView1, "Radio stations"},       {TVsTreeView, "TV genres"},
-      {TVsSkinListView, "TV channels"},    {MovieTrailersTreeView, "Trailer genres"},
-      {MovieTrailersListView, "Trailers"}, {ControlListView1, "Status"},
+      {TreeView1, "Radio genres"},
+      {ListView1, "Radio stations"},
+      {TVsTreeView, "TV genres"},
+      {TVsSkinListView, "TV channels"},
+      {MovieTrailersTreeView, "Trailer genres"},
+      {MovieTrailersListView, "Trailers"},
+      {ControlListView1, "Status"},
       {spSkinSlider1, "Volume"},
   };
   for (const auto& [control, name] : names) control->setAccessibleName(QString::fromLatin1(name));
+  // The trees show no header; a screen reader reads its caption as the column's name.
+  for (QTreeWidget* tree : {TreeView1, TVsTreeView, MovieTrailersTreeView})
+    tree->setHeaderLabel(QStringLiteral("Genre"));
 }

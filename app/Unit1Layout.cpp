@@ -257,6 +257,7 @@ QLabel* NewTransportLabel(QWidget* parent, const char* name, const QString& capt
 }  // namespace
 
 void TForm1::BuildLayout() {
+  InstallWindowAccessibles();
   setObjectName(QStringLiteral("Form1"));
   setWindowIcon(AppIcon());
   setFixedSize(kClientWidth, kClientHeight);
@@ -343,7 +344,8 @@ QWidget* TForm1::BuildTrailersPage() {
       QStringLiteral("<a href=\"%1\" style=\"color:#1a5fb4; text-decoration: underline;\">Download Here!</a>")
           .arg(QLatin1String(kQuickTimeDownloadUrl)));
   spSkinLinkLabel1->setStyleSheet(
-      QStringLiteral("QLabel { font-weight: bold; } QLabel:focus { background: %1; }").arg(QLatin1String(kLinkFocusBackground)));
+      QStringLiteral("QLabel { font-weight: bold; } QLabel:focus { background: %1; }")
+          .arg(QLatin1String(kLinkFocusBackground)));
   spSkinLinkLabel1->setCursor(Qt::PointingHandCursor);
   spSkinLinkLabel1->setOpenExternalLinks(true);
   spSkinLinkLabel1->move(425, 2);

@@ -76,7 +76,8 @@ void TForm1::ListView1Init() {
   AddColumns(MovieTrailersListView, {{"Trailer :", 350}});
   ControlListView1->setColumnCount(3);
   // The captions are not shown; a screen reader reads them as the columns' names.
-  ControlListView1->setHeaderLabels({QStringLiteral("Row"), QStringLiteral("Field"), QStringLiteral("Value")});
+  ControlListView1->setHeaderLabels(
+      {QStringLiteral("Row"), QStringLiteral("Field"), QStringLiteral("Value")});
   ControlListView1->setColumnWidth(0, 0);
   ControlListView1->setColumnWidth(1, 50);
   // The values end at the list's edge, where a longer one ends with an ellipsis.

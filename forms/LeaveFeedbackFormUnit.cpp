@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "data/initUnit.h"
 #include "core/TVArrUnit3.h"
 #include "data/TVSerializeUnit.h"
 #include "data/TVTransferUnit.h"
+#include "data/initUnit.h"
 #include "platform/dialogs/PlatformDialogs.h"
 #include "platform/skin/DialogBorder.h"
 #include "platform/skin/PlatformSkin.h"

@@ -3,20 +3,22 @@ set(AWC_FIXTURES_DIR ${PROJECT_SOURCE_DIR}/tests/fixtures)
 # display and session bus of its own, or a network of its own (exit code 77 where none can be made).
 set(AWC_GUI_SESSION ${PROJECT_SOURCE_DIR}/tests/support/gui_session.sh)
 set(AWC_OWN_NETWORK ${PROJECT_SOURCE_DIR}/tests/support/own_network.sh)
+set(AWC_A11Y_SESSION ${PROJECT_SOURCE_DIR}/tests/support/a11y_session.sh)
 set(AWC_FAULT_NETWORK ${PROJECT_SOURCE_DIR}/tests/support/fault_network.sh)
 # Builds what the tests labelled below_windows run, and only that (tools/test.sh's sanitizer build).
 add_custom_target(awc_below_windows)
 
-# awc_add_gtest(<name> SOURCES <files...> LIBS <targets...> [GUI] [OWN_NETWORK] [FAULT_NETWORK]
-#               [BELOW_WINDOWS] [TIMEOUT <s>] [LABELS <l...>])
-# GUI suites run on a display and a bus of their own, with a private runtime and cache folder.
+# awc_add_gtest(<name> SOURCES <files...> LIBS <targets...> [GUI] [ACCESSIBILITY] [OWN_NETWORK]
+#               [FAULT_NETWORK] [BELOW_WINDOWS] [TIMEOUT <s>] [LABELS <l...>])
+# GUI suites run on a display and a bus of their own, with a private runtime and cache folder;
+# ACCESSIBILITY suites (GUI ones) have an accessibility bus and registry of their own on them too.
 # OWN_NETWORK suites run in a network namespace of their own, for the program's built-in service
 # address, and are skipped where none can be made. FAULT_NETWORK suites (label network_faults) run
 # on the player's side of a test network with a server host and a link that misbehaves on demand
 # (fault_network.sh), skipped likewise. BELOW_WINDOWS suites (label below_windows) test
 # the libraries below the windows, which tools/test.sh builds and runs again under the sanitizers.
 function(awc_add_gtest name)
-  cmake_parse_arguments(T "GUI;OWN_NETWORK;FAULT_NETWORK;BELOW_WINDOWS" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "GUI;ACCESSIBILITY;OWN_NETWORK;FAULT_NETWORK;BELOW_WINDOWS" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
@@ -27,6 +29,9 @@ function(awc_add_gtest name)
   set(command ${name})
   if(T_GUI OR T_OWN_NETWORK OR T_FAULT_NETWORK)
     set(command $<TARGET_FILE:${name}>)
+  endif()
+  if(T_ACCESSIBILITY)
+    list(PREPEND command ${AWC_A11Y_SESSION})
   endif()
   if(T_GUI)
     list(PREPEND command ${AWC_GUI_SESSION})

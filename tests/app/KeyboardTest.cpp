@@ -65,9 +65,9 @@ class KeyboardTest : public ::testing::Test {
 // comes round again.
 TEST_F(KeyboardTest, TabVisitsTheControlsFromTopLeftToBottomRight) {
   form_.spSkinPageControl1->tabBar()->setFocus();
-  const std::vector<QWidget*> order = {form_.TreeView1,      form_.ListView1,  form_.spSkinButton1,
-                                       form_.TunehavenLabel, form_.PlayButton, form_.StopButton,
-                                       form_.spSkinSlider1,  form_.spSkinPageControl1->tabBar()};
+  const std::vector<QWidget*> order = {
+      form_.TreeView1,  form_.ListView1,  form_.spSkinButton1, form_.TunehavenLabel,
+      form_.PlayButton, form_.StopButton, form_.spSkinSlider1, form_.spSkinPageControl1->tabBar()};
   for (QWidget* expected : order) {
     Press(Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), expected) << expected->objectName().toStdString();
