@@ -29,6 +29,9 @@
 
 namespace {
 
+// The status while the engine fills its buffer, followed by the percentage.
+constexpr char kBufferingStatus[] = "buffering... ";
+
 QTreeWidgetItem* SelectedRow(const QTreeWidget* list) {
   const QList<QTreeWidgetItem*> selected = list->selectedItems();
   return selected.isEmpty() ? nullptr : selected.first();
@@ -223,7 +226,7 @@ void TForm1::ControlStatusCaption(const std::string& text) {
   }
   status_text_ = text;
   row->setText(kStatusValueColumn, DisplayText(text));
-  const bool buffering = text.starts_with("buffering...");
+  const bool buffering = text.starts_with(kBufferingStatus);
   if (!buffering || buffering_announcements_.Due(std::chrono::steady_clock::now())) {
     AnnounceCell(ControlListView1, 0, kStatusValueColumn);
   }
@@ -264,7 +267,7 @@ platform::LRESULT TForm1::WndProc(unsigned msg, platform::WPARAM wParam, platfor
       case kAudioBuffering:
         // After a failure the engine goes on trying: buffering is the station answering again.
         NowPlaying->Resumed(TNowPlaying::Source::Radio);
-        ControlStatusCaption("buffering... " + std::to_string(static_cast<std::int32_t>(lParam)) + "%");
+        ControlStatusCaption(kBufferingStatus + std::to_string(static_cast<std::int32_t>(lParam)) + "%");
         break;
       case kAudioStationName:
         ControlStatusCaption(text());

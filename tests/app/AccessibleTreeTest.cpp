@@ -22,9 +22,7 @@ const std::string kLongTitle =
 TEST(AccessibleTree, AScreenReaderReadsEveryControlByNameAndRoleAndHearsTheStatusChange) {
   apptest::ProgramWindows windows;
   windows.Start();
-  const QList<QTreeWidgetItem*> genre = windows.Form.TreeView1->findItems("Pop/Rock", Qt::MatchExactly);
-  ASSERT_EQ(genre.size(), 1);
-  windows.Form.TreeView1->setCurrentItem(genre.first());
+  ASSERT_TRUE(apptest::ChooseRadioGenre(windows.Form, "Pop/Rock"));
   windows.Form.ControlSongCaption(kLongTitle);
 
   QProcess reader;

@@ -127,9 +127,7 @@ const KeyStep kSteps[] = {
 };
 
 TEST_F(KeyboardTest, EachKeyDoesWhatTheTableSays) {
-  const QList<QTreeWidgetItem*> news = form_.TreeView1->findItems("Pop/Rock", Qt::MatchExactly);
-  ASSERT_EQ(news.size(), 1);
-  form_.TreeView1->setCurrentItem(news.first());
+  ASSERT_TRUE(apptest::ChooseRadioGenre(form_, "Pop/Rock"));
   ASSERT_GT(form_.ListView1->topLevelItemCount(), 0);
   for (const KeyStep& step : kSteps) {
     SCOPED_TRACE(step.what);

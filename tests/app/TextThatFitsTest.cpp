@@ -41,9 +41,7 @@ QString ToolTipOf(QTreeWidget* list, const QModelIndex& index) {
 TEST(TextThatFits, ALongTextEndsAtItsListsEdgeAndIsWholeInTheTooltipAndTheAccessibleName) {
   apptest::ProgramWindows windows;
   windows.Start();
-  const QList<QTreeWidgetItem*> genre = windows.Form.TreeView1->findItems("Pop/Rock", Qt::MatchExactly);
-  ASSERT_EQ(genre.size(), 1);
-  windows.Form.TreeView1->setCurrentItem(genre.first());
+  ASSERT_TRUE(apptest::ChooseRadioGenre(windows.Form, "Pop/Rock"));
   for (const Cell& cell : kCells) {
     SCOPED_TRACE(cell.what);
     QTreeWidget* list = windows.Form.*cell.list;
