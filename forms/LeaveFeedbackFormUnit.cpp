@@ -69,6 +69,8 @@ TLeaveFeedbackForm::TLeaveFeedbackForm(QWidget* parent)
   spSkinStdLabel3 = Label(this, "spSkinStdLabel3", "Comment :", 19, 81);
   CommentMemo = Place(new QPlainTextEdit(this), "CommentMemo", 94, 79, 243, 119);
   CommentMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  // Tab leaves the comment for the buttons, as it leaves the one-line fields.
+  CommentMemo->setTabChangesFocus(true);
   spSkinButton1 = Button(this, "spSkinButton1", "Send Feedback", 103, 217, 104);
   spSkinButton2 = Button(this, "spSkinButton2", "Cancel", 219, 217, 94);
 
