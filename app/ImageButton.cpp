@@ -1,5 +1,6 @@
 #include "app/ImageButton.h"
 
+#include <QKeyEvent>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -9,6 +10,10 @@ namespace {
 constexpr QSize kImageSize(72, 30);
 
 enum class Face { Normal, Hover, Pressed };
+
+QString GlyphWord(TImageButton::Glyph glyph) {
+  return glyph == TImageButton::Glyph::Play ? QStringLiteral("Play") : QStringLiteral("Stop");
+}
 
 // Drawn at the screen's pixel density, so that a scaled screen shows the image sharp rather than
 // 1x pixels blown up.
@@ -71,8 +76,7 @@ QPixmap DrawFace(TImageButton::Glyph glyph, Face face, qreal pixel_ratio) {
   painter.setPen(QColor(30, 48, 72));
   painter.drawText(QRectF(32, 0, kImageSize.width() - 36, kImageSize.height())
                        .translated(0, face == Face::Pressed ? 1 : 0),
-                   Qt::AlignVCenter | Qt::AlignLeft,
-                   glyph == TImageButton::Glyph::Play ? QStringLiteral("Play") : QStringLiteral("Stop"));
+                   Qt::AlignVCenter | Qt::AlignLeft, GlyphWord(glyph));
   return image;
 }
 
@@ -81,7 +85,8 @@ QPixmap DrawFace(TImageButton::Glyph glyph, Face face, qreal pixel_ratio) {
 TImageButton::TImageButton(Glyph glyph, QWidget* parent) : QAbstractButton(parent), glyph_(glyph) {
   setFixedSize(kImageSize);
   setCursor(Qt::PointingHandCursor);
-  setFocusPolicy(Qt::NoFocus);
+  setFocusPolicy(Qt::StrongFocus);
+  setAccessibleName(GlyphWord(glyph));
 }
 
 QSize TImageButton::sizeHint() const { return kImageSize; }
@@ -101,6 +106,22 @@ const QPixmap& TImageButton::CurrentImage() {
 void TImageButton::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.drawPixmap(0, 0, CurrentImage());
+  // The skin's focus colour, dotted inside the rounded edge so that the picture stays whole.
+  if (hasFocus()) {
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(44, 95, 210), 1, Qt::DotLine));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(2.5, 2.5, -2.5, -2.5), 4, 4);
+  }
+}
+
+void TImageButton::keyPressEvent(QKeyEvent* event) {
+  // A button without a dialog around it has no default to take Enter: the focused one takes it.
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    click();
+    return;
+  }
+  QAbstractButton::keyPressEvent(event);
 }
 
 void TImageButton::enterEvent(QEnterEvent* event) {

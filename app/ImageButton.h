@@ -1,4 +1,6 @@
-// A button drawn from three images of its own: normal, under the mouse, and pressed.
+// A button drawn from three images of its own: normal, under the mouse, and pressed. It takes
+// focus like any button, shows it with a frame of its own, and is pressed by Space or Enter; its
+// accessible name is the word on its picture.
 #pragma once
 
 #include <QAbstractButton>
@@ -17,6 +19,7 @@ class TImageButton : public QAbstractButton {
   void paintEvent(QPaintEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   Glyph glyph_;

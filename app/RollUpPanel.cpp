@@ -21,6 +21,7 @@ TRollUpPanel::TRollUpPanel(const QString& caption, QWidget* parent)
   roll_button_->setAutoRaise(true);
   roll_button_->setFixedSize(18, 16);
   roll_button_->setToolTip(tr("Roll up"));
+  roll_button_->setAccessibleName(tr("Roll up"));
   auto* bar_layout = new QHBoxLayout(bar);
   bar_layout->setContentsMargins(6, 0, 2, 0);
   bar_layout->addWidget(title, 1);
@@ -50,6 +51,8 @@ void TRollUpPanel::SetRolledUp(bool rolled_up) {
     resize(width(), expanded_height_);
   }
   roll_button_->setArrowType(rolled_up ? Qt::DownArrow : Qt::UpArrow);
-  roll_button_->setToolTip(rolled_up ? tr("Roll down") : tr("Roll up"));
+  const QString action = rolled_up ? tr("Roll down") : tr("Roll up");
+  roll_button_->setToolTip(action);
+  roll_button_->setAccessibleName(action);
   emit RollStateChanged(rolled_up);
 }

@@ -4,6 +4,7 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -197,6 +198,9 @@ void TForm1::changeEvent(QEvent* event) {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && KeyPressed(watched, static_cast<QKeyEvent*>(event))) {
+    return true;
+  }
   if (watched == TunehavenLabel && event->type() == QEvent::MouseButtonRelease) {
     TunehavenLabelClick();
   } else if (event->type() == QEvent::Resize) {
@@ -246,10 +250,21 @@ void TForm1::ShowSleepTimer() {
   }
 }
 
+void TForm1::ToggleShown() {
+  if (isVisible() && !isMinimized()) {
+    hide();
+  } else {
+    showNormal();
+    activateWindow();
+  }
+}
+
 void TForm1::SetUpTray() {
   spTrayIcon1 = new QSystemTrayIcon(AppIcon(), this);
   spTrayIcon1->setToolTip(kTrayToolTip);
   auto* tray_menu = new QMenu(this);
+  // Main thread: the menu is the tray's way to the window for a keyboard.
+  tray_menu->addAction(QStringLiteral("Show/Hide"), this, [this] { RunHandler([this] { ToggleShown(); }); });
   QMenu* sleep_menu = tray_menu->addMenu(QStringLiteral("Sleep timer"));
   sleep_choices_ = new QActionGroup(this);
   sleep_choices_->addAction(QStringLiteral("Off"))->setData(0);

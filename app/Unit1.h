@@ -7,12 +7,15 @@
 #include <QString>
 #include <QWidget>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/Accessibility.h"
 #include "app/PlaylistRows.h"
 #include "app/RowData.h"
 #include "app/SleepTimer.h"
@@ -24,6 +27,8 @@
 class QActionGroup;
 class QDialog;
 class QFrame;
+class QKeyEvent;
+class QKeySequence;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -255,6 +260,15 @@ class TForm1 : public QWidget {
   QFrame* BuildBottomBar();
   void ConnectHandlers();
   void ConnectStationsHandlers();
+  // The window's keys, wherever the focus is in it; each handler acts on the tab shown.
+  void OnKeys(const QKeySequence& keys, std::function<void()> handler);
+  void ConnectKeys();
+  // Space on the lists and Enter on the site's link; true when the key was taken.
+  bool KeyPressed(QObject* watched, QKeyEvent* event);
+  // The names a screen reader gives the controls that show no caption of their own.
+  void NameControls();
+  // The tray menu's Show/Hide: brings the window back, or puts it away in the tray.
+  void ToggleShown();
   void SetUpTray();
   // Stops the three players and tells the desktop; Play does this before it starts the new entry,
   // which keeps the sleep timer.
@@ -281,6 +295,8 @@ class TForm1 : public QWidget {
   std::vector<PlaylistTabs> open_playlist_tabs_;
   // The status row's text as bytes, so that a repeated text is recognised exactly.
   std::string status_text_;
+  // A buffering percentage is read out at most once a second, however often it changes.
+  TAnnounceThrottle buffering_announcements_;
   // The playlist channel playing on the TV tab, and the timer for its next programme.
   std::optional<PlaylistItem> playing_channel_;
   QTimer* programme_timer_ = nullptr;

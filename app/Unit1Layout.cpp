@@ -3,16 +3,17 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
-#include <QShortcut>
 #include <QSlider>
 #include <QSplitter>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
+#include <QToolTip>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -37,6 +38,9 @@ constexpr int kTreePanelWidth = 180;
 constexpr int kRollUpPanelHeight = 159;
 constexpr int kStatusRowHeight = 15;
 constexpr char kQuickTimeDownloadUrl[] = "https://www.apple.com/quicktime/download/";
+// Behind a link that has the focus: the skins' light focus blue, which keeps the text where it is
+// where a frame would push it aside.
+constexpr char kLinkFocusBackground[] = "#cde8ff";
 
 QFont ControlFont() {
   QFont font(QStringLiteral("Arial"));
@@ -64,13 +68,40 @@ QTreeWidget* NewCatalogTree(QWidget* parent, const char* name) {
   return tree;
 }
 
-// Cells of the catalog lists, drawn with light grid lines along their right and bottom edges.
-class GridLineDelegate : public QStyledItemDelegate {
+// Cells whose text is longer than their room end with an ellipsis (the views' default); the whole
+// text is their tooltip.
+class FullTextTipDelegate : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
 
+  bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) override {
+    if (event->type() != QEvent::ToolTip || index.data(Qt::ToolTipRole).isValid()) {
+      return QStyledItemDelegate::helpEvent(event, view, option, index);
+    }
+    QStyleOptionViewItem cell = option;
+    initStyleOption(&cell, index);
+    const QStyle* style = view->style();
+    // The style draws the text inside its focus frame's margin on either side.
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+    const int room = style->subElementRect(QStyle::SE_ItemViewItemText, &cell, view).width() - 2 * margin;
+    if (QFontMetrics(cell.font).horizontalAdvance(cell.text) <= room) {
+      QToolTip::hideText();
+      event->ignore();
+      return false;
+    }
+    QToolTip::showText(event->globalPos(), cell.text, view->viewport(), option.rect);
+    return true;
+  }
+};
+
+// Cells of the catalog lists, drawn with light grid lines along their right and bottom edges.
+class GridLineDelegate : public FullTextTipDelegate {
+ public:
+  using FullTextTipDelegate::FullTextTipDelegate;
+
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    QStyledItemDelegate::paint(painter, option, index);
+    FullTextTipDelegate::paint(painter, option, index);
     painter->save();
     painter->setPen(QColor(222, 228, 236));
     painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
@@ -179,17 +210,17 @@ void BuildPlayerPageBody(QWidget* host, const QString& list_caption, const Playe
 }
 
 // Status cells: the form chooses each cell's colours before it is drawn; rows are 15 high.
-class StatusCellDelegate : public QStyledItemDelegate {
+class StatusCellDelegate : public FullTextTipDelegate {
  public:
-  StatusCellDelegate(TForm1* form) : QStyledItemDelegate(form->ControlListView1), form_(form) {}
+  StatusCellDelegate(TForm1* form) : FullTextTipDelegate(form->ControlListView1), form_(form) {}
 
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    return {QStyledItemDelegate::sizeHint(option, index).width(), kStatusRowHeight};
+    return {FullTextTipDelegate::sizeHint(option, index).width(), kStatusRowHeight};
   }
 
  protected:
   void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
-    QStyledItemDelegate::initStyleOption(option, index);
+    FullTextTipDelegate::initStyleOption(option, index);
     form_->ControlListView1CustomDrawSubItem(index.column(), *option);
   }
 
@@ -226,6 +257,7 @@ QLabel* NewTransportLabel(QWidget* parent, const char* name, const QString& capt
 }  // namespace
 
 void TForm1::BuildLayout() {
+  InstallWindowAccessibles();
   setObjectName(QStringLiteral("Form1"));
   setWindowIcon(AppIcon());
   setFixedSize(kClientWidth, kClientHeight);
@@ -311,7 +343,9 @@ QWidget* TForm1::BuildTrailersPage() {
   spSkinLinkLabel1->setText(
       QStringLiteral("<a href=\"%1\" style=\"color:#1a5fb4; text-decoration: underline;\">Download Here!</a>")
           .arg(QLatin1String(kQuickTimeDownloadUrl)));
-  spSkinLinkLabel1->setStyleSheet(QStringLiteral("QLabel { font-weight: bold; }"));
+  spSkinLinkLabel1->setStyleSheet(
+      QStringLiteral("QLabel { font-weight: bold; } QLabel:focus { background: %1; }")
+          .arg(QLatin1String(kLinkFocusBackground)));
   spSkinLinkLabel1->setCursor(Qt::PointingHandCursor);
   spSkinLinkLabel1->setOpenExternalLinks(true);
   spSkinLinkLabel1->move(425, 2);
@@ -347,7 +381,9 @@ QFrame* TForm1::BuildBottomBar() {
   TunehavenLabel->setObjectName(QStringLiteral("TunehavenLabel"));
   TunehavenLabel->setStyleSheet(
       QStringLiteral("QLabel { font-family: 'MS Sans Serif'; font-size: 9px; text-decoration: underline;"
-                     " color: palette(highlight); background: transparent; }"));
+                     " color: palette(highlight); background: transparent; }"
+                     " QLabel:focus { background: %1; }")
+          .arg(QLatin1String(kLinkFocusBackground)));
   TunehavenLabel->setCursor(Qt::PointingHandCursor);
   TunehavenLabel->setToolTip(QStringLiteral("visit official site."));
   TunehavenLabel->setAlignment(Qt::AlignHCenter);
@@ -429,6 +465,8 @@ void TForm1::ConnectHandlers() {
   spSkinPanel7->installEventFilter(this);
   spSkinPanel10->installEventFilter(this);
   ConnectStationsHandlers();
+  ConnectKeys();
+  NameControls();
 }
 
 void TForm1::ConnectStationsHandlers() {
@@ -440,16 +478,10 @@ void TForm1::ConnectStationsHandlers() {
           [this] { RunHandler([this] { SearchEditReturnPressed(); }); });
   connect(ListView1, &QTreeWidget::itemActivated, this,
           [this](QTreeWidgetItem* row) { RunHandler([this, row] { ListView1ItemActivated(row); }); });
-  // The keys belong to the whole window, wherever the focus is; each handler acts on its tab.
-  const auto on_keys = [this](const QKeySequence& keys, void (TForm1::*handler)()) {
-    auto* shortcut = new QShortcut(keys, this);
-    connect(shortcut, &QShortcut::activated, this,
-            [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
-  };
-  on_keys(QKeySequence(Qt::CTRL | Qt::Key_F), &TForm1::SearchFieldShortcut);
-  on_keys(QKeySequence(Qt::CTRL | Qt::Key_D), &TForm1::ToggleFavourite);
-  on_keys(QKeySequence(Qt::Key_Delete), &TForm1::DeleteFromEntry);
-  on_keys(QKeySequence(Qt::CTRL | Qt::Key_R), &TForm1::RecordToggle);
+  OnKeys(QKeySequence(Qt::CTRL | Qt::Key_F), [this] { SearchFieldShortcut(); });
+  OnKeys(QKeySequence(Qt::CTRL | Qt::Key_D), [this] { ToggleFavourite(); });
+  OnKeys(QKeySequence(Qt::Key_Delete), [this] { DeleteFromEntry(); });
+  OnKeys(QKeySequence(Qt::CTRL | Qt::Key_R), [this] { RecordToggle(); });
   for (QTreeWidget* list : {ListView1, TVsSkinListView}) {
     list->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(list, &QWidget::customContextMenuRequested, this, [this, list](const QPoint& position) {

@@ -1,5 +1,6 @@
 // The Radio tab, and what the three tabs share: Play, Stop, volume and the status list.
 #include <QDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -27,6 +28,9 @@
 #include "playback/TVQTUnit.h"
 
 namespace {
+
+// The status while the engine fills its buffer, followed by the percentage.
+constexpr char kBufferingStatus[] = "buffering... ";
 
 QTreeWidgetItem* SelectedRow(const QTreeWidget* list) {
   const QList<QTreeWidgetItem*> selected = list->selectedItems();
@@ -74,9 +78,13 @@ void TForm1::ListView1Init() {
   AddColumns(TVsSkinListView, {{"Station :", 110}, {"Desctiption :", 270}});
   AddColumns(MovieTrailersListView, {{"Trailer :", 350}});
   ControlListView1->setColumnCount(3);
+  // The captions are not shown; a screen reader reads them as the columns' names.
+  ControlListView1->setHeaderLabels(
+      {QStringLiteral("Row"), QStringLiteral("Field"), QStringLiteral("Value")});
   ControlListView1->setColumnWidth(0, 0);
   ControlListView1->setColumnWidth(1, 50);
-  ControlListView1->setColumnWidth(2, 500);
+  // The values end at the list's edge, where a longer one ends with an ellipsis.
+  ControlListView1->header()->setSectionResizeMode(kStatusValueColumn, QHeaderView::Stretch);
   new QTreeWidgetItem(ControlListView1, {QString(), QStringLiteral("Status :"), QString()});
   new QTreeWidgetItem(ControlListView1, {QString(), QStringLiteral("Song :"), QString()});
 }
@@ -223,12 +231,19 @@ void TForm1::ControlStatusCaption(const std::string& text) {
   }
   status_text_ = text;
   row->setText(kStatusValueColumn, DisplayText(text));
+  const bool buffering = text.starts_with(kBufferingStatus);
+  if (!buffering || buffering_announcements_.Due(std::chrono::steady_clock::now())) {
+    AnnounceCell(ControlListView1, 0, kStatusValueColumn);
+  }
 }
 
 void TForm1::ControlSongCaption(const std::string& text) {
   if (QTreeWidgetItem* row = StatusRow(1)) {
-    row->setText(kStatusValueColumn, DisplayText(text));
-    NowPlaying->SetTitle(row->text(kStatusValueColumn));
+    const QString shown = DisplayText(text);
+    const bool changed = shown != row->text(kStatusValueColumn);
+    row->setText(kStatusValueColumn, shown);
+    NowPlaying->SetTitle(shown);
+    if (changed) AnnounceCell(ControlListView1, 1, kStatusValueColumn);
   }
 }
 
@@ -257,7 +272,7 @@ platform::LRESULT TForm1::WndProc(unsigned msg, platform::WPARAM wParam, platfor
       case kAudioBuffering:
         // After a failure the engine goes on trying: buffering is the station answering again.
         NowPlaying->Resumed(TNowPlaying::Source::Radio);
-        ControlStatusCaption("buffering... " + std::to_string(static_cast<std::int32_t>(lParam)) + "%");
+        ControlStatusCaption(kBufferingStatus + std::to_string(static_cast<std::int32_t>(lParam)) + "%");
         break;
       case kAudioStationName:
         ControlStatusCaption(text());

@@ -102,7 +102,13 @@ void TForm1::SearchFieldShortcut() {
 }
 
 void TForm1::ListView1ItemActivated(QTreeWidgetItem* row) {
-  if (row != nullptr && RowStation(row) == kMoreRow) Stations->Search(SearchQuery.NextPage());
+  if (row == nullptr) return;
+  // Enter (or a double click) on a station plays it; on the "more" row it fetches the next page.
+  if (RowStation(row) == kMoreRow) {
+    Stations->Search(SearchQuery.NextPage());
+  } else {
+    PlayButtonClick();
+  }
 }
 
 void TForm1::SearchAnswered(const awc::stations::RadioBrowserReply& reply) {

@@ -1,6 +1,7 @@
 #include "forms/LeaveFeedbackFormUnit.h"
 
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -9,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "data/initUnit.h"
 #include "core/TVArrUnit3.h"
 #include "data/TVSerializeUnit.h"
 #include "data/TVTransferUnit.h"
+#include "data/initUnit.h"
 #include "platform/dialogs/PlatformDialogs.h"
 #include "platform/skin/DialogBorder.h"
 #include "platform/skin/PlatformSkin.h"
@@ -68,8 +69,15 @@ TLeaveFeedbackForm::TLeaveFeedbackForm(QWidget* parent)
   spSkinStdLabel3 = Label(this, "spSkinStdLabel3", "Comment :", 19, 81);
   CommentMemo = Place(new QPlainTextEdit(this), "CommentMemo", 94, 79, 243, 119);
   CommentMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  // Tab leaves the comment for the buttons, as it leaves the one-line fields.
+  CommentMemo->setTabChangesFocus(true);
   spSkinButton1 = Button(this, "spSkinButton1", "Send Feedback", 103, 217, 104);
   spSkinButton2 = Button(this, "spSkinButton2", "Cancel", 219, 217, 94);
+
+  // The names a screen reader reads for the fields, from the captions beside them.
+  YourNameEdit->setAccessibleName("Your Name");
+  YourEmailEdit->setAccessibleName("Your Email");
+  CommentMemo->setAccessibleName("Comment");
 
   // The frame wears the first skin, the labels, fields and buttons the second.
   platform::ApplySkin(this, platform::Skin::Vista);
@@ -114,6 +122,17 @@ void TLeaveFeedbackForm::spSkinButton1Click() {
 }
 
 void TLeaveFeedbackForm::spSkinButton2Click() { reject(); }
+
+void TLeaveFeedbackForm::keyPressEvent(QKeyEvent* event) {
+  // The buttons are no default buttons, so that Enter in a field sends nothing; on a button it
+  // presses that button.
+  auto* button = qobject_cast<QPushButton*>(focusWidget());
+  if (button != nullptr && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+    button->click();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
 
 void TLeaveFeedbackForm::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);

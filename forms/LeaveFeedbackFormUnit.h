@@ -32,6 +32,8 @@ class TLeaveFeedbackForm : public QDialog {
  protected:
   // Every opening is centred on the screen, whatever the owner window's place.
   void showEvent(QShowEvent* event) override;
+  // Enter presses the focused button; in a field it stays the field's.
+  void keyPressEvent(QKeyEvent* event) override;
 };
 
 // The window created once at start-up.

@@ -4,13 +4,15 @@ set(AWC_FIXTURES_DIR ${PROJECT_SOURCE_DIR}/tests/fixtures)
 set(AWC_GUI_SESSION ${PROJECT_SOURCE_DIR}/tests/support/gui_session.sh)
 set(AWC_WAYLAND_SESSION ${PROJECT_SOURCE_DIR}/tests/support/wayland_session.sh)
 set(AWC_OWN_NETWORK ${PROJECT_SOURCE_DIR}/tests/support/own_network.sh)
+set(AWC_A11Y_SESSION ${PROJECT_SOURCE_DIR}/tests/support/a11y_session.sh)
 set(AWC_FAULT_NETWORK ${PROJECT_SOURCE_DIR}/tests/support/fault_network.sh)
 # Builds what the tests labelled below_windows run, and only that (tools/test.sh's sanitizer build).
 add_custom_target(awc_below_windows)
 
-# awc_add_gtest(<name> SOURCES <files...> LIBS <targets...> [GUI] [WAYLAND] [OWN_NETWORK] [FAULT_NETWORK]
-#               [BELOW_WINDOWS] [WRAPPER <script>] [TIMEOUT <s>] [LABELS <l...>])
+# awc_add_gtest(<name> SOURCES <files...> LIBS <targets...> [GUI] [ACCESSIBILITY] [WAYLAND] [OWN_NETWORK]
+#               [FAULT_NETWORK] [BELOW_WINDOWS] [WRAPPER <script>] [TIMEOUT <s>] [LABELS <l...>])
 # GUI suites run on a display and a bus of their own, with a private runtime and cache folder;
+# ACCESSIBILITY suites (GUI ones) have an accessibility bus and registry of their own on them too.
 # WAYLAND suites likewise in a Wayland session of their own (a headless weston, no X server),
 # skipped where weston cannot start.
 # OWN_NETWORK suites run in a network namespace of their own, for the program's built-in service
@@ -20,7 +22,7 @@ add_custom_target(awc_below_windows)
 # the libraries below the windows, which tools/test.sh builds and runs again under the sanitizers.
 # A WRAPPER script runs the suite (its command after it) in what it sets up, and exits 77 to skip.
 function(awc_add_gtest name)
-  cmake_parse_arguments(T "GUI;WAYLAND;OWN_NETWORK;FAULT_NETWORK;BELOW_WINDOWS" "TIMEOUT;WRAPPER" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "GUI;ACCESSIBILITY;WAYLAND;OWN_NETWORK;FAULT_NETWORK;BELOW_WINDOWS" "TIMEOUT;WRAPPER" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
@@ -35,6 +37,9 @@ function(awc_add_gtest name)
   endif()
   if(T_WRAPPER)
     list(PREPEND command ${T_WRAPPER})
+  endif()
+  if(T_ACCESSIBILITY)
+    list(PREPEND command ${AWC_A11Y_SESSION})
   endif()
   if(T_GUI)
     list(PREPEND command ${AWC_GUI_SESSION})

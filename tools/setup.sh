@@ -23,6 +23,9 @@ packages=(
   x11-utils  # xprop: reads the caption the window manager shows
   iproute2   # ip: the loopback of a test's network of its own (tests/support/own_network.sh)
   playerctl           # a real MPRIS client for the desktop tests
+  at-spi2-core        # the accessibility bus's registry, for the screen reader's suite
+  gir1.2-atspi-2.0 python3-gi  # that suite's reader (libatspi from Python)
+  python3-dbus        # answers org.a11y.Bus on that suite's session bus
   librsvg2-bin        # rsvg-convert: the icon's PNG sizes from its SVG at build time
   desktop-file-utils  # desktop-file-validate on the desktop entry
   appstream           # appstreamcli validate on the metadata

@@ -76,6 +76,14 @@ QTreeWidgetItem* FindTopLevel(const QTreeWidget* tree, const QString& text) {
   return found.isEmpty() ? nullptr : found.first();
 }
 
+bool ChooseRadioGenre(TForm1& form, const QString& caption) {
+  const QList<QTreeWidgetItem*> found =
+      form.TreeView1->findItems(caption, Qt::MatchExactly | Qt::MatchRecursive);
+  if (found.size() != 1) return false;
+  form.TreeView1->setCurrentItem(found.first());
+  return true;
+}
+
 std::vector<QStringList> Rows(const QTreeWidget* list) {
   std::vector<QStringList> rows;
   for (int i = 0; i < list->topLevelItemCount(); ++i) {

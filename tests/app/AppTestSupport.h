@@ -28,6 +28,9 @@ void RegisterFixtureCatalogs();
 QStringList TopLevelTexts(const QTreeWidget* tree);
 QStringList ChildTexts(const QTreeWidgetItem* item);
 QTreeWidgetItem* FindTopLevel(const QTreeWidget* tree, const QString& text);
+// Makes the Radio tab's genre of that caption the current one, which lists its stations; false
+// when there is no such genre.
+bool ChooseRadioGenre(TForm1& form, const QString& caption);
 // The texts of every column of every row of a list.
 std::vector<QStringList> Rows(const QTreeWidget* list);
 

@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QTest>
 #include <QTimer>
 #include <cstdlib>
 #include <cstring>
@@ -111,6 +112,45 @@ TEST_F(LeaveFeedbackFormTest, SendStoresExactlyWhatWasTypedThenThanksAndCloses) 
     EXPECT_EQ(rows.back().message.ver, "1.102");
   }
   EXPECT_EQ(Rows(service).size(), std::size(cases));
+}
+
+// By keys alone: Tab goes from field to field and on to the buttons; Enter in a field sends
+// nothing, Enter on "Send Feedback" sends.
+TEST_F(LeaveFeedbackFormTest, TheKeyboardFillsTheFieldsAndEnterOnSendSends) {
+  InProcessService service;
+  Settings().SetValue("scriptPath", service.ScriptPath());
+  QTimer::singleShot(0, form_.get(), [this] {
+    const auto type = [](const QString& keys) { QTest::keyClicks(QApplication::focusWidget(), keys); };
+    const auto press = [](Qt::Key key) { QTest::keyClick(QApplication::focusWidget(), key); };
+    // A step that fails closes the window, so that exec returns.
+    form_->activateWindow();
+    if (!QTest::qWaitForWindowActive(form_.get())) {
+      ADD_FAILURE() << "the window never became active";
+      form_->reject();
+      return;
+    }
+    form_->YourNameEdit->setFocus();
+    type("guest");
+    press(Qt::Key_Return);
+    press(Qt::Key_Tab);
+    type("g@example.org");
+    press(Qt::Key_Tab);
+    type("Hi");
+    press(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), form_->spSkinButton1);
+    press(Qt::Key_Return);
+    if (form_->isVisible()) {
+      ADD_FAILURE() << "Enter on Send Feedback left the window open";
+      form_->reject();
+    }
+  });
+  EXPECT_EQ(form_->exec(), QDialog::Accepted);
+  EXPECT_EQ(shown_, Messages{kThanks});
+  const auto rows = Rows(service);
+  ASSERT_EQ(rows.size(), 1U);
+  EXPECT_EQ(rows.front().message.name, "guest");
+  EXPECT_EQ(rows.front().message.email, "g@example.org");
+  EXPECT_EQ(rows.front().message.comment, "Hi");
 }
 
 TEST_F(LeaveFeedbackFormTest, ThanksAndClosesEvenWhenTheServiceIsDown) {
