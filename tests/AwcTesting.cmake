@@ -78,6 +78,11 @@ function(awc_add_gtest name)
     add_dependencies(awc_below_windows ${name})
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}")
+  # The fault suites measure gaps in what plays: they take four of ctest's slots, so that a busy
+  # run leaves them the cores that real playing has.
+  if(T_FAULT_NETWORK)
+    set_tests_properties(${name} PROPERTIES PROCESSORS 4)
+  endif()
   if(T_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
   endif()
