@@ -30,8 +30,6 @@ constexpr double kStationBytesPerSecond = 128000 / 8;
 constexpr double kNoGapMs = 150;
 // What arrived before a cut and is still read after it, and the count's granularity.
 constexpr double kReadAfterCutMs = 1500;
-// The engine's buffer, which a stall plays out before it is heard.
-constexpr int kBufferMs = 2500;
 
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new HarnessEnvironment(
     "audio_network_fault_tests",
@@ -116,10 +114,11 @@ TEST_P(RadioNetworkFaultTest, PlaysThroughAndComesBack) {
     EXPECT_GE(result.back_after_ms, 0) << "no sound again after the link's return";
     EXPECT_LE(result.back_after_ms, fault.back_within_ms);
   }
-  if (fault.outage == awc_test::Outage::kBlackhole && fault.outage_s * 1000 > kBufferMs) {
+  if (fault.outage == awc_test::Outage::kBlackhole && fault.outage_s * 1000 > kNetworkTimeoutMs + kReadAfterCutMs) {
     // The time-out runs from the last byte read. What had arrived before the cut waits in the
     // socket while the full buffer holds the connection paused, and is read first: about a
-    // second of sound here. The tries are counted every 200 ms or so.
+    // second of sound here. The tries are counted every 200 ms or so, during the blackhole only:
+    // a shorter one may end before the stall is due, and the stream then plays on unbroken.
     EXPECT_GE(result.reconnect_after_ms, 0) << "the stall was never found";
     EXPECT_LE(result.reconnect_after_ms, kNetworkTimeoutMs + kReadAfterCutMs) << "the stall was found late";
   }
