@@ -1,12 +1,12 @@
 #include "app/RadioRecorder.h"
 
 #include <QObject>
-
 #include <chrono>
 #include <condition_variable>
 #include <ctime>
 #include <utility>
 
+#include "app/RecorderTap.h"
 #include "core/ThreadSafety.h"
 #include "recording/StationFolder.h"
 #include "recording/StreamRecorder.h"
@@ -25,27 +25,12 @@ std::string Today() {
   return date;
 }
 
-// The engine's tap, handed on to the recorder; the last owner stops it.
-class RecorderTap final : public StreamTap {
- public:
-  explicit RecorderTap(std::shared_ptr<recording::StreamRecorder> recorder) : recorder_(std::move(recorder)) {}
-  ~RecorderTap() override { recorder_->Stop(); }
-  RecorderTap(const RecorderTap&) = delete;
-  RecorderTap& operator=(const RecorderTap&) = delete;
-  void Response(const std::string& content_type) override { recorder_->Response(content_type); }
-  void Audio(const char* data, std::size_t size) override { recorder_->Audio(data, size); }
-  void Title(const std::string& title) override { recorder_->Title(title); }
-
- private:
-  std::shared_ptr<recording::StreamRecorder> recorder_;
-};
-
 }  // namespace
 
 struct TRadioRecorder::Relay {
   awc::Mutex mutex;
   std::condition_variable changed;
-  QObject* context AWC_GUARDED_BY(mutex);  // null once the owner is going
+  QObject* context AWC_GUARDED_BY(mutex);    // null once the owner is going
   int unfinished AWC_GUARDED_BY(mutex) = 0;  // recordings started and not yet finished
 
   explicit Relay(QObject* owner_context) : context(owner_context) {}
@@ -96,10 +81,13 @@ void TRadioRecorder::Start(const std::string& station, const std::string& title)
           },
       .finished = [relay = relay_] { relay->Finished(); },
   };
-  auto recorder = recording::StreamRecorder::Start(
-      {.folder = folder_, .station = station, .date = Today(), .title = title, .ogg_headers = engine_.ResponseHead()},
-      std::move(events));
-  tap_ = std::make_shared<RecorderTap>(std::move(recorder));
+  auto recorder = recording::StreamRecorder::Start({.folder = folder_,
+                                                    .station = station,
+                                                    .date = Today(),
+                                                    .title = title,
+                                                    .ogg_headers = engine_.ResponseHead()},
+                                                   std::move(events));
+  tap_ = std::make_shared<TRecorderTap>(std::move(recorder));
   recording_ = true;
   engine_.SetTap(tap_);
 }

@@ -3,8 +3,8 @@
 // writer thread; what it tells reaches the handlers on the main thread, in the order told.
 #pragma once
 
-#include <filesystem>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -49,7 +49,7 @@ class TRadioRecorder {
   // What the writer thread posts is queued to this, and dropped with it.
   std::unique_ptr<QObject> context_;
   std::shared_ptr<Relay> relay_;
-  std::uint64_t generation_ = 0;  // of the recording in progress or the last one
+  std::uint64_t generation_ = 0;    // of the recording in progress or the last one
   std::shared_ptr<StreamTap> tap_;  // holds the recorder
   std::filesystem::path folder_;
   bool recording_ = false;

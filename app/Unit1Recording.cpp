@@ -32,10 +32,11 @@ QIcon RecordingMark() {
 TRadioRecorder& TForm1::Recorder() {
   if (!recorder_) {
     recorder_ = std::make_unique<TRadioRecorder>(
-        *Audio, TRadioRecorder::Handlers{
-                    .track_written = [this](const std::filesystem::path& path) { RecordingTrackWritten(path); },
-                    .failed = [this](const std::string& reason) { RecordingFailed(reason); },
-                });
+        *Audio,
+        TRadioRecorder::Handlers{
+            .track_written = [this](const std::filesystem::path& path) { RecordingTrackWritten(path); },
+            .failed = [this](const std::string& reason) { RecordingFailed(reason); },
+        });
   }
   return *recorder_;
 }
@@ -47,7 +48,8 @@ void TForm1::RecordToggle() {
     Recorder().Stop();
   } else if (radio_station_) {
     Recorder().Start(radio_station_->name, radio_title_);
-    recording_status_ = QStringLiteral("Recording to %1").arg(QString::fromStdString(Recorder().Folder().string()));
+    recording_status_ =
+        QStringLiteral("Recording to %1").arg(QString::fromStdString(Recorder().Folder().string()));
   }
   ShowRecordingMark();
 }

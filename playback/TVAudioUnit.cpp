@@ -312,7 +312,8 @@ void TVAudio::Shared::WorkerEnded(std::uint64_t generation) {
 void TVAudio::Shared::StreamWorker(const std::string& address, std::uint64_t generation) {
   Notify(generation, kAudioConnecting, 0);
   Connection connection{this, generation};
-  const HSTREAM stream = BASS_StreamCreateURL(address.c_str(), 0, BASS_STREAM_STATUS, &DownloadProc, &connection);
+  const HSTREAM stream =
+      BASS_StreamCreateURL(address.c_str(), 0, BASS_STREAM_STATUS, &DownloadProc, &connection);
   bool abandoned = false;
   {
     awc::MutexLock lock(state_lock);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "app/RecorderTap.h"
 #include "playback/TVAudioUnit.h"
 #include "recording/StreamRecorder.h"
 
@@ -39,24 +40,6 @@ platform::LRESULT PrintNotice(unsigned msg, platform::WPARAM code, platform::LPA
   return 0;
 }
 
-class RecorderTap final : public StreamTap {
- public:
-  explicit RecorderTap(const char* folder)
-      : recorder_(recording::StreamRecorder::Start({.folder = folder, .station = "Bench", .date = "2027-01-01",
-                                                    .title = "", .ogg_headers = ""},
-                                                   {.track_written = [](const std::filesystem::path&) {},
-                                                    .failed = [](const std::string& reason) {
-                                                      std::fprintf(stderr, "%s\n", reason.c_str());
-                                                    },
-                                                    .finished = [] {}})) {}
-  void Response(const std::string& content_type) override { recorder_->Response(content_type); }
-  void Audio(const char* data, std::size_t size) override { recorder_->Audio(data, size); }
-  void Title(const std::string& title) override { recorder_->Title(title); }
-
- private:
-  std::shared_ptr<recording::StreamRecorder> recorder_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -71,7 +54,13 @@ int main(int argc, char** argv) {
   GlobalAudio = &audio;
   audio.SetVolume(argc > 3 ? std::stoi(argv[3]) : 100);
   audio.Play(argv[1]);
-  if (const char* folder = std::getenv("AWC_RECORD_DIR")) audio.SetTap(std::make_shared<RecorderTap>(folder));
+  if (const char* folder = std::getenv("AWC_RECORD_DIR")) {
+    audio.SetTap(std::make_shared<TRecorderTap>(recording::StreamRecorder::Start(
+        {.folder = folder, .station = "Bench", .date = "2027-01-01", .title = "", .ogg_headers = ""},
+        {.track_written = [](const std::filesystem::path&) {},
+         .failed = [](const std::string& reason) { std::fprintf(stderr, "%s\n", reason.c_str()); },
+         .finished = [] {}})));
+  }
   if (argc > 2) {
     QTimer::singleShot(static_cast<int>(std::stod(argv[2]) * 1000), &app, [&] {
       audio.Stop();

@@ -24,7 +24,8 @@ std::size_t BufferCapacityForBitrate(long kbps) {
 }
 
 std::chrono::milliseconds ReconnectDelay(unsigned tries) {
-  constexpr std::chrono::milliseconds kDelays[] = {std::chrono::milliseconds(0), std::chrono::milliseconds(500)};
+  constexpr std::chrono::milliseconds kDelays[] = {std::chrono::milliseconds(0),
+                                                   std::chrono::milliseconds(500)};
   return tries < std::size(kDelays) ? kDelays[tries] : std::chrono::milliseconds(1000);
 }
 

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "app/NowPlaying.h"
 #include "awc_build_config.h"
 #include "data/TVPackUnit.h"
 #include "data/initUnit.h"
@@ -82,6 +83,14 @@ bool ChooseRadioGenre(TForm1& form, const QString& caption) {
   if (found.size() != 1) return false;
   form.TreeView1->setCurrentItem(found.first());
   return true;
+}
+
+bool PlayRadioRow(TForm1& form, int row) {
+  if (!ChooseRadioGenre(form, "Pop/Rock")) return false;
+  form.ListView1->clearSelection();
+  form.ListView1->setCurrentItem(form.ListView1->topLevelItem(row));
+  form.PlayButtonClick();
+  return form.NowPlaying->IsPlaying();
 }
 
 std::vector<QStringList> Rows(const QTreeWidget* list) {

@@ -31,6 +31,8 @@ QTreeWidgetItem* FindTopLevel(const QTreeWidget* tree, const QString& text);
 // Makes the Radio tab's genre of that caption the current one, which lists its stations; false
 // when there is no such genre.
 bool ChooseRadioGenre(TForm1& form, const QString& caption);
+// Plays the Pop/Rock genre's station in row, as a click on it and on Play would; true once it plays.
+bool PlayRadioRow(TForm1& form, int row);
 // The texts of every column of every row of a list.
 std::vector<QStringList> Rows(const QTreeWidget* list);
 

@@ -66,16 +66,7 @@ class RecordingWindowTest : public ::testing::Test {
     }
     return texts;
   }
-  void PlayStation(int row) {
-    const QList<QTreeWidgetItem*> genre =
-        form_.TreeView1->findItems("Pop/Rock", Qt::MatchExactly | Qt::MatchRecursive);
-    ASSERT_EQ(genre.size(), 1);
-    form_.TreeView1->setCurrentItem(genre.first());
-    form_.ListView1->clearSelection();
-    form_.ListView1->setCurrentItem(form_.ListView1->topLevelItem(row));
-    form_.PlayButtonClick();
-    ASSERT_TRUE(form_.NowPlaying->IsPlaying());
-  }
+  void PlayStation(int row) { ASSERT_TRUE(apptest::PlayRadioRow(form_, row)); }
   void ControlR() { QTest::keyClick(&form_, Qt::Key_R, Qt::ControlModifier); }
   bool Marked() { return !form_.ControlListView1->topLevelItem(1)->icon(2).isNull(); }
   void ExpectRecording(bool on) {
@@ -131,7 +122,8 @@ TEST_F(RecordingWindowTest, TheTracksLandInTheStationsFolderNamedByTheirTitles) 
   auto names = [&] {
     std::vector<std::string> found;
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) found.push_back(entry.path().filename());
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+      found.push_back(entry.path().filename());
     std::sort(found.begin(), found.end());
     return found;
   };

@@ -50,16 +50,7 @@ class SleepTimerTest : public ::testing::Test {
   }
   void Choose(const QString& text) { Choice(text)->trigger(); }
 
-  void PlayStation(int row) {
-    const QList<QTreeWidgetItem*> genre =
-        form_.TreeView1->findItems("Pop/Rock", Qt::MatchExactly | Qt::MatchRecursive);
-    ASSERT_EQ(genre.size(), 1);
-    form_.TreeView1->setCurrentItem(genre.first());
-    form_.ListView1->clearSelection();
-    form_.ListView1->topLevelItem(row)->setSelected(true);
-    form_.PlayButtonClick();
-    ASSERT_TRUE(form_.NowPlaying->IsPlaying());
-  }
+  void PlayStation(int row) { ASSERT_TRUE(apptest::PlayRadioRow(form_, row)); }
 
   // Moves the clock and waits for the window's next tick to have seen it.
   bool AdvanceUntil(std::chrono::milliseconds by, const std::function<bool()>& done) {

@@ -17,6 +17,7 @@
 #include "tests/audio/AudioTestConstants.h"
 #include "tests/audio/AudioTestHarness.h"
 #include "tests/audio/IcecastServer.h"
+#include "tests/recording/RecordingHarness.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -103,27 +104,13 @@ std::map<std::string, double> SecondsByTitle(const std::vector<KeepingTap::Recei
   return seconds;
 }
 
-std::string RunCommand(const std::string& command) {
-  std::string output;
-  if (FILE* pipe = popen((command + " 2>&1").c_str(), "r")) {
-    char chunk[4096];
-    while (std::size_t got = std::fread(chunk, 1, sizeof chunk, pipe)) output.append(chunk, got);
-    pclose(pipe);
-  }
-  return output;
-}
-
-std::string Quoted(const std::filesystem::path& path) {
-  std::string quoted = "'";
-  for (char c : path.string()) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
 // ffprobe's "key=value" lines for the file's duration and tags.
 std::map<std::string, std::string> Probe(const std::filesystem::path& file) {
   std::map<std::string, std::string> fields;
-  const std::string out = RunCommand("ffprobe -v error -show_entries format=duration:format_tags=title,artist,album,date "
-                              "-of default=nw=1 " + Quoted(file));
+  const std::string out = recording_test::Run(
+      "ffprobe -v error -show_entries format=duration:format_tags=title,artist,album,date -of default=nw=1 " +
+          recording_test::Quote(file),
+      true);
   std::size_t at = 0;
   while (at < out.size()) {
     const std::size_t end = std::min(out.find('\n', at), out.size());
@@ -172,19 +159,22 @@ TEST_F(IcecastRecordingTest, RecordsTrackByTrackAcrossTitleChangesAndAReconnect)
   std::mutex mutex;
   std::vector<std::string> failures;
   bool finished = false;
-  auto recorder = recording::StreamRecorder::Start(
-      {.folder = folder, .station = "Tone 440", .date = "2027-01-03", .title = "Opening - Before", .ogg_headers = ""},
-      {.track_written = [](const std::filesystem::path&) {},
-       .failed =
-           [&](const std::string& reason) {
-             std::lock_guard lock(mutex);
-             failures.push_back(reason);
-           },
-       .finished =
-           [&] {
-             std::lock_guard lock(mutex);
-             finished = true;
-           }});
+  auto recorder = recording::StreamRecorder::Start({.folder = folder,
+                                                    .station = "Tone 440",
+                                                    .date = "2027-01-03",
+                                                    .title = "Opening - Before",
+                                                    .ogg_headers = ""},
+                                                   {.track_written = [](const std::filesystem::path&) {},
+                                                    .failed =
+                                                        [&](const std::string& reason) {
+                                                          std::lock_guard lock(mutex);
+                                                          failures.push_back(reason);
+                                                        },
+                                                    .finished =
+                                                        [&] {
+                                                          std::lock_guard lock(mutex);
+                                                          finished = true;
+                                                        }});
   auto tap = std::make_shared<KeepingTap>(recorder);
   H::Engine().SetTap(tap);
 
@@ -234,7 +224,8 @@ TEST_F(IcecastRecordingTest, RecordsTrackByTrackAcrossTitleChangesAndAReconnect)
       {"Artist Three - Song Three (partial).mp3", "Song Three", "Artist Three", 1},
   };
   std::vector<std::string> files;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) files.push_back(entry.path().filename());
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    files.push_back(entry.path().filename());
   std::sort(files.begin(), files.end());
   std::vector<std::string> expected_files;
   for (const Expected& track : expected) expected_files.push_back(track.file);
@@ -245,7 +236,9 @@ TEST_F(IcecastRecordingTest, RecordsTrackByTrackAcrossTitleChangesAndAReconnect)
     SCOPED_TRACE(track.file);
     const std::filesystem::path file = folder / track.file;
     if (!std::filesystem::exists(file)) continue;
-    EXPECT_EQ(RunCommand("ffmpeg -nostdin -v error -i " + Quoted(file) + " -f null -"), "");
+    EXPECT_EQ(recording_test::Run("ffmpeg -nostdin -v error -i " + recording_test::Quote(file) + " -f null -",
+                                  true),
+              "");
     std::map<std::string, std::string> probe = Probe(file);
     EXPECT_EQ(probe["title"], track.title);
     EXPECT_EQ(probe["artist"], track.artist);

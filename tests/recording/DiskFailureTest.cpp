@@ -15,15 +15,6 @@ std::filesystem::path Mount(const char* variable) {
   return path == nullptr ? std::filesystem::path() : std::filesystem::path(path);
 }
 
-recording::RecorderSettings Settings(const std::filesystem::path& folder) {
-  recording::RecorderSettings settings;
-  settings.folder = folder;
-  settings.station = "Test FM";
-  settings.date = "2026-05-04";
-  settings.title = "Band - Opening";
-  return settings;
-}
-
 TEST(DiskFailureTest, AFullDiskEndsTheRecordingAndKeepsTheTracksWritten) {
   const std::filesystem::path disk = Mount("AWC_SMALL_DISK");
   TempDir dir;

@@ -40,11 +40,8 @@ Chain MakeChain(const std::filesystem::path& dir, const OggCase& c) {
   return chain;
 }
 
-recording::RecorderSettings Settings(const std::filesystem::path& folder) {
-  recording::RecorderSettings settings;
-  settings.folder = folder;
-  settings.station = "Test FM";
-  settings.date = "2026-05-04";
+recording::RecorderSettings SettingsWhileOnePlays(const std::filesystem::path& folder) {
+  recording::RecorderSettings settings = Settings(folder);
   settings.title = "Band - One";
   return settings;
 }
@@ -59,7 +56,7 @@ TEST_P(OggRecording, EachChainedStreamIsATrackWithItsHeadersAndTags) {
 
   // A title from outside names nothing in Ogg: the comments do.
   const Result result =
-      Record(Settings(folder), c.content_type, chain.bytes, {{chain.parts[0].size() / 2, "Ignored - Title"}});
+      Record(SettingsWhileOnePlays(folder), c.content_type, chain.bytes, {{chain.parts[0].size() / 2, "Ignored - Title"}});
 
   EXPECT_EQ(result.failure, "");
   const std::vector<std::string> names = {"Band - One (partial)" + c.extension, "Band - Two" + c.extension,
@@ -88,7 +85,7 @@ TEST_P(OggRecording, JoinedMidStreamWritesTheHeadersSeenBefore) {
   TempDir dir;
   const Chain chain = MakeChain(dir.path(), c);
   const std::filesystem::path folder = dir.path() / "Test FM";
-  recording::RecorderSettings settings = Settings(folder);
+  recording::RecorderSettings settings = SettingsWhileOnePlays(folder);
   const std::size_t join = chain.parts[0].size() / 2 + 11;
   const std::vector<Packet> packets = Packets(chain.files[0]);
   // What the tap keeps of the response's start: its header pages, up to the first audio page.
@@ -123,7 +120,7 @@ TEST_P(OggRecording, AReconnectThatRepeatsTheHeadersGoesOnInTheSameTrack) {
   const std::string fed = chain.bytes.substr(0, drop) + chain.parts[1].substr(0, headers) +
                           chain.bytes.substr(drop + chain.parts[1].size() / 4);
 
-  const Result result = Record(Settings(folder), c.content_type, fed, {{drop, "", drop}});
+  const Result result = Record(SettingsWhileOnePlays(folder), c.content_type, fed, {{drop, "", drop}});
 
   EXPECT_EQ(result.failure, "");
   ASSERT_EQ(result.tracks.size(), 3u);

@@ -21,6 +21,16 @@
 
 namespace recording_test {
 
+// A recording of "Test FM" into folder, started while "Band - Opening" plays.
+inline recording::RecorderSettings Settings(const std::filesystem::path& folder) {
+  recording::RecorderSettings settings;
+  settings.folder = folder;
+  settings.station = "Test FM";
+  settings.date = "2026-05-04";
+  settings.title = "Band - Opening";
+  return settings;
+}
+
 // The command's standard output; its standard error goes along when merge is set.
 inline std::string Run(const std::string& command, bool merge = false) {
   std::FILE* pipe = popen((command + (merge ? " 2>&1" : "")).c_str(), "r");

@@ -30,9 +30,9 @@ TEST(ReplayedAudio, ARepeatOfTheEndGoesNoFurtherAndAnythingElseGoesThroughAfterA
   const std::string more = Stream(200000, 20000);
   struct Case {
     const char* name;
-    std::string after;       // the new response
-    std::size_t title_at;    // where in it a title comes
-    std::string expected;    // what follows `sent` out of the stage
+    std::string after;     // the new response
+    std::size_t title_at;  // where in it a title comes
+    std::string expected;  // what follows `sent` out of the stage
   };
   const std::string repeat = sent.substr(sent.size() - 30000);
   const Case cases[] = {
@@ -52,7 +52,8 @@ TEST(ReplayedAudio, ARepeatOfTheEndGoesNoFurtherAndAnythingElseGoesThroughAfterA
     // In odd pieces, the title at its place.
     for (std::size_t at = 0; at < c.after.size();) {
       if (at == c.title_at) out.stage.Title("New");
-      const std::size_t piece = std::min<std::size_t>({777, c.after.size() - at, c.title_at > at ? c.title_at - at : 777});
+      const std::size_t piece =
+          std::min<std::size_t>({777, c.after.size() - at, c.title_at > at ? c.title_at - at : 777});
       out.stage.Audio(std::string_view(c.after).substr(at, piece));
       at += piece;
     }

@@ -6,15 +6,6 @@
 namespace recording_test {
 namespace {
 
-recording::RecorderSettings Settings(const std::filesystem::path& folder) {
-  recording::RecorderSettings settings;
-  settings.folder = folder;
-  settings.station = "Test FM";
-  settings.date = "2026-05-04";
-  settings.title = "Band - Opening";
-  return settings;
-}
-
 // A stream of frames cut into tracks at titles (and, in one case, across a reconnect).
 struct FrameCase {
   const char* what;
