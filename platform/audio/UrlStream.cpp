@@ -246,16 +246,15 @@ void UrlStream::TapResponse(const std::string& content_type) {
 void UrlStream::TapAudio(const char* audio, std::size_t size, const std::vector<IcyMeta>& metas) {
   awc::MutexLock lock(tap_mutex_);
   if (!tap_) return;
+  // Each text goes between the audio before its offset and the audio after it.
   std::size_t at = 0;
-  auto hand_over = [&](std::size_t end) {
+  for (std::size_t i = 0; i <= metas.size(); ++i) {
+    const std::size_t end = i < metas.size() ? metas[i].audio_offset : size;
     if (end > at) tap_(BASS_TAP_DATA, audio + at, static_cast<DWORD>(end - at), tap_user_);
     at = end;
-  };
-  for (const IcyMeta& meta : metas) {
-    hand_over(meta.audio_offset);
-    tap_(BASS_TAP_META, meta.text.c_str(), static_cast<DWORD>(meta.text.size()), tap_user_);
+    if (i < metas.size())
+      tap_(BASS_TAP_META, metas[i].text.c_str(), static_cast<DWORD>(metas[i].text.size()), tap_user_);
   }
-  hand_over(size);
 }
 
 // The connection's last call.
