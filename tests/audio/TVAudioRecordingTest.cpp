@@ -215,13 +215,15 @@ TEST_F(IcecastRecordingTest, RecordsTrackByTrackAcrossTitleChangesAndAReconnect)
     std::string file;
     std::string title;
     std::string artist;
-    double frames_off;  // how far its length may be from what was heard, in frames
+    // How far its length may be from what was heard, in frames: a cut falls on the first frame
+    // boundary after its title, and the frame cut short at the recording's end is left out.
+    double frames_off;
   };
   const Expected expected[] = {
       {"Opening - Before (partial).mp3", "Before", "Opening", 1},
       {"Artist One - Song One.mp3", "Song One", "Artist One", 1},
       {"Artist Two - Song Two.mp3", "Song Two", "Artist Two", 2},  // a frame cut short at the seam
-      {"Artist Three - Song Three (partial).mp3", "Song Three", "Artist Three", 1},
+      {"Artist Three - Song Three (partial).mp3", "Song Three", "Artist Three", 2},  // both
   };
   std::vector<std::string> files;
   for (const auto& entry : std::filesystem::directory_iterator(folder))
