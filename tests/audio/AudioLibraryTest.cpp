@@ -249,8 +249,9 @@ class BoundTest : public AudioLibraryTest, public ::testing::WithParamInterface<
     server->AddFile("/bound/master.m3u8", kHls, "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=128000\nday.m3u8\n");
     server->AddFile("/bound/master-over.m3u8", kHls,
                     "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=128000\nday-over.m3u8\n");
-    AddChain(*server, audio::kMaxPlaylistNesting);
-    AddChain(*server, audio::kMaxPlaylistNesting + 1);
+    // The library follows playlists three levels deep.
+    AddChain(*server, 3);
+    AddChain(*server, 4);
   }
 };
 
