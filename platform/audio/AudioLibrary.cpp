@@ -125,6 +125,27 @@ BOOL BASS_SetConfig(DWORD option, DWORD value) {
   }
 }
 
+DWORD BASS_GetConfig(DWORD option) {
+  const Library& library = TheLibrary();
+  DWORD value = 0;
+  switch (option) {
+    case BASS_CONFIG_NET_TIMEOUT:
+      value = library.timeout_ms;
+      break;
+    case BASS_CONFIG_NET_RECONNECT:
+      value = library.reconnect_ms;
+      break;
+    case BASS_CONFIG_NET_PREBUF:
+      value = library.prebuffer_percent;
+      break;
+    default:
+      Fail(BASS_ERROR_ILLTYPE);
+      return static_cast<DWORD>(-1);
+  }
+  last_error = BASS_OK;
+  return value;
+}
+
 HSTREAM BASS_StreamCreateURL(const char* url, DWORD /*offset*/, DWORD flags, DOWNLOADPROC* proc, void* user) {
   Library& library = TheLibrary();
   {

@@ -27,8 +27,11 @@ DWORD BASS_GetVersion();
 // a machine without sound. win and clsid are accepted and not used.
 BOOL BASS_Init(int device, DWORD freq, DWORD flags, void* win, const void* clsid);
 BOOL BASS_SetConfig(DWORD option, DWORD value);
+// The option's value; -1 (all bits set) for an option that does not exist.
+DWORD BASS_GetConfig(DWORD option);
 // Connects to url (http, following redirects), blocks until audio has arrived and has been
-// recognized, or the connection failed. Returns 0 on failure. Once created, a stream whose
+// recognized (HLS: until its media playlist lists segments, which then fill the buffer as they
+// arrive), or the connection failed. Returns 0 on failure. Once created, a stream whose
 // connection ends or stalls reconnects by itself (see BASS_CONFIG_NET_RECONNECT); when it gives
 // up, it plays out its buffer and ends.
 HSTREAM BASS_StreamCreateURL(const char* url, DWORD offset, DWORD flags, DOWNLOADPROC* proc, void* user);

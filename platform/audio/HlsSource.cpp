@@ -20,6 +20,10 @@ constexpr std::size_t kLiveStartSegments = 3;
 // at 320 kbit/s are 400 KB), and what is longer is cut there.
 constexpr std::size_t kMaxSegmentBytes = 16 * 1024 * 1024;
 constexpr std::size_t kAesKeyBytes = 16;
+// A live media playlist that has not changed for this many target durations has stopped: its
+// server adds a segment every target duration, and may take up to three to publish one (RFC
+// 8216, 6.3.4).
+constexpr double kStaleTargetDurations = 3;
 
 std::string ContentTypeOf(const std::vector<std::string>& lines) {
   for (const std::string& line : lines) {
@@ -129,6 +133,12 @@ int HlsSource::Fetch(const std::string& url, std::size_t most, std::string& byte
   return outcome->error;
 }
 
+int HlsSource::FetchPlaylist(const std::string& url, std::string& text) {
+  // One byte past the bound, to tell a longer answer from one that fits.
+  const int error = Fetch(url, kMaxPlaylistBytes + 1, text, nullptr);
+  return error == 0 && text.size() > kMaxPlaylistBytes ? BASS_ERROR_FILEFORM : error;
+}
+
 int HlsSource::FetchPlain(const std::string& url, const HlsKey& key, long long sequence, std::string& bytes,
                           std::string& content_type, double* seconds) {
   const auto start = std::chrono::steady_clock::now();
@@ -158,12 +168,10 @@ int HlsSource::FetchPlain(const std::string& url, const HlsKey& key, long long s
 
 bool HlsSource::Deliver(const std::string& bytes, const std::string& content_type, bool fresh) {
   AWC_ASSERT_ON_THREAD(hls_thread_);
-  if (!started_) {
-    started_ = true;
-    if (!handlers_.start(content_type, kbps_)) return false;
-  } else if (fresh) {
-    handlers_.seam(content_type);
-  }
+  // The type announced at the start was a guess from the segment's name.
+  if (!delivered_) fresh = content_type != announced_type_;
+  delivered_ = true;
+  if (fresh) handlers_.seam(content_type);
   {
     awc::MutexLock lock(mutex_);
     room_ = false;
@@ -187,7 +195,7 @@ void HlsSource::Run() {
     choice.emplace(std::move(bandwidths));
     media_url = variants[choice->Current()].url;
     kbps_ = variants[choice->Current()].bandwidth / 1000;
-    error = Fetch(media_url, kMaxPlaylistBytes, text, nullptr);
+    error = FetchPlaylist(media_url, text);
   }
   long long next_sequence = -1;
   std::string written_init;
@@ -197,13 +205,25 @@ void HlsSource::Run() {
   // the segment right after it failed, and after a switch of variant.
   bool seam_due = false;
   auto last_success = std::chrono::steady_clock::now();
+  std::string last_text = text;
+  auto last_change = last_success;
   const auto give_up_after = std::chrono::milliseconds(std::max(retry_ms_, timeout_ms_));
   bool ending = false;
   while (!ending) {
+    // A playlist past the bound does not shrink on a reload.
+    if (error == BASS_ERROR_FILEFORM) break;
     HlsMediaPlaylist playlist = error ? HlsMediaPlaylist{} : ParseHlsMedia(text, media_url);
     std::size_t first = 0;
     if (next_sequence < 0 && !playlist.ended && playlist.segments.size() > kLiveStartSegments) {
       first = playlist.segments.size() - kLiveStartSegments;
+    }
+    // The stream starts once there are segments to fetch, before the first has arrived, so that
+    // segments that fail are told as a stall is, not as a connect that takes long.
+    if (!started_ && first < playlist.segments.size() &&
+        playlist.segments[first].key.method != HlsKey::Method::kUnsupported) {
+      started_ = true;
+      announced_type_ = ContentTypeForSegment("", playlist.segments[first].url);
+      if (!handlers_.start(announced_type_, kbps_)) break;
     }
     bool switched = false;
     bool rejoining = false;
@@ -228,7 +248,7 @@ void HlsSource::Run() {
       }
       next_sequence = segment.sequence + 1;
       // The first segment played starts the stream, whatever came before it in the playlist.
-      seam_due = (seam_due || segment.discontinuity) && started_;
+      seam_due = (seam_due || segment.discontinuity) && delivered_;
       // After a seam the decoder starts afresh and needs the initialization again.
       if (seam_due) written_init.clear();
       if (!segment.init_url.empty() && segment.init_url != written_init) {
@@ -260,15 +280,23 @@ void HlsSource::Run() {
       if (aborted_) break;
     }
     if (ending || (playlist.ended && !error)) break;
-    if (std::chrono::steady_clock::now() - last_success > give_up_after) {
+    const auto now = std::chrono::steady_clock::now();
+    if (!error && text != last_text) {
+      last_text = text;
+      last_change = now;
+    }
+    const auto stale_after = std::chrono::duration<double>(playlist.target_duration * kStaleTargetDurations);
+    if (now - last_success > give_up_after ||
+        (playlist.target_duration > 0 && now - last_change > stale_after)) {
       error = error ? error : BASS_ERROR_TIMEOUT;
       break;
     }
     // A live playlist gains a segment every target duration; look again at half of that. The
     // playlist of a variant just switched to, or of the live edge to rejoin, is read at once.
     const double wait_seconds = std::clamp(playlist.target_duration / 2, 0.2, 5.0);
-    if (!switched && !rejoining && !Sleep(std::chrono::milliseconds(static_cast<long>(wait_seconds * 1000)))) break;
-    error = Fetch(media_url, kMaxPlaylistBytes, text, nullptr);
+    if (!switched && !rejoining && !Sleep(std::chrono::milliseconds(static_cast<long>(wait_seconds * 1000))))
+      break;
+    error = FetchPlaylist(media_url, text);
   }
   {
     awc::MutexLock lock(mutex_);

@@ -41,8 +41,10 @@ class HlsSource : public std::enable_shared_from_this<HlsSource> {
  public:
   // All run on the HLS thread.
   struct Handlers {
-    // Once, before the first bytes: the segments' Content-Type and the stream's declared bit rate
-    // in kbit/s (0 when unknown). Returning false ends the source.
+    // Once, as soon as the media playlist lists a segment to fetch, before the first bytes: the
+    // Content-Type that the segment's name tells (empty when it tells none; a first segment of
+    // another type comes after a seam) and the stream's declared bit rate in kbit/s (0 when
+    // unknown). Returning false ends the source.
     std::function<bool(const std::string& content_type, long kbps)> start;
     // Before the bytes of a segment that does not continue the stream so far, with the
     // Content-Type of what follows.
@@ -55,7 +57,8 @@ class HlsSource : public std::enable_shared_from_this<HlsSource> {
   };
 
   // playlist: the text already read from address. retry_ms: how long reloads and segments may
-  // keep failing before the source gives up.
+  // keep failing before the source gives up; a live media playlist that stops changing ends it
+  // sooner, after three of its target durations.
   HlsSource(std::string address, std::string playlist, long timeout_ms, long retry_ms);
 
   void Start(Handlers handlers);
@@ -72,6 +75,9 @@ class HlsSource : public std::enable_shared_from_this<HlsSource> {
   // it came with; returns 0 or a BASS_ERROR_ code.
   int Fetch(const std::string& url, std::size_t most, std::string& bytes, std::string* content_type)
       AWC_EXCLUDES(mutex_);
+  // Fetches the playlist at url whole; a longer one than kMaxPlaylistBytes fails with
+  // BASS_ERROR_FILEFORM.
+  int FetchPlaylist(const std::string& url, std::string& text) AWC_EXCLUDES(mutex_);
   // Fetches url whole and decrypted as key says (sequence: the segment's media sequence number),
   // and the seconds the fetch of url took, when asked; returns 0 or a BASS_ERROR_ code.
   int FetchPlain(const std::string& url, const HlsKey& key, long long sequence, std::string& bytes,
@@ -88,7 +94,9 @@ class HlsSource : public std::enable_shared_from_this<HlsSource> {
   Handlers handlers_;
   awc::ThreadOwner hls_thread_;  // bound as Run starts
   // The HLS thread's.
-  bool started_ = false;
+  bool started_ = false;    // the start handler has been called
+  bool delivered_ = false;  // and bytes handed on
+  std::string announced_type_;
   long kbps_ = 0;
   std::map<std::string, std::string> keys_;  // by address
 
@@ -97,7 +105,7 @@ class HlsSource : public std::enable_shared_from_this<HlsSource> {
   std::condition_variable changed_;
   std::shared_ptr<HttpConnection> current_ AWC_GUARDED_BY(mutex_);
   bool aborted_ AWC_GUARDED_BY(mutex_) = false;
-  bool room_ AWC_GUARDED_BY(mutex_) = false;  // Resume since the sink was last handed bytes
+  bool room_ AWC_GUARDED_BY(mutex_) = false;    // Resume since the sink was last handed bytes
   bool rejoin_ AWC_GUARDED_BY(mutex_) = false;  // Rejoin since the HLS thread last looked
 };
 

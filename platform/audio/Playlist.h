@@ -11,8 +11,11 @@ namespace audio {
 
 enum class PlaylistKind { kNone, kList, kHls };
 
-// A playlist's text is read whole before it is used; longer answers are not playlists.
-inline constexpr std::size_t kMaxPlaylistBytes = 64 * 1024;
+// A playlist's text is read whole, into a buffer of its own, before it is used; longer answers
+// are not playlists. The bound holds the media playlist of a day of video on demand in 6 s
+// segments (14,400 of them) with addresses of up to some 270 bytes, as CDNs write them with
+// signed query strings; a list of stations is far shorter.
+inline constexpr std::size_t kMaxPlaylistBytes = 4 * 1024 * 1024;
 // Playlists may name playlists, this many levels deep; a playlist naming itself ends there.
 inline constexpr int kMaxPlaylistNesting = 3;
 // At most this many entries of one playlist are tried.

@@ -124,6 +124,14 @@ int UrlStream::Connect() {
   if (MayNeedFfmpeg(content_type)) DecoderModule::Preload();
   if (hls_playlist_.empty() && ReadPlaylist(PlaylistKindOfType(content_type))) return BASS_ERROR_FILEFORM;
   if (!NamesMp3(content_type) && !DecoderModule::Get()) return BASS_ERROR_CODEC;
+  if (!hls_playlist_.empty()) {
+    // An HLS stream is there once its playlist lists segments; each response's decoder is
+    // chosen by its type as it comes (DecoderForResponse).
+    awc::MutexLock lock(mutex_);
+    established_ = true;
+    decoder_kind_ = NamesMp3(content_type) ? DecoderKind::kMp3 : DecoderKind::kFfmpeg;
+    return 0;
+  }
   // A live stream may begin with a partial frame, and Ogg headers can be long: try again with
   // more bytes before calling the stream undecodable.
   std::size_t capacity = buffer_.Capacity();
@@ -135,6 +143,7 @@ int UrlStream::Connect() {
       // A connection that already ended here is not made again: the stream plays what came.
       established_ = true;
       decoder_kind_ = *kind;
+      std::string().swap(playlist_body_);
       return 0;
     }
     if (buffer_.Finished() || bytes.size() < want || want == capacity) break;
@@ -144,24 +153,33 @@ int UrlStream::Connect() {
 }
 
 bool UrlStream::ReadPlaylist(PlaylistKind kind_by_type) {
-  const std::size_t first = std::min(kFirstProbeBytes, buffer_.Capacity());
   if (kind_by_type == PlaylistKind::kNone) {
+    const std::size_t first = std::min(kFirstProbeBytes, buffer_.Capacity());
     buffer_.WaitFor(first);
     if (PlaylistKindOfText(buffer_.Peek(first)) == PlaylistKind::kNone) return false;
   }
-  // A playlist is short and ends; an answer that goes on is a stream after all.
-  // One byte short of the capacity, so that a writer paused at a full buffer still shows it.
-  const std::size_t most = std::min(kMaxPlaylistBytes, buffer_.Capacity() - 1);
-  buffer_.WaitFor(most + 1);
-  const std::string text = buffer_.Peek(most + 1);
-  if (!buffer_.Finished() || text.size() > most) return false;
+  // The rest of the answer goes to the playlist's own copy alone, so that the download buffer
+  // neither pauses the transfer at its capacity nor holds the whole text.
+  {
+    awc::MutexLock lock(mutex_);
+    reading_playlist_ = playlist_body_.size() <= kMaxPlaylistBytes;
+  }
+  ResumeConnection();
+  std::string text;
+  {
+    awc::MutexLock lock(mutex_);
+    while (!ended_ && playlist_body_.size() <= kMaxPlaylistBytes) lock.Wait(changed_);
+    // A playlist is short and ends; an answer that goes on is a stream after all.
+    if (playlist_body_.size() > kMaxPlaylistBytes) return false;
+    text = playlist_body_;
+  }
   PlaylistKind kind = PlaylistKindOfText(text);
   if (kind == PlaylistKind::kNone) kind = kind_by_type;
   if (kind == PlaylistKind::kNone) return false;
   awc::MutexLock lock(mutex_);
   playlist_kind_ = kind;
   playlist_entries_ = PlaylistEntries(text, address_);
-  playlist_text_ = text;
+  playlist_text_ = std::move(text);
   return true;
 }
 
@@ -220,11 +238,19 @@ bool UrlStream::OnBody(const char* data, std::size_t size) {
   TapAudio(audio_scratch_.data(), audio_scratch_.size(), metas_scratch_);
   for (IcyMeta& meta : metas_scratch_) SetMeta(std::move(meta.text));
   response_audio_bytes_ += audio_scratch_.size();
-  // Half a buffer from one response: the stream has recovered, and a later drop starts a fresh
-  // series of tries.
-  if (response_audio_bytes_ >= buffer_.Capacity() / 2) {
+  {
     awc::MutexLock lock(mutex_);
-    reconnecting_ = false;
+    // Half a buffer from one response: the stream has recovered, and a later drop starts a fresh
+    // series of tries.
+    if (response_audio_bytes_ >= buffer_.Capacity() / 2) reconnecting_ = false;
+    // Until Connect has told what the answer is, it may be a playlist: its first bytes, one past
+    // the bound, are kept for ReadPlaylist.
+    if (!established_ && playlist_body_.size() <= kMaxPlaylistBytes) {
+      playlist_body_.append(audio_scratch_, 0, kMaxPlaylistBytes + 1 - playlist_body_.size());
+      if (playlist_body_.size() > kMaxPlaylistBytes) reading_playlist_ = false;
+      changed_.notify_all();
+    }
+    if (reading_playlist_) return true;
   }
   return buffer_.Write(audio_scratch_.data(), audio_scratch_.size());
 }

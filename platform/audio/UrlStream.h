@@ -72,8 +72,9 @@ class UrlStream : public std::enable_shared_from_this<UrlStream> {
   UrlStream(DWORD handle, std::string url, StreamSettings settings, std::string hls_playlist);
   DWORD Handle() const { return handle_; }
 
-  // Returns 0 once audio has arrived and decodes, else a BASS_ERROR_ code. An answer that is a
-  // playlist fails with BASS_ERROR_FILEFORM and leaves its kind and entries.
+  // Returns 0 once audio has arrived and decodes (an HLS stream: once its media playlist lists
+  // segments to fetch), else a BASS_ERROR_ code. An answer that is a playlist fails with
+  // BASS_ERROR_FILEFORM and leaves its kind and entries.
   int Connect() AWC_EXCLUDES(mutex_);
   PlaylistKind FoundPlaylist() const AWC_EXCLUDES(mutex_);
   std::vector<std::string> FoundEntries() const AWC_EXCLUDES(mutex_);
@@ -121,7 +122,8 @@ class UrlStream : public std::enable_shared_from_this<UrlStream> {
   // The network or HLS thread: a response of content_type begins, or audio (with its metadata
   // texts in place) arrives.
   void TapResponse(const std::string& content_type) AWC_EXCLUDES(tap_mutex_);
-  void TapAudio(const char* audio, std::size_t size, const std::vector<IcyMeta>& metas) AWC_EXCLUDES(tap_mutex_);
+  void TapAudio(const char* audio, std::size_t size, const std::vector<IcyMeta>& metas)
+      AWC_EXCLUDES(tap_mutex_);
   // The network thread of the connection that ended: waits out the back-off, then connects
   // anew; false once the stream gives up or is freed.
   bool Reconnect() AWC_EXCLUDES(mutex_);
@@ -188,6 +190,10 @@ class UrlStream : public std::enable_shared_from_this<UrlStream> {
   PlaylistKind playlist_kind_ AWC_GUARDED_BY(mutex_) = PlaylistKind::kNone;
   std::vector<std::string> playlist_entries_ AWC_GUARDED_BY(mutex_);
   std::string playlist_text_ AWC_GUARDED_BY(mutex_);
+  // The first response's body up to one byte past kMaxPlaylistBytes, kept until Connect has
+  // established the stream; while reading_playlist_, it is all that body bytes go to.
+  std::string playlist_body_ AWC_GUARDED_BY(mutex_);
+  bool reading_playlist_ AWC_GUARDED_BY(mutex_) = false;
   std::shared_ptr<HlsSource> hls_ AWC_GUARDED_BY(mutex_);  // an HLS stream's source, set before it starts
   std::deque<std::string> icy_tags_ AWC_GUARDED_BY(mutex_);
   // One per response (or HLS stretch between seams) the decoder has not reached yet.

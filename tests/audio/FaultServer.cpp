@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -154,7 +155,8 @@ struct Answer {
   const std::string& tone;
   std::string base_url;  // "http://127.0.0.1:PORT"
   std::atomic<int>& live_streams;
-  std::string rest;  // what follows the path of a route that serves everything below it
+  std::string rest;   // what follows the path of a route that serves everything below it
+  bool wants_titles;  // the request said "Icy-MetaData: 1"
   const std::string headers =
       "Content-Type: audio/mpeg\r\nicy-name:" + FaultServer::kName + "\r\nicy-br:128\r\n";
 
@@ -196,13 +198,12 @@ struct Answer {
   }
 
   // As a live server sends: a burst, then the tone's own bit rate, so that little waits in the
-  // sockets and a fault reaches the listener at once.
+  // sockets and a fault reaches the listener at once. Titles go only to a client that asks.
   void Live() const {
-    const std::string interval = std::to_string(FaultServer::kMetaInterval);
-    if (!SendAll(client, "HTTP/1.0 200 OK\r\n" + headers + "icy-metaint:" + interval + "\r\n\r\n", faulty))
-      return;
-    IcyWriter writer(FaultServer::kMetaInterval,
-                     "StreamTitle='Live " + std::to_string(++live_streams) + "';");
+    const int interval = wants_titles ? FaultServer::kMetaInterval : 0;
+    const std::string metaint = wants_titles ? "icy-metaint:" + std::to_string(interval) + "\r\n" : "";
+    if (!SendAll(client, "HTTP/1.0 200 OK\r\n" + headers + metaint + "\r\n", faulty)) return;
+    IcyWriter writer(interval, "StreamTitle='Live " + std::to_string(++live_streams) + "';");
     const auto start = std::chrono::steady_clock::now();
     std::size_t sent = 0;
     while (true) {
@@ -409,7 +410,9 @@ void FaultServer::Serve(int client) {
     if (n <= 0) return;
     request.append(chunk, static_cast<std::size_t>(n));
   }
-  const std::string path = request.substr(4, request.find(' ', 4) - 4);
+  // A query is the client's own business, as CDNs sign their addresses with one.
+  const std::string target = request.substr(4, request.find(' ', 4) - 4);
+  const std::string path = target.substr(0, target.find('?'));
   {
     std::lock_guard lock(files_mutex_);
     requested_.push_back(path);
@@ -420,7 +423,11 @@ void FaultServer::Serve(int client) {
       [this, epoch] { return faults_.stalled >= epoch; });
   std::string rest;
   const Route* route = RouteFor(path, rest);
-  const Answer answer{client, stopping_, faulty, tone_, Url(""), live_streams_, rest};
+  std::string lower_request = request;
+  std::transform(lower_request.begin(), lower_request.end(), lower_request.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const bool wants_titles = lower_request.find("\r\nicy-metadata: 1\r\n") != std::string::npos;
+  const Answer answer{client, stopping_, faulty, tone_, Url(""), live_streams_, rest, wants_titles};
   if (const std::optional<File> added = AddedFile(path)) {
     answer.File(added->content_type, added->body, added->paced ? &folder_rate_ : nullptr);
   } else if (route) {

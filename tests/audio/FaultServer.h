@@ -3,7 +3,8 @@
 //   /tone /icy                      the tone fixture, looped, with ICY metadata (/icy answers
 //                                   "ICY 200 OK")
 //   /live                           the tone as a live server sends it: a burst, then in real
-//                                   time; titled "Live N" for the Nth /live stream served
+//                                   time; titled "Live N" for the Nth /live stream served, as
+//                                   real servers only when the request asks (Icy-MetaData: 1)
 //   /meta/TEXT                      the same with the percent-encoded TEXT as its metadata
 //   /metaint0 /metaint-absurd       the tone with an icy-metaint of 0 or one past any limit
 //   /untyped                        the tone without a Content-Type
@@ -22,6 +23,7 @@
 //   PREFIX/NAME                     the file NAME of a folder added with AddFolder, read afresh
 //                                   at each request (HLS playlists and segments), sent at the
 //                                   rate set by LimitRate
+// A query after the path is ignored.
 // Faults of a running station, for every stream being served at the moment of the call: cut,
 // stalled; and new connections refused (accepted and closed at once) for a while or for good.
 #pragma once

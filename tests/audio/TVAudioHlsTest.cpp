@@ -353,8 +353,10 @@ TEST_F(HlsDiscontinuityTest, TheDecoderStartsAfreshWithoutAGap) {
   ASSERT_TRUE(H::PumpUntil([] { return H::Has(kAudioBuffering); }, kWaitMs)) << H::Trace(H::Notices());
   for (int i = 1; i < 4; ++i) playlist += SegmentLine("mp3" + std::to_string(i) + ".ts");
   Publish(folder, "live.m3u8", playlist);
-  // Six seconds of sound, then the stream runs dry as a live one whose server stops adding.
-  ASSERT_TRUE(H::PumpUntil([&] { return H::CaptureSize() > started_at + kBytesPerSecond * 7; }, kLiveWaitMs));
+  // Six seconds of sound, then the station ends, as a live one whose server stops adding, once
+  // all of it has been heard.
+  ASSERT_TRUE(H::PumpUntil([] { return H::Has(kAudioFailed); }, kLiveWaitMs)) << H::Trace(H::Notices());
+  EXPECT_EQ(H::Trace(H::Notices()), "0 2+ 1");
 
   const std::vector<std::int16_t> sound = SoundOf(H::CaptureLeft(started_at));
   ASSERT_GT(sound.size(), static_cast<std::size_t>(kSampleRate * 5)) << H::Trace(H::Notices());
@@ -362,7 +364,30 @@ TEST_F(HlsDiscontinuityTest, TheDecoderStartsAfreshWithoutAGap) {
   const std::vector<std::int16_t> after_seam(sound.end() - kSampleRate * 2, sound.end());
   EXPECT_LT(std::abs(FrequencyOf(after_seam) - 440), 15);
   EXPECT_GT(Rms(after_seam), 1000);
-  EXPECT_FALSE(H::Has(kAudioFailed)) << H::Trace(H::Notices());
+}
+
+// A live stream whose every segment is missing: the window sees the fill level, as in a stall,
+// and the station fails once its playlist has stopped changing for three target durations (1 s
+// here), long before a dropped station gives up (30 s).
+class HlsDeadStreamTest : public EngineTest {};
+
+TEST_F(HlsDeadStreamTest, SegmentsThatAreAllMissingAreToldAsAStallThatEnds) {
+  const std::string folder = TestFolder("DeadStream");
+  std::string playlist = HlsHead(100);
+  for (int i = 0; i < 6; ++i) playlist += SegmentLine("gone" + std::to_string(i) + ".ts");
+  Publish(folder, "live.m3u8", playlist);
+  FaultServer server;
+  server.AddFolder("/hls", folder);
+
+  H::Engine().Play(server.Url("/hls/live.m3u8"));
+  ASSERT_TRUE(H::PumpUntil([] { return H::Has(kAudioFailed); }, kWaitMs)) << H::Trace(H::Notices());
+  EXPECT_EQ(H::Trace(H::Notices()), "0 2+ 1");
+  EXPECT_GE(server.Requests("/hls/gone", ".ts"), 3);
+  for (const Notice& notice : H::Notices()) {
+    if (notice.code == kAudioBuffering) {
+      EXPECT_EQ(notice.text, "0");
+    }
+  }
 }
 
 // Segments encrypted with AES-128, played as a station would serve them, and the ways such a

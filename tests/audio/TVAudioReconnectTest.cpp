@@ -3,6 +3,10 @@
 // What is heard (gaps in the captured output), what the window is told, and that nothing is left
 // running after Stop.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -10,11 +14,6 @@
 #include <memory>
 #include <ostream>
 #include <thread>
-
-#include <signal.h>
-#include <sys/wait.h>
-#include <time.h>
-#include <unistd.h>
 
 #include "platform/audio/AudioLibrary.h"
 #include "playback/TVAudioUnit.h"
@@ -185,8 +184,8 @@ class RetryTest : public ReconnectTest {
   }
   // Waits for the failure, then for two further tries that are refused; nothing is told meanwhile.
   std::size_t FailAndRetryTwice(std::size_t from) {
-    EXPECT_TRUE(
-        H::PumpUntil([] { return !H::Notices().empty() && H::Notices().back().code == kAudioFailed; }, kWaitMs))
+    EXPECT_TRUE(H::PumpUntil([] { return !H::Notices().empty() && H::Notices().back().code == kAudioFailed; },
+                             kWaitMs))
         << TraceFrom(from);
     const std::size_t failed_at = H::Notices().size();
     const int connections = server->Connections();
@@ -250,18 +249,24 @@ TEST_F(RetryTest, StopEndsTheTries) {
 TEST_F(ReconnectTest, StopDuringAReconnectEndsItAtOnce) {
   const std::size_t before = PlayUntilSteady("/live");
   server->Refuse();
+  const int connections_at_cut = server->Connections();
   server->CutStreams();
-  // Stalled and trying: the window shows the fill level.
-  ASSERT_TRUE(H::PumpUntil([&] { return TraceFrom(before) == "2+"; }, kWaitMs)) << TraceFrom(before);
+  // Stalled and trying, the window showing the fill level: the try at once and the one half a
+  // second later have been refused, and the next is a second away.
+  ASSERT_TRUE(H::PumpUntil(
+      [&] { return TraceFrom(before) == "2+" && server->Connections() >= connections_at_cut + 2; }, kWaitMs))
+      << TraceFrom(before);
   const auto stop_started = std::chrono::steady_clock::now();
   H::Engine().Stop();
   EXPECT_LT(std::chrono::steady_clock::now() - stop_started, 100ms);
-  const std::size_t told = H::Notices().size();
-  EXPECT_TRUE(H::PumpUntil([&] { return H::ThreadCount() <= baseline_threads; }, kWaitMs));
-  // No further try after the threads have gone, and nothing more for the window.
   const int connections = server->Connections();
+  const std::size_t told = H::Notices().size();
+  // Until the stream's threads have gone and the device has closed, no further try, and nothing
+  // more for the window.
+  EXPECT_TRUE(H::PumpUntil(
+      [&] { return H::ThreadCount() <= baseline_threads || server->Connections() > connections; }, kWaitMs));
+  EXPECT_EQ(server->Connections(), connections);
   EXPECT_TRUE(H::PumpUntil([] { return !H::DeviceOpen(); }, kWaitMs));
-  H::Pump(3000);
   EXPECT_EQ(server->Connections(), connections);
   EXPECT_EQ(H::Notices().size(), told) << TraceFrom(told);
 }
@@ -291,7 +296,9 @@ TEST_F(ReconnectTest, AStoppedProcessRejoinsTheStationWhenContinued) {
   HoldThisProcess(4s);
   const auto continued_at = std::chrono::steady_clock::now();
   ASSERT_TRUE(H::PumpUntil(
-      [&] { return server->Connections() > connections && LatestLiveTitle() > first_title && HearsTheTone(); },
+      [&] {
+        return server->Connections() > connections && LatestLiveTitle() > first_title && HearsTheTone();
+      },
       kWaitMs))
       << H::Trace(H::Notices());
   EXPECT_LT(std::chrono::steady_clock::now() - continued_at, 3s);

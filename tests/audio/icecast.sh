@@ -14,6 +14,20 @@ dir=$2
 address=${ICECAST_ADDRESS:-127.0.0.1}
 listening() { (exec 3<>"/dev/tcp/$address/$1") 2>/dev/null; }
 
+# DIR/pids holds a line "PID START" for each process started here, START being its start time
+# (field 22 of /proc/PID/stat). Once such a process has ended, init reaps it and its PID may go to
+# any other process of the machine: a stop that signalled the PID alone could end someone else's
+# (a test suite running beside this one). Only a process that still has the start time is ours.
+started_at() {
+  local stat fields
+  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+  read -ra fields <<<"${stat##*) }"  # the fields after the command name, which may hold blanks
+  [ "${fields[0]}" != Z ] || return 1  # ended, not yet reaped
+  echo "${fields[19]}"
+}
+record() { echo "$1 $(started_at "$1")" >>"$dir/pids"; }
+ours() { [ -n "${2:-}" ] && [ "$(started_at "$1")" = "$2" ]; }
+
 start() {  # [port password]: the ones to use again
   local fixed_port=${1:-} password=${2:-}
   rm -rf "$dir" && mkdir -p "$dir/log"
@@ -44,13 +58,14 @@ start() {  # [port password]: the ones to use again
 </icecast>
 XML
     icecast2 -c "$dir/icecast.xml" >"$dir/icecast.out" 2>&1 &
-    echo $! >"$dir/pids"
+    local icecast=$!
+    rm -f "$dir/pids" && record "$icecast"
     # Icecast ends at once when another program took the port meanwhile; then try another.
-    listening_or_ended() { listening "$port" || ! kill -0 "$(cat "$dir/pids")" 2>/dev/null; }
+    listening_or_ended() { listening "$port" || ! kill -0 "$icecast" 2>/dev/null; }
     if wait_until 15 listening_or_ended && listening "$port"; then
       break
     fi
-    kill "$(cat "$dir/pids")" 2>/dev/null
+    kill "$icecast" 2>/dev/null  # still this shell's child: its PID cannot have been reused
     port=""
   done
   [ -n "$port" ] || { echo "icecast did not start" >&2; exit 1; }
@@ -63,7 +78,7 @@ XML
     ffmpeg -nostdin -hide_banner -loglevel error -re -f lavfi -i "sine=frequency=$frequency:sample_rate=44100" \
       -ac 2 "$@" -ice_name "Tone $frequency" "icecast://source:$password@$address:$port$mount" \
       >"$dir/feed${mount//\//_}.out" 2>&1 &
-    echo $! >>"$dir/pids"
+    record $!
   }
   feed /tone.mp3 440 -c:a libmp3lame -b:a 128k -content_type audio/mpeg -f mp3
   feed /tone.aac 550 -c:a aac -b:a 128k -content_type audio/aac -f adts
@@ -82,16 +97,18 @@ XML
 
 stop() {
   [ -f "$dir/pids" ] || exit 0
-  while read -r pid; do kill "$pid" 2>/dev/null; done <"$dir/pids"
+  while read -r pid start; do
+    if ours "$pid" "$start"; then kill "$pid" 2>/dev/null; fi
+  done <"$dir/pids"
   rm -f "$dir/pids"
 }
 
 restart() {
   local port password
   port=$(cat "$dir/port") && password=$(cat "$dir/password") || exit 1
-  while read -r pid; do
-    kill "$pid" 2>/dev/null
-    while kill -0 "$pid" 2>/dev/null; do sleep 0.05; done
+  while read -r pid start; do
+    if ours "$pid" "$start"; then kill "$pid" 2>/dev/null; fi
+    while ours "$pid" "$start"; do sleep 0.05; done
   done <"$dir/pids"
   start "$port" "$password"
 }

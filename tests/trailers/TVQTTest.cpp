@@ -246,6 +246,12 @@ TEST_F(TVQTTest, AServerThatNeverAnswersEndsInANetworkErrorAfterTheStallLimit) {
   ASSERT_TRUE(WaitForStatus(IsReady)) << testing::PrintToString(statuses);
 }
 
+// Unless the program sets another, a movie may go 20 s without progress before its network error.
+TEST_F(TVQTTest, TheStallLimitIsTwentySecondsUnlessSet) {
+  Start();
+  EXPECT_EQ(Evaluate(Page(), "window.__awcStallSeconds"), "20");
+}
+
 TEST_F(TVQTTest, APlayingOrStoppedTrailerIsNoStall) {
   browser->SetStallTimeout(2);
   Start();
