@@ -25,6 +25,8 @@ struct Response;
 
 namespace awc::service {
 
+class BufferedHttpServer;
+
 inline constexpr char kScriptDirectory[] = "/airwaveconsole/e/";
 
 // Adds text to the log line of the request that the calling worker thread is handling.
@@ -57,8 +59,6 @@ class ServiceServer {
   using BodyHandler =
       std::function<void(const httplib::Request&, httplib::Response&, const httplib::ContentReader&)>;
 
-  class Router;
-
   void Route();
   // A POST handler that reads the form body (up to the configured limit) and hands its fields on.
   BodyHandler ReadingForm(FormHandler handle);
@@ -73,7 +73,7 @@ class ServiceServer {
   mutable awc::Mutex replies_lock_;  // guards replies_, replaced by Reload while workers read it
   std::shared_ptr<const InitReplies> replies_ AWC_GUARDED_BY(replies_lock_);
   std::shared_ptr<const InitReplies> Replies() const AWC_EXCLUDES(replies_lock_);
-  std::unique_ptr<Router> http_;
+  std::unique_ptr<BufferedHttpServer> http_;
   ConnectionLoop connections_;
 };
 

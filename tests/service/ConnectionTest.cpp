@@ -27,6 +27,8 @@ TEST(ConnectionTest, RequestsNoClientOfTheServiceSendsAreAnsweredAndStoreNothing
   QuietMessages quiet;
   InProcessService service;
   const std::string body = CommentBody({"n", "e", "c", "1.102"});
+  const std::string length = "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                             std::to_string(body.size()) + "\r\n";
   std::string manyLines;
   for (int i = 0; i < 200; ++i) manyLines += "X-Line-" + std::to_string(i) + ": v\r\n";
   std::string manyLongLines;
@@ -50,6 +52,11 @@ TEST(ConnectionTest, RequestsNoClientOfTheServiceSendsAreAnsweredAndStoreNothing
        "HTTP/1.1 400 "},
       {"body cut short", HeadOf(kComment, "Content-Length: 1000\r\n") + body, "HTTP/1.1 400 "},
       {"no request line", "GARBAGE\r\n\r\n", "HTTP/1.1 400 "},
+      // Whole posts the handler would store, but for a head that RFC 9112 has a server refuse.
+      {"a blank before a colon", HeadOf(kComment, length + "X-A : a\r\n") + body, "HTTP/1.1 400 "},
+      {"a folded line", HeadOf(kComment, length + "X-A: a\r\n b\r\n") + body, "HTTP/1.1 400 "},
+      {"a bare CR", HeadOf(kComment, length + "X-A: a\rb\r\n") + body, "HTTP/1.1 400 "},
+      {"a NUL", HeadOf(kComment, length + std::string("X-A: a\0b\r\n", 9)) + body, "HTTP/1.1 400 "},
   };
   for (const Case& c : cases) {
     RawConnection connection(service.Port());
