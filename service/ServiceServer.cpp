@@ -35,6 +35,10 @@ void Answer(httplib::Response& res, int status, const std::string& text, const s
 // or wrk beside take cores too.
 int LoopThreads() { return static_cast<int>(std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u)); }
 
+// Health answers within a second, the time a load balancer's check is commonly given, whatever
+// the database does.
+constexpr std::chrono::milliseconds kHealthDeadline{800};
+
 std::string PathOf(const std::string& target) { return target.substr(0, target.find('?')); }
 
 }  // namespace
@@ -51,18 +55,22 @@ ServiceServer::ServiceServer(const ServiceConfig& config, FeedbackStore& store, 
       log_(log),
       replies_(std::make_shared<const InitReplies>(config.min_version, config.error_message, config.message,
                                                    awc::build::kKeyPhrase)),
+      health_(store),
       http_(std::make_unique<BufferedHttpServer>()),
       connections_(
           ConnectionLimits{{.max_body_bytes = config.max_body_bytes},
                            config.max_connections,
                            std::chrono::milliseconds(config.request_timeout_ms)},
           LoopThreads(), config.threads, [this](const ClientRequest& request) { return Handle(request); },
-          // Only init.php is known never to wait: it answers from memory. Everything else, the
-          // database's scripts first, goes to the workers.
+          // Only init.php is known never to wait: it answers from memory. Health waits for its
+          // probe, never for the queue of the database's scripts, which is what it reports on.
           [](const RequestFrame& frame) {
-            return PathOf(frame.target) != std::string(kScriptDirectory) + "init.php";
+            const std::string path = PathOf(frame.target);
+            if (path == std::string(kScriptDirectory) + "init.php") return Lane::Loop;
+            return path == "/healthz" ? Lane::Apart : Lane::Workers;
           },
-          [this](const Refusal& refusal) { LogRefusal(refusal); }) {
+          [this](const Refusal& refusal) { LogRefusal(refusal); },
+          [this](const std::string& line) { log_.WriteText(line); }) {
   Route();
 }
 
@@ -113,8 +121,10 @@ void ServiceServer::Route() {
                 if (!message) return Answer(res, 400, "comment holds no message", "no map");
                 try {
                   std::int64_t id = store_.Add(*message, req.remote_addr);
+                  health_.NoteWrite("");
                   Answer(res, 200, "stored", "stored " + std::to_string(id));
                 } catch (const StoreError& error) {
+                  health_.NoteWrite(error.what());
                   Answer(res, 500, "could not store the message", error.what());
                 }
               }));
@@ -127,10 +137,12 @@ void ServiceServer::Route() {
   http_->Get(init, post_only);
   http_->Get(comment, post_only);
 
-  // Worker thread. For load balancers and service managers: this instance can serve feedback.
+  // The connection loop's thread apart. For load balancers and service managers: this instance
+  // can store feedback now.
   http_->Get("/healthz", [this](const httplib::Request&, httplib::Response& res) {
-    if (store_.Ping()) return Answer(res, 200, "ok", "");
-    Answer(res, 503, "database unavailable", "database does not answer");
+    const std::string trouble = health_.Check(kHealthDeadline);
+    if (trouble.empty()) return Answer(res, 200, "ok", "");
+    Answer(res, 503, "database unavailable: " + trouble, trouble);
   });
 
   http_->set_payload_max_length(config_.max_body_bytes);

@@ -27,7 +27,7 @@ class UnreachableStore final : public FeedbackStore {
     throw StoreError("connection lost");
   }
   std::int64_t Count() override { throw StoreError("connection lost"); }
-  bool Ping() override { return false; }
+  std::string WriteProbe() override { return "connection lost"; }
 };
 
 TEST(HealthTest, HealthzAnswersOkWhileTheDatabaseAnswers) {
