@@ -58,6 +58,10 @@ enum class Lane {
   Apart,    // by a thread of its own, so that it never waits behind the workers' queue
 };
 
+// Raises this process's soft limit of open descriptors to its hard one, since every connection
+// holds one (shells commonly start programs at 1024), and returns the new limit.
+long RaiseOpenFileLimit();
+
 class ConnectionLoop {
  public:
   using Handler = std::function<HandledRequest(const ClientRequest&)>;  // see LaneOf

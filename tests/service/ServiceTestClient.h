@@ -39,11 +39,14 @@ class RawConnection {
   // Everything the service sends until it closes the connection, or until deadline has passed.
   std::string ReceiveUntilClosed(std::chrono::milliseconds deadline = std::chrono::seconds(10));
   bool Closed() const { return closed_; }
+  // Whether the service reset the connection rather than closing it.
+  bool Reset() const { return reset_; }
   const std::string& Received() const { return received_; }
 
  private:
   int fd_;
   bool closed_ = false;
+  bool reset_ = false;
   std::string received_;
 };
 // Percent-encodes every byte but letters and digits, as the program's client does.
