@@ -185,13 +185,16 @@ void ConnectionLoop::EventLoop::AcceptAll() {
     const int fd =
         accept4(listen_fd_, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) {
-      // EAGAIN once all are taken (or another loop took them); EINTR and a connection that went
-      // before it was taken leave the rest for the next wake-up.
-      if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) PauseAccepting(errno);
+      // EAGAIN once all are taken (or another loop took them): an episode without descriptors
+      // ends once no client waits any more, not at the first descriptor that comes free. EINTR
+      // and a connection that went before it was taken leave the rest for the next wake-up.
+      if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+        PauseAccepting(errno);
+      } else if ((errno == EAGAIN || errno == EWOULDBLOCK) && owner_.out_of_descriptors_.load() &&
+                 owner_.out_of_descriptors_.exchange(false)) {
+        owner_.log_notice_("accepting connections again, none waiting");
+      }
       return;
-    }
-    if (owner_.out_of_descriptors_.load() && owner_.out_of_descriptors_.exchange(false)) {
-      owner_.log_notice_("accepting connections again");
     }
     auto connection = std::make_unique<Connection>();
     connection->fd = fd;

@@ -67,7 +67,8 @@ class ConnectionLoop {
   using Handler = std::function<HandledRequest(const ClientRequest&)>;  // see LaneOf
   using LaneOf = std::function<Lane(const RequestFrame&)>;              // a loop's thread
   using RefusalLog = std::function<void(const Refusal&)>;               // a loop's thread
-  using Notice = std::function<void(const std::string&)>;  // a loop's thread: a line for the log
+  // A line for the log, of what happens to the loop rather than to one request. A loop's thread.
+  using Notice = std::function<void(const std::string&)>;
 
   // loops: threads that own connections (each has its share); workers: threads for requests that
   // may block.

@@ -33,7 +33,7 @@ class HealthCheck {
   void ProbeLoop() AWC_EXCLUDES(lock_);  // the prober's thread
 
   FeedbackStore& store_;
-  awc::Mutex lock_;  // guards the state below, shared by the callers and the prober
+  awc::Mutex lock_;                  // guards the state below, shared by the callers and the prober
   std::condition_variable changed_;  // with lock_: a probe is wanted, one has ended, or stop
   std::string write_failure_ AWC_GUARDED_BY(lock_);
   bool probe_wanted_ AWC_GUARDED_BY(lock_) = false;

@@ -235,7 +235,8 @@ std::string PostgresFeedbackStore::WriteProbe() {
   try {
     Lease connection(*this);
     // A standby, or a database set read-only, answers queries but refuses every insert.
-    Result result = Run(connection.get(), "SELECT pg_is_in_recovery() OR current_setting('transaction_read_only') = 'on'");
+    Result result = Run(connection.get(),
+                        "SELECT pg_is_in_recovery() OR current_setting('transaction_read_only') = 'on'");
     return std::string(PQgetvalue(result.get(), 0, 0)) == "t" ? "the database takes no writes" : "";
   } catch (const StoreError& error) {  // no connection could be opened, or the query failed
     return error.what();

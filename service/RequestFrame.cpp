@@ -93,7 +93,8 @@ RequestFrame FrameRequest(std::string_view bytes, const RequestLimits& limits) {
     line_start = line_end + 1;
     // The parser behind skips a header line that ends in a bare LF, so this loop and it would read
     // different heads from the same bytes.
-    if (line.empty() || line.back() != '\r') return Refuse(frame, 400, "a line of the head not ended by CRLF");
+    if (line.empty() || line.back() != '\r')
+      return Refuse(frame, 400, "a line of the head not ended by CRLF");
     line.remove_suffix(1);
     if (const char* why = Malformed(line, lines > 0 && !line.empty())) return Refuse(frame, 400, why);
     if (lines == 0) {

@@ -63,8 +63,8 @@ SqliteFeedbackStore::SqliteFeedbackStore(const std::string& path) {
     if (sqlite3_prepare_v2(db_, kInsert, -1, &insert_, nullptr) != SQLITE_OK) Fail("prepare insert");
     if (sqlite3_open_v2(path.c_str(), &probe_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
         SQLITE_OK) {
-      throw StoreError("cannot open " + path + " for probes: " +
-                       (probe_ ? sqlite3_errmsg(probe_) : "out of memory"));
+      throw StoreError("cannot open " + path +
+                       " for probes: " + (probe_ ? sqlite3_errmsg(probe_) : "out of memory"));
     }
     sqlite3_busy_timeout(probe_, kProbeBusyMilliseconds);
   } catch (...) {

@@ -28,8 +28,9 @@ TEST(ConnectionTest, RequestsNoClientOfTheServiceSendsAreAnsweredAndStoreNothing
   QuietMessages quiet;
   InProcessService service;
   const std::string body = CommentBody({"n", "e", "c", "1.102"});
-  const std::string length = "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
-                             std::to_string(body.size()) + "\r\n";
+  const std::string length =
+      "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " + std::to_string(body.size()) +
+      "\r\n";
   std::string manyLines;
   for (int i = 0; i < 200; ++i) manyLines += "X-Line-" + std::to_string(i) + ": v\r\n";
   std::string manyLongLines;
@@ -194,8 +195,9 @@ TEST(ConnectionTest, ClientsRefusedBeforeTheirRequestIsReadReadTheAnswerNotARese
   RaiseOpenFileLimit();  // this process holds both ends of every connection
   const std::string body = CommentBody({"n", "e", "c", "1.102"});
   const std::string post =
-      HeadOf(kComment, "Connection: close\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
-                           std::to_string(body.size()) + "\r\n") +
+      HeadOf(kComment,
+             "Connection: close\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                 std::to_string(body.size()) + "\r\n") +
       body;
   struct Case {
     const char* what;
@@ -206,8 +208,8 @@ TEST(ConnectionTest, ClientsRefusedBeforeTheirRequestIsReadReadTheAnswerNotARese
   };
   const Case cases[] = {
       {"posts at a service over capacity", post, "HTTP/1.1 503 ", 2000, 4},
-      {"bodies over the limit, sent whole", HeadOf(kComment, "Content-Length: 70000\r\n") + std::string(70000, 'a'),
-       "HTTP/1.1 413 ", 200, 1024},
+      {"bodies over the limit, sent whole",
+       HeadOf(kComment, "Content-Length: 70000\r\n") + std::string(70000, 'a'), "HTTP/1.1 413 ", 200, 1024},
   };
   for (const Case& c : cases) {
     ServiceConfig config;

@@ -34,22 +34,17 @@ TEST(FullDiskTest, HealthSays503WhileWritesFailAndOkOnceOneSucceeds) {
   InProcessService service;
   const std::string body = CommentBody({"n", "e", "before", "1.102"});
   ASSERT_EQ(PostForm(service.Port(), kComment, body).status, 200);
-  httplib::Client client("127.0.0.1", service.Port());
 
   const std::filesystem::path filler = std::filesystem::path(disk) / "filler";
   FillDisk(filler);
   EXPECT_EQ(PostForm(service.Port(), kComment, body).status, 500);
-  auto full = client.Get("/healthz");
-  ASSERT_TRUE(full);
-  EXPECT_EQ(full->status, 503);
-  EXPECT_NE(full->body.find("the last write failed"), std::string::npos) << full->body;
+  const PostResult full = GetHealth(service.Port());
+  EXPECT_EQ(full.status, 503);
+  EXPECT_NE(full.body.find("the last write failed"), std::string::npos) << full.body;
 
   std::filesystem::remove(filler);
   EXPECT_EQ(PostForm(service.Port(), kComment, body).status, 200);
-  auto again = client.Get("/healthz");
-  ASSERT_TRUE(again);
-  EXPECT_EQ(again->status, 200);
-  EXPECT_EQ(again->body, "ok\n");
+  EXPECT_EQ(GetHealth(service.Port()).body, "ok\n");
 }
 
 }  // namespace

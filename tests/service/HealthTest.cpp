@@ -36,11 +36,9 @@ class UnreachableStore final : public FeedbackStore {
 
 TEST(HealthTest, HealthzAnswersOkWhileTheDatabaseAnswers) {
   InProcessService service;
-  httplib::Client client("127.0.0.1", service.Port());
-  auto health = client.Get("/healthz");
-  ASSERT_TRUE(health);
-  EXPECT_EQ(health->status, 200);
-  EXPECT_EQ(health->body, "ok\n");
+  const PostResult health = GetHealth(service.Port());
+  EXPECT_EQ(health.status, 200);
+  EXPECT_EQ(health.body, "ok\n");
 }
 
 TEST(HealthTest, WithoutItsDatabaseTheServiceSaysSoAndStoresNothing) {
@@ -53,15 +51,14 @@ TEST(HealthTest, WithoutItsDatabaseTheServiceSaysSoAndStoresNothing) {
   ServiceServer server(config, store, log);
   const int port = server.Bind();
   std::thread runner([&server] { server.Run(); });
-  httplib::Client client("127.0.0.1", port);
-  auto health = client.Get("/healthz");
+  const PostResult health = GetHealth(port);
   const auto posted = PostForm(port, kComment, CommentBody({"n", "e", "c", "1.102"}));
   const auto started = PostForm(port, kInit, "ver=1.102");
   server.Stop();
   runner.join();
   std::fclose(logFile);
-  ASSERT_TRUE(health);
-  EXPECT_EQ(health->status, 503);
+  EXPECT_EQ(health.status, 503);
+  EXPECT_EQ(health.body, "database unavailable: connection lost\n");
   EXPECT_EQ(posted.status, 500);
   EXPECT_EQ(started.status, 200);  // init.php needs no database
 }
@@ -83,17 +80,16 @@ TEST(HealthTest, HealthzSaysAtOnceThatAHeldWriteLockBlocksEveryPost) {
                    .status;
     });
   }
-  httplib::Client client("127.0.0.1", service.Port());
   int status = 0;
   std::string body;
   auto slowest = std::chrono::milliseconds(0);
   const bool told = awc_test::WaitUntil([&] {
     const auto start = std::chrono::steady_clock::now();
-    auto health = client.Get("/healthz");
+    const PostResult health = GetHealth(service.Port());
     slowest = std::max(slowest, std::chrono::duration_cast<std::chrono::milliseconds>(
                                     std::chrono::steady_clock::now() - start));
-    status = health ? health->status : 0;
-    body = health ? health->body : "";
+    status = health.status;
+    body = health.body;
     return status == 503;
   });
   EXPECT_TRUE(told);
@@ -104,10 +100,9 @@ TEST(HealthTest, HealthzSaysAtOnceThatAHeldWriteLockBlocksEveryPost) {
   sqlite3_close(other);
   for (auto& post : posts) post.join();
   for (int posted : statuses) EXPECT_EQ(posted, 200);
-  auto again = client.Get("/healthz");
-  ASSERT_TRUE(again);
-  EXPECT_EQ(again->status, 200);
-  EXPECT_EQ(again->body, "ok\n");
+  const PostResult again = GetHealth(service.Port());
+  EXPECT_EQ(again.status, 200);
+  EXPECT_EQ(again.body, "ok\n");
 }
 
 }  // namespace

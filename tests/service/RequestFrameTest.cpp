@@ -58,8 +58,8 @@ TEST(RequestFrameTest, JudgesEachRequestByItsHeadAlone) {
       {"10 header lines and the length", HeadWithLines(10), State::Refused, 431, 119},
       {"head of 1024 bytes", "GET /" + std::string(1024 - 18, 'a') + " HTTP/1.1\r\n\r\n", State::Complete,
        1024, 1024},
-      {"head of 1025 bytes", "GET /" + std::string(1025 - 18, 'a') + " HTTP/1.1\r\n\r\n", State::Refused,
-       431, 1025},
+      {"head of 1025 bytes", "GET /" + std::string(1025 - 18, 'a') + " HTTP/1.1\r\n\r\n", State::Refused, 431,
+       1025},
       {"endless line", "GET /" + std::string(2000, 'a'), State::Refused, 431, 0},
       {"body at the limit", "POST /x HTTP/1.1\r\nContent-Length: 100\r\n\r\n", State::Incomplete, 0, 0},
       {"body over the limit", "POST /x HTTP/1.1\r\nContent-Length: 101\r\n\r\n", State::Refused, 413, 0},
@@ -74,7 +74,8 @@ TEST(RequestFrameTest, JudgesEachRequestByItsHeadAlone) {
       {"a blank before a colon", "GET / HTTP/1.1\r\nContent-Length : 3\r\n\r\nabc", State::Refused, 400, 38},
       {"a folded line", "GET / HTTP/1.1\r\nX-A: a\r\n Content-Length: 3\r\n\r\nabc", State::Refused, 400, 46},
       {"a bare CR", "GET / HTTP/1.1\r\nX-A: a\rContent-Length: 3\r\n\r\nabc", State::Refused, 400, 44},
-      {"a NUL in a value", "GET / HTTP/1.1\r\nX-A: a\0\r\nContent-Length: 3\r\n\r\nabc"s, State::Refused, 400, 46},
+      {"a NUL in a value", "GET / HTTP/1.1\r\nX-A: a\0\r\nContent-Length: 3\r\n\r\nabc"s, State::Refused, 400,
+       46},
   };
   for (const Case& c : cases) {
     const RequestFrame frame = FrameRequest(c.bytes, limits);

@@ -219,8 +219,20 @@ TEST_F(ServiceProcessTest, OutOfDescriptorsItWaitsWithoutSpinningAndRecovers) {
   // Both limits, so that the service's raising its soft one to its hard one gains nothing.
   const rlimit limit{1024, 1024};
   ASSERT_EQ(prlimit(service.Pid(), RLIMIT_NOFILE, &limit, nullptr), 0);
+  const std::string request = "GET " + std::string(kScriptDirectory) + "init.php HTTP/1.1\r\nHost: a\r\n\r\n";
+  auto answers = [](const testing::RawConnection& client) {
+    return CountOf(client.Received(), "HTTP/1.1 405 ");
+  };
+  // One client is served before the others come (its answer's code paths, the sanitizers' checks
+  // of them included, have then run while descriptors were there for them).
   std::vector<std::unique_ptr<testing::RawConnection>> clients;
-  for (int i = 0; i < 2000; ++i) clients.push_back(std::make_unique<testing::RawConnection>(service.Port()));
+  clients.push_back(std::make_unique<testing::RawConnection>(service.Port()));
+  testing::RawConnection& kept = *clients.front();
+  ASSERT_TRUE(kept.Send(request));
+  while (answers(kept) < 1 && kept.Receive(5s)) {
+  }
+  ASSERT_EQ(answers(kept), 1u) << kept.Received();
+  for (int i = 1; i < 2000; ++i) clients.push_back(std::make_unique<testing::RawConnection>(service.Port()));
   ASSERT_TRUE(awc_test::WaitUntil([&] { return service.Log().find("cannot accept") != std::string::npos; }))
       << service.Log();
 
@@ -229,19 +241,18 @@ TEST_F(ServiceProcessTest, OutOfDescriptorsItWaitsWithoutSpinningAndRecovers) {
   const auto processorBefore = ProcessorTime(service.Pid());
   const auto start = std::chrono::steady_clock::now();
   std::this_thread::sleep_for(1s);
-  const auto wall = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  const auto wall =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
   const auto used = ProcessorTime(service.Pid()) - processorBefore;
   EXPECT_LT(used, wall / 4) << "processor " << used.count() << " ms in " << wall.count() << " ms";
-  EXPECT_EQ(CountOf(service.Log(), "cannot accept"), 1u) << "logged once per episode";
+  EXPECT_EQ(CountOf(service.Log(), "cannot accept"), 1u) << service.Log();
 
-  // The first connection, which it took, is answered meanwhile.
-  testing::RawConnection& kept = *clients.front();
-  const std::string request = "GET " + std::string(kScriptDirectory) + "init.php HTTP/1.1\r\nHost: a\r\n\r\n";
-  for (std::size_t sent = 1; sent <= 5 && kept.Send(request); ++sent) {
-    while (CountOf(kept.Received(), "HTTP/1.1 405 ") < sent && kept.Receive(5s)) {
+  // The connection it took first is answered meanwhile.
+  for (std::size_t sent = 2; sent <= 6 && kept.Send(request); ++sent) {
+    while (answers(kept) < sent && kept.Receive(5s)) {
     }
   }
-  EXPECT_EQ(CountOf(kept.Received(), "HTTP/1.1 405 "), 5u) << kept.Received();
+  EXPECT_EQ(answers(kept), 6u) << kept.Received();
 
   clients.clear();
   int status = 0;
@@ -249,7 +260,7 @@ TEST_F(ServiceProcessTest, OutOfDescriptorsItWaitsWithoutSpinningAndRecovers) {
     status = testing::PostForm(service.Port(), kComment, CommentBody("after", "descriptors")).status;
     return status == 200;
   })) << status;
-  EXPECT_NE(service.Log().find("accepting connections again"), std::string::npos);
+  EXPECT_NE(service.Log().find("accepting connections again"), std::string::npos) << service.Log();
 }
 
 TEST_F(ServiceProcessTest, StopsOnSigtermAndListsWhatItStored) {

@@ -24,6 +24,13 @@ PostResult PostForm(int port, const std::string& path, const std::string& body,
   return {result->status, result->body};
 }
 
+PostResult GetHealth(int port) {
+  httplib::Client client("127.0.0.1", port);
+  auto result = client.Get("/healthz");
+  if (!result) return {};
+  return {result->status, result->body};
+}
+
 RawConnection::RawConnection(int port) : fd_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
   sockaddr_in address{};
   address.sin_family = AF_INET;

@@ -22,6 +22,9 @@ struct PostResult {
 PostResult PostForm(int port, const std::string& path, const std::string& body,
                     std::chrono::seconds readTimeout = std::chrono::seconds(5));
 
+// GET /healthz on 127.0.0.1:port.
+PostResult GetHealth(int port);
+
 // A bare TCP connection to 127.0.0.1:port, for sending what no HTTP client would send.
 class RawConnection {
  public:
