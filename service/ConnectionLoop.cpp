@@ -6,12 +6,14 @@
 #include <netinet/tcp.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 
 namespace awc::service {
@@ -25,6 +27,9 @@ constexpr char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
 // has read the answer. This long at most.
 constexpr std::chrono::milliseconds kLingerTime{2000};
 constexpr std::size_t kReadPiece = 16 * 1024;
+// Out of descriptors, a loop stops watching the listening socket this long: it stays readable
+// while connections wait in its queue, and trying again at once would only spin.
+constexpr std::chrono::milliseconds kAcceptPause{100};
 
 std::string Seconds(std::chrono::milliseconds time) {
   return std::to_string(time.count() / 1000) + "." + std::to_string(time.count() % 1000 / 100) + " s";
@@ -59,6 +64,7 @@ struct Connection {
   bool peer_closed = false;      // the client has shut its side for writing
   bool close_after_write = false;
   bool sent_continue = false;
+  bool counted = true;  // false for one refused over capacity, which is not among the open ones
   int served = 0;
   std::uint32_t watched = 0;  // the epoll events registered; 0 while a worker has the request
 };
@@ -116,6 +122,8 @@ class ConnectionLoop::EventLoop {
     epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, fd, &event);
   }
   void AcceptAll();
+  void PauseAccepting(int error);
+  void ResumeAccepting();
   void OnReadable(Connection& connection);
   void OnWritable(Connection& connection);
   void Advance(Connection& connection);
@@ -132,6 +140,7 @@ class ConnectionLoop::EventLoop {
   int epoll_fd_ = -1;
   int wake_fd_ = -1;  // an eventfd: Stop and finished requests wake the loop through it
   int listen_fd_ = -1;
+  std::optional<Clock::time_point> accept_paused_until_;  // out of descriptors: not watching listen_fd_
   std::unordered_map<int, std::unique_ptr<Connection>> connections_;
   std::uint64_t next_serial_ = 1;
   awc::Mutex finished_lock_;  // guards finished_, filled by the workers
@@ -164,6 +173,7 @@ void ConnectionLoop::EventLoop::Run() {
       }
     }
     ExpireDeadlines();
+    if (accept_paused_until_ && *accept_paused_until_ <= Clock::now()) ResumeAccepting();
   }
 }
 
@@ -174,28 +184,55 @@ void ConnectionLoop::EventLoop::AcceptAll() {
     socklen_t length = sizeof peer;
     const int fd =
         accept4(listen_fd_, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (fd < 0) return;  // EAGAIN once all are taken (or another loop took them); EMFILE leaves them queued
+    if (fd < 0) {
+      // EAGAIN once all are taken (or another loop took them): an episode without descriptors
+      // ends once no client waits any more, not at the first descriptor that comes free. EINTR
+      // and a connection that went before it was taken leave the rest for the next wake-up.
+      if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+        PauseAccepting(errno);
+      } else if ((errno == EAGAIN || errno == EWOULDBLOCK) && owner_.out_of_descriptors_.load() &&
+                 owner_.out_of_descriptors_.exchange(false)) {
+        owner_.log_notice_("accepting connections again, none waiting");
+      }
+      return;
+    }
     auto connection = std::make_unique<Connection>();
     connection->fd = fd;
     connection->serial = next_serial_++;
     AddressOf(peer, connection->address, connection->port);
-    if (++owner_.open_connections_ > limits_.max_connections) {
-      // Over capacity: one try at telling the client, then the connection goes, holding nothing.
-      --owner_.open_connections_;
-      const std::string answer = PlainAnswer(503, "too many connections");
-      [[maybe_unused]] ssize_t sent = send(fd, answer.data(), answer.size(), MSG_NOSIGNAL);
-      RequestFrame nothing;
-      owner_.log_refusal_({connection->address, &nothing, 503, answer.size()});
-      ::close(fd);
-      continue;
-    }
     int yes = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-    connection->deadline = Clock::now() + limits_.idle_timeout;
     Connection& added = *connection;
     connections_.emplace(fd, std::move(connection));
+    if (++owner_.open_connections_ > limits_.max_connections) {
+      // Over capacity: the client is told so and the connection closes as a refused request's
+      // does, so that the request it has sent meanwhile does not turn the answer into a reset.
+      --owner_.open_connections_;
+      added.counted = false;
+      RequestFrame nothing;
+      Refuse(added, nothing, 503, "too many connections");
+      continue;
+    }
+    added.deadline = Clock::now() + limits_.idle_timeout;
     Watch(added);
   }
+}
+
+void ConnectionLoop::EventLoop::PauseAccepting(int error) {
+  AWC_ASSERT_ON_THREAD(loop_thread_);
+  epoll_ctl(epoll_fd_, EPOLL_CTL_DEL, listen_fd_, nullptr);
+  accept_paused_until_ = Clock::now() + kAcceptPause;
+  if (!owner_.out_of_descriptors_.exchange(true)) {
+    owner_.log_notice_(std::string("cannot accept connections: ") + std::strerror(error) + "; " +
+                       std::to_string(owner_.open_connections_.load()) +
+                       " open, new ones wait until some close");
+  }
+}
+
+void ConnectionLoop::EventLoop::ResumeAccepting() {
+  AWC_ASSERT_ON_THREAD(loop_thread_);
+  accept_paused_until_.reset();
+  Register(listen_fd_, EPOLLIN | EPOLLEXCLUSIVE);
 }
 
 void ConnectionLoop::EventLoop::Watch(Connection& connection) {
@@ -279,9 +316,9 @@ void ConnectionLoop::EventLoop::Advance(Connection& connection) {
   job.request.last_on_connection =
       connection.served >= limits_.max_requests_per_connection || connection.peer_closed || owner_.stopping_;
   connection.phase = Connection::Phase::Handling;
-  if (owner_.may_block_(frame)) {
+  if (const Lane lane = owner_.lane_of_(frame); lane != Lane::Loop) {
     Watch(connection);
-    return owner_.Dispatch(std::move(job));
+    return owner_.Dispatch(lane, std::move(job));
   }
   HandledRequest handled = owner_.HandleSafely(job.request);
   StartWriting(connection, std::move(handled.answer), handled.close);
@@ -343,8 +380,10 @@ void ConnectionLoop::EventLoop::Close(int fd) {
   AWC_ASSERT_ON_THREAD(loop_thread_);
   epoll_ctl(epoll_fd_, EPOLL_CTL_DEL, fd, nullptr);
   ::close(fd);
-  connections_.erase(fd);
-  --owner_.open_connections_;
+  if (auto found = connections_.find(fd); found != connections_.end()) {
+    if (found->second->counted) --owner_.open_connections_;
+    connections_.erase(found);
+  }
 }
 
 void ConnectionLoop::EventLoop::TakeFinishedRequests() {
@@ -381,7 +420,7 @@ void ConnectionLoop::EventLoop::ExpireDeadlines() {
 }
 
 int ConnectionLoop::EventLoop::MillisecondsToNextDeadline() const {
-  Clock::time_point next = Clock::now() + std::chrono::seconds(1);
+  Clock::time_point next = accept_paused_until_.value_or(Clock::now() + std::chrono::seconds(1));
   for (const auto& [fd, connection] : connections_) {
     if (connection->phase != Connection::Phase::Handling) next = std::min(next, connection->deadline);
   }
@@ -389,15 +428,26 @@ int ConnectionLoop::EventLoop::MillisecondsToNextDeadline() const {
   return static_cast<int>(std::max<long long>(0, wait) + 1);
 }
 
+long RaiseOpenFileLimit() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return -1;
+  limit.rlim_cur = limit.rlim_max;
+  setrlimit(RLIMIT_NOFILE, &limit);
+  getrlimit(RLIMIT_NOFILE, &limit);
+  return static_cast<long>(limit.rlim_cur);
+}
+
 ConnectionLoop::ConnectionLoop(ConnectionLimits limits, int loops, int workers, Handler handle,
-                               MayBlock may_block, RefusalLog log_refusal)
+                               LaneOf lane_of, RefusalLog log_refusal, Notice log_notice)
     : limits_(limits),
       handle_(std::move(handle)),
-      may_block_(std::move(may_block)),
-      log_refusal_(std::move(log_refusal)) {
+      lane_of_(std::move(lane_of)),
+      log_refusal_(std::move(log_refusal)),
+      log_notice_(std::move(log_notice)) {
   for (int i = 0; i < std::max(1, loops); ++i) loops_.push_back(std::make_unique<EventLoop>(*this));
-  workers_.reserve(static_cast<std::size_t>(workers));
-  for (int i = 0; i < workers; ++i) workers_.emplace_back([this] { WorkerLoop(); });
+  workers_.reserve(static_cast<std::size_t>(workers) + 1);
+  for (int i = 0; i < workers; ++i) workers_.emplace_back([this] { WorkerLoop(Lane::Workers); });
+  workers_.emplace_back([this] { WorkerLoop(Lane::Apart); });
 }
 
 ConnectionLoop::~ConnectionLoop() {
@@ -405,7 +455,7 @@ ConnectionLoop::~ConnectionLoop() {
     awc::MutexLock guard(jobs_lock_);
     stop_workers_ = true;
   }
-  jobs_ready_.notify_all();
+  for (auto& ready : jobs_ready_) ready.notify_all();
   for (auto& worker : workers_) worker.join();
   loops_.clear();
   if (listen_fd_ >= 0) ::close(listen_fd_);
@@ -463,23 +513,25 @@ HandledRequest ConnectionLoop::HandleSafely(const ClientRequest& request) {
   }
 }
 
-void ConnectionLoop::Dispatch(Job job) {
+void ConnectionLoop::Dispatch(Lane lane, Job job) {
+  const auto queue = static_cast<std::size_t>(lane);
   {
     awc::MutexLock guard(jobs_lock_);
-    jobs_.push_back(std::move(job));
+    jobs_[queue].push_back(std::move(job));
   }
-  jobs_ready_.notify_one();
+  jobs_ready_[queue].notify_one();
 }
 
-void ConnectionLoop::WorkerLoop() {
+void ConnectionLoop::WorkerLoop(Lane lane) {
+  const auto queue = static_cast<std::size_t>(lane);
   while (true) {
     Job job;
     {
       awc::MutexLock lock(jobs_lock_);
-      while (!stop_workers_ && jobs_.empty()) lock.Wait(jobs_ready_);
+      while (!stop_workers_ && jobs_[queue].empty()) lock.Wait(jobs_ready_[queue]);
       if (stop_workers_) return;
-      job = std::move(jobs_.front());
-      jobs_.pop_front();
+      job = std::move(jobs_[queue].front());
+      jobs_[queue].pop_front();
     }
     job.loop->Finish(job.fd, job.serial, HandleSafely(job.request));
   }

@@ -51,18 +51,29 @@ struct Refusal {
   std::size_t answer_bytes;
 };
 
+// Where a whole request is handled.
+enum class Lane {
+  Loop,     // at once on the loop's own thread, saving two thread hand-overs: it cannot wait
+  Workers,  // by one of the workers: it may wait (on the database)
+  Apart,    // by a thread of its own, so that it never waits behind the workers' queue
+};
+
+// Raises this process's soft limit of open descriptors to its hard one, since every connection
+// holds one (shells commonly start programs at 1024), and returns the new limit.
+long RaiseOpenFileLimit();
+
 class ConnectionLoop {
  public:
-  using Handler = std::function<HandledRequest(const ClientRequest&)>;  // see MayBlock
-  // Whether handling the request may wait (on the database): such a request goes to a worker;
-  // any other is handled at once on the loop's own thread, saving two thread hand-overs.
-  using MayBlock = std::function<bool(const RequestFrame&)>;
-  using RefusalLog = std::function<void(const Refusal&)>;  // a loop's thread
+  using Handler = std::function<HandledRequest(const ClientRequest&)>;  // see LaneOf
+  using LaneOf = std::function<Lane(const RequestFrame&)>;              // a loop's thread
+  using RefusalLog = std::function<void(const Refusal&)>;               // a loop's thread
+  // A line for the log, of what happens to the loop rather than to one request. A loop's thread.
+  using Notice = std::function<void(const std::string&)>;
 
   // loops: threads that own connections (each has its share); workers: threads for requests that
   // may block.
-  ConnectionLoop(ConnectionLimits limits, int loops, int workers, Handler handle, MayBlock may_block,
-                 RefusalLog log_refusal);
+  ConnectionLoop(ConnectionLimits limits, int loops, int workers, Handler handle, LaneOf lane_of,
+                 RefusalLog log_refusal, Notice log_notice);
   ~ConnectionLoop();
   ConnectionLoop(const ConnectionLoop&) = delete;
   ConnectionLoop& operator=(const ConnectionLoop&) = delete;
@@ -85,24 +96,27 @@ class ConnectionLoop {
     ClientRequest request;
   };
 
-  void WorkerLoop() AWC_EXCLUDES(jobs_lock_);
-  void Dispatch(Job job) AWC_EXCLUDES(jobs_lock_);
+  void WorkerLoop(Lane lane) AWC_EXCLUDES(jobs_lock_);
+  void Dispatch(Lane lane, Job job) AWC_EXCLUDES(jobs_lock_);
   // The handler's answer, or 500 when it throws.
   HandledRequest HandleSafely(const ClientRequest& request);
 
   ConnectionLimits limits_;
   Handler handle_;
-  MayBlock may_block_;
+  LaneOf lane_of_;
   RefusalLog log_refusal_;
+  Notice log_notice_;
   int listen_fd_ = -1;
   std::atomic<bool> running_ = false;
   std::atomic<bool> stopping_ = false;
   std::atomic<int> open_connections_ = 0;
+  std::atomic<bool> out_of_descriptors_ = false;  // since the last failed accept, logged once
   std::vector<std::unique_ptr<EventLoop>> loops_;
 
-  awc::Mutex jobs_lock_;                // guards jobs_ and stop_workers_, shared with the workers
-  std::condition_variable jobs_ready_;  // with jobs_lock_: a job came, or the workers are to stop
-  std::deque<Job> jobs_ AWC_GUARDED_BY(jobs_lock_);
+  awc::Mutex jobs_lock_;  // guards jobs_ and stop_workers_, shared with the workers
+  // Indexed by Lane (Loop's stay unused), with jobs_lock_: a job came, or the workers are to stop.
+  std::condition_variable jobs_ready_[3];
+  std::deque<Job> jobs_[3] AWC_GUARDED_BY(jobs_lock_);
   bool stop_workers_ AWC_GUARDED_BY(jobs_lock_) = false;
   std::vector<std::thread> workers_;
 };

@@ -47,8 +47,9 @@ class FeedbackStore {
   // Calls visit for every stored message, oldest first. Any thread.
   virtual void ForEach(const std::function<void(const StoredFeedback&)>& visit) = 0;
   virtual std::int64_t Count() = 0;
-  // Whether the database answers a trivial query now. Any thread.
-  virtual bool Ping() = 0;
+  // Why a write could not start now (the database does not answer, takes no writes, or another
+  // holds its write lock past a short wait), or empty when it could; nothing is written. Any thread.
+  virtual std::string WriteProbe() = 0;
 };
 
 }  // namespace awc::service

@@ -231,13 +231,15 @@ std::int64_t PostgresFeedbackStore::Count() {
   return BigInt(result.get(), 0, 0);
 }
 
-bool PostgresFeedbackStore::Ping() {
+std::string PostgresFeedbackStore::WriteProbe() {
   try {
     Lease connection(*this);
-    Result result(PQexec(connection.get(), "SELECT 1"));
-    return PQresultStatus(result.get()) == PGRES_TUPLES_OK;
-  } catch (const StoreError&) {  // no connection could be opened
-    return false;
+    // A standby, or a database set read-only, answers queries but refuses every insert.
+    Result result = Run(connection.get(),
+                        "SELECT pg_is_in_recovery() OR current_setting('transaction_read_only') = 'on'");
+    return std::string(PQgetvalue(result.get(), 0, 0)) == "t" ? "the database takes no writes" : "";
+  } catch (const StoreError& error) {  // no connection could be opened, or the query failed
+    return error.what();
   }
 }
 

@@ -27,7 +27,7 @@ class PostgresFeedbackStore final : public FeedbackStore {
   std::int64_t Add(const FeedbackMessage& message, const std::string& remote_address) override;
   void ForEach(const std::function<void(const StoredFeedback&)>& visit) override;
   std::int64_t Count() override;
-  bool Ping() override;
+  std::string WriteProbe() override;
 
  private:
   class Lease;

@@ -36,9 +36,24 @@ struct BodyHeaders {
   bool expects_continue = false;
 };
 
+// Why RFC 9112 has a server refuse this line of a head, or null. Each of these is read one way
+// here and may be read another way by the parser behind or by a proxy in front (a name with a
+// blank before its colon, a folded value, a CR that one reader ends a line at and another keeps),
+// which is how two readers come to disagree on where a request ends.
+const char* Malformed(std::string_view line, bool header) {
+  if (line.find('\r') != std::string_view::npos) return "a bare CR in the request head";
+  if (line.find('\0') != std::string_view::npos) return "a NUL in the request head";
+  if (!header) return nullptr;
+  if (line.front() == ' ' || line.front() == '\t') return "a folded header line";
+  const std::size_t colon = line.find(':');
+  if (colon != std::string_view::npos && colon > 0 && (line[colon - 1] == ' ' || line[colon - 1] == '\t'))
+    return "whitespace between a header name and its colon";
+  return nullptr;
+}
+
 void ReadHeaderLine(std::string_view line, BodyHeaders& body) {
   const std::size_t colon = line.find(':');
-  if (colon == std::string_view::npos) return;  // the parser behind answers 400 for it
+  if (colon == std::string_view::npos) return;  // a line the parser behind skips, as it is read here
   const std::string_view name = line.substr(0, colon);
   const std::string_view value = TrimBlanks(line.substr(colon + 1));
   if (EqualsIgnoringCase(name, "Content-Length")) {
@@ -75,8 +90,13 @@ RequestFrame FrameRequest(std::string_view bytes, const RequestLimits& limits) {
     }
     if (line_end == std::string_view::npos) return frame;
     std::string_view line = bytes.substr(line_start, line_end - line_start);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     line_start = line_end + 1;
+    // The parser behind skips a header line that ends in a bare LF, so this loop and it would read
+    // different heads from the same bytes.
+    if (line.empty() || line.back() != '\r')
+      return Refuse(frame, 400, "a line of the head not ended by CRLF");
+    line.remove_suffix(1);
+    if (const char* why = Malformed(line, lines > 0 && !line.empty())) return Refuse(frame, 400, why);
     if (lines == 0) {
       const std::size_t space = line.find(' ');
       frame.method = std::string(line.substr(0, space));

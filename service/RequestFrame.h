@@ -29,10 +29,12 @@ struct RequestFrame {
   bool awaits_continue = false;
 };
 
-// Judges the start of bytes. A head ends at the first empty line (CRLF or LF line ends). The body
+// Judges the start of bytes. A head ends at the first empty line, every line ended by CRLF. The body
 // is Content-Length bytes; a request with a Transfer-Encoding, and a POST, PUT or PATCH without a
 // Content-Length, are refused with 411, as are heads over the limits (431) and bodies over the
-// limit (413, known from the head alone).
+// limit (413, known from the head alone). A head that RFC 9112 has a server refuse is refused with
+// 400: a line ended by a bare LF, a blank between a header name and its colon, a folded
+// (obs-fold) header line, a CR that does not end a line, a NUL.
 RequestFrame FrameRequest(std::string_view bytes, const RequestLimits& limits);
 
 // The standard reason phrase of the statuses the connection loop answers with itself.

@@ -3,13 +3,13 @@
 #include <httplib.h>
 
 #include <algorithm>
-#include <cstring>
 #include <exception>
 #include <stdexcept>
 #include <thread>
 #include <utility>
 
 #include "awc_build_config.h"
+#include "service/BufferedHttp.h"
 #include "service/FeedbackDecoder.h"
 #include "service/FormFields.h"
 
@@ -31,60 +31,17 @@ void Answer(httplib::Response& res, int status, const std::string& text, const s
   NoteOnCurrentRequest(note);
 }
 
-// One request that the connection loop has read whole, as the HTTP library's stream: it reads the
-// request's bytes and collects the answer, which the loop then writes.
-class BufferedExchange : public httplib::Stream {
- public:
-  explicit BufferedExchange(const ClientRequest& request) : request_(request) {}
-
-  bool is_readable() const override { return read_ < request_.bytes.size(); }
-  bool is_writable() const override { return true; }
-  ssize_t read(char* ptr, size_t size) override {
-    const std::size_t count = std::min(size, request_.bytes.size() - read_);
-    std::memcpy(ptr, request_.bytes.data() + read_, count);
-    read_ += count;
-    return static_cast<ssize_t>(count);
-  }
-  ssize_t write(const char* ptr, size_t size) override {
-    answer_.append(ptr, size);
-    return static_cast<ssize_t>(size);
-  }
-  void get_remote_ip_and_port(std::string& ip, int& port) const override {
-    ip = request_.address;
-    port = request_.port;
-  }
-  void get_local_ip_and_port(std::string& ip, int& port) const override {
-    ip.clear();
-    port = 0;
-  }
-  socket_t socket() const override { return INVALID_SOCKET; }
-
-  std::string TakeAnswer() { return std::move(answer_); }
-
- private:
-  const ClientRequest& request_;
-  std::size_t read_ = 0;
-  std::string answer_;
-};
-
 // Threads that own connections: a few are enough to keep up with the network, and nginx in front
 // or wrk beside take cores too.
 int LoopThreads() { return static_cast<int>(std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u)); }
 
+// Health answers within a second, the time a load balancer's check is commonly given, whatever
+// the database does.
+constexpr std::chrono::milliseconds kHealthDeadline{800};
+
 std::string PathOf(const std::string& target) { return target.substr(0, target.find('?')); }
 
 }  // namespace
-
-// The HTTP library's routing and parsing, driven one buffered request at a time.
-class ServiceServer::Router : public httplib::Server {
- public:
-  // Whether the connection must close after the answer.
-  bool Serve(httplib::Stream& stream, bool last_on_connection) {
-    bool closed = false;
-    const bool ok = process_request(stream, last_on_connection, closed, nullptr);
-    return !ok || closed || last_on_connection;
-  }
-};
 
 void NoteOnCurrentRequest(const std::string& text) {
   if (text.empty()) return;
@@ -98,18 +55,22 @@ ServiceServer::ServiceServer(const ServiceConfig& config, FeedbackStore& store, 
       log_(log),
       replies_(std::make_shared<const InitReplies>(config.min_version, config.error_message, config.message,
                                                    awc::build::kKeyPhrase)),
-      http_(std::make_unique<Router>()),
+      health_(store),
+      http_(std::make_unique<BufferedHttpServer>()),
       connections_(
           ConnectionLimits{{.max_body_bytes = config.max_body_bytes},
                            config.max_connections,
                            std::chrono::milliseconds(config.request_timeout_ms)},
           LoopThreads(), config.threads, [this](const ClientRequest& request) { return Handle(request); },
-          // Only init.php is known never to wait: it answers from memory. Everything else, the
-          // database's scripts first, goes to the workers.
+          // Only init.php is known never to wait: it answers from memory. Health waits for its
+          // probe, never for the queue of the database's scripts, which is what it reports on.
           [](const RequestFrame& frame) {
-            return PathOf(frame.target) != std::string(kScriptDirectory) + "init.php";
+            const std::string path = PathOf(frame.target);
+            if (path == std::string(kScriptDirectory) + "init.php") return Lane::Loop;
+            return path == "/healthz" ? Lane::Apart : Lane::Workers;
           },
-          [this](const Refusal& refusal) { LogRefusal(refusal); }) {
+          [this](const Refusal& refusal) { LogRefusal(refusal); },
+          [this](const std::string& line) { log_.WriteText(line); }) {
   Route();
 }
 
@@ -160,8 +121,10 @@ void ServiceServer::Route() {
                 if (!message) return Answer(res, 400, "comment holds no message", "no map");
                 try {
                   std::int64_t id = store_.Add(*message, req.remote_addr);
+                  health_.NoteWrite("");
                   Answer(res, 200, "stored", "stored " + std::to_string(id));
                 } catch (const StoreError& error) {
+                  health_.NoteWrite(error.what());
                   Answer(res, 500, "could not store the message", error.what());
                 }
               }));
@@ -174,10 +137,12 @@ void ServiceServer::Route() {
   http_->Get(init, post_only);
   http_->Get(comment, post_only);
 
-  // Worker thread. For load balancers and service managers: this instance can serve feedback.
+  // The connection loop's thread apart. For load balancers and service managers: this instance
+  // can store feedback now.
   http_->Get("/healthz", [this](const httplib::Request&, httplib::Response& res) {
-    if (store_.Ping()) return Answer(res, 200, "ok", "");
-    Answer(res, 503, "database unavailable", "database does not answer");
+    const std::string trouble = health_.Check(kHealthDeadline);
+    if (trouble.empty()) return Answer(res, 200, "ok", "");
+    Answer(res, 503, "database unavailable: " + trouble, trouble);
   });
 
   http_->set_payload_max_length(config_.max_body_bytes);
@@ -196,7 +161,7 @@ void ServiceServer::Route() {
 HandledRequest ServiceServer::Handle(const ClientRequest& request) {
   request_note = {};
   request_note.client_address = request.address;
-  BufferedExchange exchange(request);
+  BufferedExchange exchange(request.bytes, request.address, request.port);
   const bool close = http_->Serve(exchange, request.last_on_connection);
   return {exchange.TakeAnswer(), close};
 }

@@ -1,6 +1,7 @@
 // ServiceServer: the HTTP side of the service. POST init.php answers the start-up check, POST
 // comment.php stores feedback; both live under /airwaveconsole/e/. GET /healthz answers 200 while
-// the database answers, 503 otherwise. The connection loop takes the
+// the database can take a write, 503 with the reason otherwise, within a second and never behind
+// the requests queued for the workers. The connection loop takes the
 // requests off the sockets; the HTTP library parses and routes each whole request on a worker.
 #pragma once
 
@@ -13,6 +14,7 @@
 #include "core/ThreadSafety.h"
 #include "service/ConnectionLoop.h"
 #include "service/FeedbackStore.h"
+#include "service/HealthCheck.h"
 #include "service/InitReply.h"
 #include "service/RequestLog.h"
 #include "service/ServiceConfig.h"
@@ -24,6 +26,8 @@ struct Response;
 }  // namespace httplib
 
 namespace awc::service {
+
+class BufferedHttpServer;
 
 inline constexpr char kScriptDirectory[] = "/airwaveconsole/e/";
 
@@ -57,8 +61,6 @@ class ServiceServer {
   using BodyHandler =
       std::function<void(const httplib::Request&, httplib::Response&, const httplib::ContentReader&)>;
 
-  class Router;
-
   void Route();
   // A POST handler that reads the form body (up to the configured limit) and hands its fields on.
   BodyHandler ReadingForm(FormHandler handle);
@@ -73,7 +75,8 @@ class ServiceServer {
   mutable awc::Mutex replies_lock_;  // guards replies_, replaced by Reload while workers read it
   std::shared_ptr<const InitReplies> replies_ AWC_GUARDED_BY(replies_lock_);
   std::shared_ptr<const InitReplies> Replies() const AWC_EXCLUDES(replies_lock_);
-  std::unique_ptr<Router> http_;
+  HealthCheck health_;  // before connections_, whose workers use it
+  std::unique_ptr<BufferedHttpServer> http_;
   ConnectionLoop connections_;
 };
 

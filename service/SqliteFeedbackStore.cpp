@@ -7,6 +7,9 @@
 namespace awc::service {
 namespace {
 
+// How long a write probe waits for a write lock that someone else holds.
+constexpr int kProbeBusyMilliseconds = 500;
+
 // Schema steps: step i brings a database from version i to i + 1. Databases made before the schema
 // had a version hold the table of step 0 at version 0, hence IF NOT EXISTS.
 constexpr const char* kSchemaSteps[kFeedbackSchemaVersion] = {
@@ -58,7 +61,15 @@ SqliteFeedbackStore::SqliteFeedbackStore(const std::string& path) {
     Execute("PRAGMA synchronous=FULL");
     Migrate();
     if (sqlite3_prepare_v2(db_, kInsert, -1, &insert_, nullptr) != SQLITE_OK) Fail("prepare insert");
+    if (sqlite3_open_v2(path.c_str(), &probe_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+        SQLITE_OK) {
+      throw StoreError("cannot open " + path +
+                       " for probes: " + (probe_ ? sqlite3_errmsg(probe_) : "out of memory"));
+    }
+    sqlite3_busy_timeout(probe_, kProbeBusyMilliseconds);
   } catch (...) {
+    sqlite3_close(probe_);
+    sqlite3_finalize(insert_);
     sqlite3_close(db_);
     throw;
   }
@@ -67,6 +78,7 @@ SqliteFeedbackStore::SqliteFeedbackStore(const std::string& path) {
 SqliteFeedbackStore::~SqliteFeedbackStore() {
   sqlite3_finalize(insert_);
   sqlite3_close(db_);
+  sqlite3_close(probe_);
 }
 
 std::int64_t SqliteFeedbackStore::Add(const FeedbackMessage& message, const std::string& remote_address) {
@@ -112,13 +124,13 @@ std::int64_t SqliteFeedbackStore::Count() {
   return sqlite3_column_int64(raw, 0);
 }
 
-bool SqliteFeedbackStore::Ping() {
-  try {
-    Count();
-    return true;
-  } catch (const StoreError&) {
-    return false;
-  }
+std::string SqliteFeedbackStore::WriteProbe() {
+  awc::MutexLock guard(probe_lock_);
+  // The write lock every insert takes, given back at once.
+  if (sqlite3_exec(probe_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+    return std::string("cannot take the write lock: ") + sqlite3_errmsg(probe_);
+  sqlite3_exec(probe_, "ROLLBACK", nullptr, nullptr, nullptr);
+  return {};
 }
 
 // In one write transaction, so that two services opening a fresh file at once apply each step once.

@@ -1,5 +1,5 @@
 // The feedback in an SQLite file (WAL journal, prepared statements, schema version in
-// user_version). One connection, shared by the worker threads under a lock.
+// user_version). One connection, shared by the worker threads under a lock, and one for probes.
 #pragma once
 
 #include "core/ThreadSafety.h"
@@ -20,7 +20,7 @@ class SqliteFeedbackStore final : public FeedbackStore {
       AWC_EXCLUDES(lock_);
   void ForEach(const std::function<void(const StoredFeedback&)>& visit) override AWC_EXCLUDES(lock_);
   std::int64_t Count() override AWC_EXCLUDES(lock_);
-  bool Ping() override AWC_EXCLUDES(lock_);
+  std::string WriteProbe() override AWC_EXCLUDES(probe_lock_);
 
  private:
   void Execute(const char* sql) AWC_REQUIRES(lock_);
@@ -30,6 +30,10 @@ class SqliteFeedbackStore final : public FeedbackStore {
   awc::Mutex lock_;  // guards db_ and insert_, which SQLite must not see used by two threads at once
   sqlite3* db_ AWC_GUARDED_BY(lock_) = nullptr;
   sqlite3_stmt* insert_ AWC_GUARDED_BY(lock_) = nullptr;
+  // A connection of its own, so that a probe waits neither for lock_ nor behind the busy time-out
+  // of the writes queued there.
+  awc::Mutex probe_lock_;  // guards probe_
+  sqlite3* probe_ AWC_GUARDED_BY(probe_lock_) = nullptr;
 };
 
 }  // namespace awc::service

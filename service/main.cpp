@@ -47,6 +47,7 @@ int Serve(const ServiceConfig& config, const std::vector<std::string>& args) {
   sigaddset(&signals, SIGHUP);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
+  RaiseOpenFileLimit();
   std::unique_ptr<FeedbackStore> store = OpenFeedbackStore(config.database, config.threads);
   RequestLog log(stderr);
   // The serialized-text reader reports malformed headers as message boxes; here they join the log

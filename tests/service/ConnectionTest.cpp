@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "service/ConnectionLoop.h"
 #include "service/ServiceConfig.h"
 #include "tests/service/InProcessService.h"
 #include "tests/service/ScriptRequests.h"
@@ -27,6 +28,9 @@ TEST(ConnectionTest, RequestsNoClientOfTheServiceSendsAreAnsweredAndStoreNothing
   QuietMessages quiet;
   InProcessService service;
   const std::string body = CommentBody({"n", "e", "c", "1.102"});
+  const std::string length =
+      "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " + std::to_string(body.size()) +
+      "\r\n";
   std::string manyLines;
   for (int i = 0; i < 200; ++i) manyLines += "X-Line-" + std::to_string(i) + ": v\r\n";
   std::string manyLongLines;
@@ -50,6 +54,11 @@ TEST(ConnectionTest, RequestsNoClientOfTheServiceSendsAreAnsweredAndStoreNothing
        "HTTP/1.1 400 "},
       {"body cut short", HeadOf(kComment, "Content-Length: 1000\r\n") + body, "HTTP/1.1 400 "},
       {"no request line", "GARBAGE\r\n\r\n", "HTTP/1.1 400 "},
+      // Whole posts the handler would store, but for a head that RFC 9112 has a server refuse.
+      {"a blank before a colon", HeadOf(kComment, length + "X-A : a\r\n") + body, "HTTP/1.1 400 "},
+      {"a folded line", HeadOf(kComment, length + "X-A: a\r\n b\r\n") + body, "HTTP/1.1 400 "},
+      {"a bare CR", HeadOf(kComment, length + "X-A: a\rb\r\n") + body, "HTTP/1.1 400 "},
+      {"a NUL", HeadOf(kComment, length + std::string("X-A: a\0b\r\n", 9)) + body, "HTTP/1.1 400 "},
   };
   for (const Case& c : cases) {
     RawConnection connection(service.Port());
@@ -177,6 +186,52 @@ TEST(ConnectionTest, ClientsOverTheConnectionLimitAreAnswered503) {
     status = PostForm(service.Port(), kInit, "ver=1.102").status;
   }
   EXPECT_EQ(status, 200);
+}
+
+// An answer given before the request was read, and the close after it, reach a client that has
+// sent its whole request meanwhile: the service shuts its side and reads what is left before it
+// closes, where closing at once would have the kernel reset the connection, answer unread.
+TEST(ConnectionTest, ClientsRefusedBeforeTheirRequestIsReadReadTheAnswerNotAReset) {
+  RaiseOpenFileLimit();  // this process holds both ends of every connection
+  const std::string body = CommentBody({"n", "e", "c", "1.102"});
+  const std::string post =
+      HeadOf(kComment,
+             "Connection: close\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                 std::to_string(body.size()) + "\r\n") +
+      body;
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* status;  // what most of them are told; a few posts are taken in and stored
+    int clients;
+    int maxConnections;
+  };
+  const Case cases[] = {
+      {"posts at a service over capacity", post, "HTTP/1.1 503 ", 2000, 4},
+      {"bodies over the limit, sent whole",
+       HeadOf(kComment, "Content-Length: 70000\r\n") + std::string(70000, 'a'), "HTTP/1.1 413 ", 200, 1024},
+  };
+  for (const Case& c : cases) {
+    ServiceConfig config;
+    config.max_connections = c.maxConnections;
+    InProcessService service(config);
+    std::vector<std::unique_ptr<RawConnection>> clients;
+    for (int i = 0; i < c.clients; ++i) {
+      clients.push_back(std::make_unique<RawConnection>(service.Port()));
+      clients.back()->Send(c.bytes);
+    }
+    int refused = 0;
+    for (auto& client : clients) {
+      const std::string answer = client->ReceiveUntilClosed();
+      EXPECT_FALSE(client->Reset()) << c.what;
+      if (answer.starts_with(c.status)) {
+        ++refused;
+      } else {
+        EXPECT_TRUE(answer.starts_with("HTTP/1.1 200 ")) << c.what << ": " << StatusLine(answer);
+      }
+    }
+    EXPECT_GT(refused, c.clients / 2) << c.what;
+  }
 }
 
 }  // namespace

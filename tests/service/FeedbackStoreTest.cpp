@@ -41,7 +41,7 @@ TEST(FeedbackStoreTest, ReopensItsOwnSchemaAndRefusesALaterOne) {
   {
     std::unique_ptr<FeedbackStore> again = OpenFeedbackStore(service.Database());
     EXPECT_EQ(again->Count(), 1);
-    EXPECT_TRUE(again->Ping());
+    EXPECT_EQ(again->WriteProbe(), "");
   }
   RunOnDatabase(service.Database(),
                 IsPostgresAddress(service.Database())

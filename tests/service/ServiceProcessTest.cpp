@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,6 +25,7 @@
 #include "core/TVArrUnit.h"
 #include "core/TVArrUnit3.h"
 #include "data/TVSerializeUnit.h"
+#include "service/ConnectionLoop.h"
 #include "service/FeedbackStoreFactory.h"
 #include "service/ServiceServer.h"
 #include "tests/service/ServiceTestClient.h"
@@ -102,6 +104,7 @@ class ServiceProcess {
   }
 
   int Port() const { return port_; }
+  pid_t Pid() const { return pid_; }
   fs::path Database() const { return folder_ / "feedback.sqlite"; }
   std::string Log() const { return ReadFile(log_); }
 
@@ -126,6 +129,24 @@ int RunToEnd(const std::vector<std::string>& args, std::string* output) {
 }
 
 using awc_test::FreePort;
+
+// The processor time, user and system, that process pid has used so far.
+std::chrono::milliseconds ProcessorTime(pid_t pid) {
+  const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  std::istringstream fields(stat.substr(stat.rfind(')') + 2));  // from the third field on
+  std::string field;
+  long long ticks = 0;
+  for (int number = 3; number <= 15 && fields >> field; ++number) {
+    if (number >= 14) ticks += std::stoll(field);  // utime and stime
+  }
+  return std::chrono::milliseconds(ticks * 1000 / sysconf(_SC_CLK_TCK));
+}
+
+std::size_t CountOf(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
 
 std::string CommentBody(const std::string& name, const std::string& comment) {
   TVArr3 table;
@@ -186,6 +207,60 @@ TEST_F(ServiceProcessTest, KeepsEveryAnsweredMessageWhenKilledUnderLoad) {
   std::size_t missing = 0;
   for (const auto& name : answered) missing += stored.count(name) == 0;
   EXPECT_EQ(missing, 0u) << "of " << answered.size() << " answered, " << stored.size() << " stored";
+}
+
+// Out of descriptors, with more clients waiting than it can hold (what `ulimit -n 1024` gives it),
+// the service neither spins on the connections it cannot take nor stops answering the ones it
+// has, and takes new ones once those go.
+TEST_F(ServiceProcessTest, OutOfDescriptorsItWaitsWithoutSpinningAndRecovers) {
+  RaiseOpenFileLimit();  // for this test's 2,000 clients
+  ServiceProcess service(folder_);
+  ASSERT_GT(service.Port(), 0) << service.Log();
+  // Both limits, so that the service's raising its soft one to its hard one gains nothing.
+  const rlimit limit{1024, 1024};
+  ASSERT_EQ(prlimit(service.Pid(), RLIMIT_NOFILE, &limit, nullptr), 0);
+  const std::string request = "GET " + std::string(kScriptDirectory) + "init.php HTTP/1.1\r\nHost: a\r\n\r\n";
+  auto answers = [](const testing::RawConnection& client) {
+    return CountOf(client.Received(), "HTTP/1.1 405 ");
+  };
+  // One client is served before the others come (its answer's code paths, the sanitizers' checks
+  // of them included, have then run while descriptors were there for them).
+  std::vector<std::unique_ptr<testing::RawConnection>> clients;
+  clients.push_back(std::make_unique<testing::RawConnection>(service.Port()));
+  testing::RawConnection& kept = *clients.front();
+  ASSERT_TRUE(kept.Send(request));
+  while (answers(kept) < 1 && kept.Receive(5s)) {
+  }
+  ASSERT_EQ(answers(kept), 1u) << kept.Received();
+  for (int i = 1; i < 2000; ++i) clients.push_back(std::make_unique<testing::RawConnection>(service.Port()));
+  ASSERT_TRUE(awc_test::WaitUntil([&] { return service.Log().find("cannot accept") != std::string::npos; }))
+      << service.Log();
+
+  // The interval observed: a second of holding more clients than descriptors. Spinning on the
+  // listening socket took one and a half cores.
+  const auto processorBefore = ProcessorTime(service.Pid());
+  const auto start = std::chrono::steady_clock::now();
+  std::this_thread::sleep_for(1s);
+  const auto wall =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  const auto used = ProcessorTime(service.Pid()) - processorBefore;
+  EXPECT_LT(used, wall / 4) << "processor " << used.count() << " ms in " << wall.count() << " ms";
+  EXPECT_EQ(CountOf(service.Log(), "cannot accept"), 1u) << service.Log();
+
+  // The connection it took first is answered meanwhile.
+  for (std::size_t sent = 2; sent <= 6 && kept.Send(request); ++sent) {
+    while (answers(kept) < sent && kept.Receive(5s)) {
+    }
+  }
+  EXPECT_EQ(answers(kept), 6u) << kept.Received();
+
+  clients.clear();
+  int status = 0;
+  EXPECT_TRUE(awc_test::WaitUntil([&] {
+    status = testing::PostForm(service.Port(), kComment, CommentBody("after", "descriptors")).status;
+    return status == 200;
+  })) << status;
+  EXPECT_NE(service.Log().find("accepting connections again"), std::string::npos) << service.Log();
 }
 
 TEST_F(ServiceProcessTest, StopsOnSigtermAndListsWhatItStored) {

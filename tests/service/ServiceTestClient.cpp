@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "awc_build_config.h"
 #include "data/TVPackUnit.h"
 #include "data/TVSerializeUnit.h"
@@ -18,6 +20,13 @@ PostResult PostForm(int port, const std::string& path, const std::string& body,
   httplib::Client client("127.0.0.1", port);
   client.set_read_timeout(readTimeout);
   auto result = client.Post(path, body, "application/x-www-form-urlencoded");
+  if (!result) return {};
+  return {result->status, result->body};
+}
+
+PostResult GetHealth(int port) {
+  httplib::Client client("127.0.0.1", port);
+  auto result = client.Get("/healthz");
   if (!result) return {};
   return {result->status, result->body};
 }
@@ -36,7 +45,10 @@ bool RawConnection::Send(const std::string& bytes) {
   std::size_t sent = 0;
   while (sent < bytes.size()) {
     const ssize_t n = send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-    if (n <= 0) return false;
+    if (n <= 0) {
+      reset_ = reset_ || errno == ECONNRESET;
+      return false;
+    }
     sent += static_cast<std::size_t>(n);
   }
   return true;
@@ -52,6 +64,7 @@ bool RawConnection::Receive(std::chrono::milliseconds wait) {
   const ssize_t n = recv(fd_, piece, sizeof piece, 0);
   if (n <= 0) {
     closed_ = true;
+    reset_ = reset_ || (n < 0 && errno == ECONNRESET);
     return false;
   }
   received_.append(piece, static_cast<std::size_t>(n));

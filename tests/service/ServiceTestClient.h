@@ -22,6 +22,9 @@ struct PostResult {
 PostResult PostForm(int port, const std::string& path, const std::string& body,
                     std::chrono::seconds readTimeout = std::chrono::seconds(5));
 
+// GET /healthz on 127.0.0.1:port.
+PostResult GetHealth(int port);
+
 // A bare TCP connection to 127.0.0.1:port, for sending what no HTTP client would send.
 class RawConnection {
  public:
@@ -39,11 +42,14 @@ class RawConnection {
   // Everything the service sends until it closes the connection, or until deadline has passed.
   std::string ReceiveUntilClosed(std::chrono::milliseconds deadline = std::chrono::seconds(10));
   bool Closed() const { return closed_; }
+  // Whether the service reset the connection rather than closing it.
+  bool Reset() const { return reset_; }
   const std::string& Received() const { return received_; }
 
  private:
   int fd_;
   bool closed_ = false;
+  bool reset_ = false;
   std::string received_;
 };
 // Percent-encodes every byte but letters and digits, as the program's client does.
