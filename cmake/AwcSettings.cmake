@@ -38,6 +38,7 @@ tests: no HTTP client, audio layer or catalog probe (the Windows cross build)" O
 if(AWC_ZLIB_ONLY)
   set(AWC_CORE_ONLY ON)
 endif()
+option(AWC_BUILD_TESTS "Build the suites in tests/" ON)
 option(AWC_BUILD_BENCH "Build the benchmarks in bench/" ON)
 option(AWC_FUZZ "Build the libFuzzer targets (needs clang)" OFF)
 
