@@ -65,6 +65,10 @@ setsid "$work/bin/airwaveconsole" 3 || status=$?
 socket_gone || fail "the service's socket outlived the player"
 grep -q 'listening on unix:' "$state/service.log" || fail "the service did not listen on its socket: $(cat "$state/service.log")"
 rm "$XDG_RUNTIME_DIR/player-asked"
+# Without a runtime folder (su, a container) the launcher makes one of its own for the socket.
+status=0
+env -u XDG_RUNTIME_DIR setsid "$work/bin/airwaveconsole" 4 || status=$?
+[ "$status" = 4 ] || fail "without a runtime folder the launcher ended with $status, the player with 4"
 
 setsid "$work/bin/airwaveconsole" wait &
 group=$!
