@@ -63,7 +63,13 @@ int TakeActivatedSocket() {
   unsetenv("LISTEN_PID");
   unsetenv("LISTEN_FDS");
   unsetenv("LISTEN_FDNAMES");
-  return ours ? kFirstActivatedDescriptor : -1;
+  if (!ours) return -1;
+  int listening = 0;
+  socklen_t length = sizeof listening;
+  if (getsockopt(kFirstActivatedDescriptor, SOL_SOCKET, SO_ACCEPTCONN, &listening, &length) != 0 || !listening) {
+    throw std::runtime_error("LISTEN_FDS names descriptor 3, which is no listening socket");
+  }
+  return kFirstActivatedDescriptor;
 }
 
 UnixSocketFile::UnixSocketFile(std::string path) : path_(std::move(path)) {

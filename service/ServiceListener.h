@@ -11,7 +11,8 @@ namespace awc::service {
 
 // The listening socket systemd passed this process (LISTEN_PID is ours and LISTEN_FDS at least 1:
 // descriptor 3, as sd_listen_fds counts them), or -1 when none was passed. Unsets the variables,
-// so that a child never takes the socket for its own.
+// so that a child never takes the socket for its own. Throws std::runtime_error when descriptor 3
+// is not a listening socket.
 int TakeActivatedSocket();
 
 // A Unix socket file this process listens on: made at construction, removed at destruction unless
