@@ -11,6 +11,20 @@ set(AWC_SERVICE_HOST "127.0.0.1" CACHE STRING "Host of the bundled service")
 set(AWC_SERVICE_PORT "8642" CACHE STRING "Port of the bundled service")
 set(AWC_SERVICE_URL "http://${AWC_SERVICE_HOST}:${AWC_SERVICE_PORT}/airwaveconsole/e/" CACHE STRING
     "Base address of the maker's service scripts (ends in /); a distribution build sets the https host")
+# The bundled service of an installed copy and of tools/run.sh is reached over a Unix socket at
+# this path under the user's runtime folder ($XDG_RUNTIME_DIR), which no other user can reach or
+# listen on; the address above keeps its form and names the scripts. A build whose service is
+# elsewhere (AWC_SERVICE_URL another host) talks TCP to it; so does one with this empty.
+set(AWC_SERVICE_SOCKET "airwaveconsole/service.sock" CACHE STRING
+    "Socket of the bundled service under $XDG_RUNTIME_DIR; empty: TCP on AWC_SERVICE_HOST:AWC_SERVICE_PORT")
+if(AWC_SERVICE_URL STREQUAL "http://${AWC_SERVICE_HOST}:${AWC_SERVICE_PORT}/airwaveconsole/e/"
+   AND AWC_SERVICE_HOST STREQUAL "127.0.0.1")
+  set(AWC_BUNDLED_SERVICE 1)
+  set(AWC_BUNDLED_SOCKET "${AWC_SERVICE_SOCKET}")
+else()
+  set(AWC_BUNDLED_SERVICE 0)
+  set(AWC_BUNDLED_SOCKET "")
+endif()
 set(AWC_DEV_SERVICE_URL "http://127.0.0.1:8080/airwaveconsole/e/" CACHE STRING
     "Base address of the local development web server's scripts (ends in /)")
 set(AWC_SITE_URL "https://airwaveconsole.example.org/" CACHE STRING "The maker's web site")
@@ -24,6 +38,7 @@ tests: no HTTP client, audio layer or catalog probe (the Windows cross build)" O
 if(AWC_ZLIB_ONLY)
   set(AWC_CORE_ONLY ON)
 endif()
+option(AWC_BUILD_TESTS "Build the suites in tests/" ON)
 option(AWC_BUILD_BENCH "Build the benchmarks in bench/" ON)
 option(AWC_FUZZ "Build the libFuzzer targets (needs clang)" OFF)
 

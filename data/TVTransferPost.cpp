@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "data/ServiceSocket.h"
 #include "data/TVTransferUnit.h"
 
 namespace {
@@ -53,6 +54,7 @@ std::string FormBody(const std::vector<std::string>& fields) {
 }  // namespace
 
 void TVTransfer::Post(const std::string& url, const std::vector<std::string>& fields, std::string& text) {
+  Http.SetUnixSocket(ServiceSocketFor(url));
   std::optional<std::string> reply = Http.Post(url, FormBody(fields), kFormContentType);
   if (!reply) return;
   Buffer = std::move(*reply);

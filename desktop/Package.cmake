@@ -20,9 +20,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${AWC_SITE_URL})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The browser engine's helper process; the window's substitute fonts; Qt's Wayland platform, loaded
-# by name in a Wayland session (without it the program runs through XWayland).
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6webenginecore6-bin")
+# The browser engine's helper process (libqt6webenginecore6-bin) comes with dpkg-shlibdeps's list,
+# which the engine library's symbols file extends by it. Recommended: the window's substitute
+# fonts; Qt's Wayland platform, loaded by name in a Wayland session (without it the program runs
+# through XWayland).
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation2, qt6-wayland")
 set(CPACK_OUTPUT_FILE_PREFIX ${CMAKE_BINARY_DIR}/packages)
 set(CPACK_OUTPUT_CONFIG_FILE ${CMAKE_BINARY_DIR}/CPackConfig.cmake)

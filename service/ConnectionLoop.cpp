@@ -1,6 +1,7 @@
 #include "service/ConnectionLoop.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -36,6 +37,11 @@ std::string Seconds(std::chrono::milliseconds time) {
 }
 
 void AddressOf(const sockaddr_storage& peer, std::string& address, int& port) {
+  if (peer.ss_family == AF_UNIX) {  // a client of the Unix socket has no address of its own
+    address = "local";
+    port = 0;
+    return;
+  }
   char text[INET6_ADDRSTRLEN] = "";
   char service[16] = "";
   getnameinfo(reinterpret_cast<const sockaddr*>(&peer), sizeof peer, text, sizeof text, service,
@@ -480,13 +486,19 @@ int ConnectionLoop::Bind(const std::string& address, int port) {
     if (fd >= 0) ::close(fd);
     throw std::runtime_error("cannot listen on " + address + ":" + service + ": " + reason);
   }
+  return Adopt(fd);
+}
+
+int ConnectionLoop::Adopt(int listen_fd) {
+  fcntl(listen_fd, F_SETFL, fcntl(listen_fd, F_GETFL) | O_NONBLOCK);
+  fcntl(listen_fd, F_SETFD, FD_CLOEXEC);
   sockaddr_storage bound{};
   socklen_t length = sizeof bound;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &length);
+  getsockname(listen_fd, reinterpret_cast<sockaddr*>(&bound), &length);
   std::string bound_address;
   int bound_port = 0;
   AddressOf(bound, bound_address, bound_port);
-  listen_fd_ = fd;
+  listen_fd_ = listen_fd;
   for (auto& loop : loops_) loop->Listen(listen_fd_);
   return bound_port;
 }

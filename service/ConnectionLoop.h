@@ -81,6 +81,9 @@ class ConnectionLoop {
   // Listens on address:port (port 0 picks a free one) and returns the port. Throws
   // std::runtime_error when it cannot.
   int Bind(const std::string& address, int port);
+  // Serves on a socket that already listens (a Unix socket, or one handed over by systemd), which
+  // the loop owns from now on; returns its port, 0 for a Unix socket.
+  int Adopt(int listen_fd);
   // Serves until Stop; blocks the calling thread, which runs the first loop.
   void Run();
   bool IsRunning() const { return running_; }

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "awc_build_config.h"
+#include "data/ServiceSocket.h"
 #include "service/VersionCompare.h"
 
 namespace awc::service {
@@ -28,9 +29,25 @@ using Setter = std::function<void(ServiceConfig&, const std::string& key, const 
 
 const std::map<std::string, Setter>& Setters() {
   static const std::map<std::string, Setter> setters = {
-      {"address", [](ServiceConfig& c, const std::string&, const std::string& v) { c.address = v; }},
-      {"port", [](ServiceConfig& c, const std::string& k,
-                  const std::string& v) { c.port = static_cast<int>(ParseNumber(k, v, 0, 65535)); }},
+      {"address",
+       [](ServiceConfig& c, const std::string&, const std::string& v) {
+         c.address = v;
+         c.tcp_chosen = true;
+       }},
+      {"port",
+       [](ServiceConfig& c, const std::string& k, const std::string& v) {
+         c.port = static_cast<int>(ParseNumber(k, v, 0, 65535));
+         c.tcp_chosen = true;
+       }},
+      {"socket",
+       [](ServiceConfig& c, const std::string& k, const std::string& v) {
+         if (v.empty()) throw ConfigError(k + ": the path is empty");
+         c.socket = v;
+       }},
+      {"idle-exit",
+       [](ServiceConfig& c, const std::string& k, const std::string& v) {
+         c.idle_exit_seconds = static_cast<int>(ParseNumber(k, v, 0, 86400));
+       }},
       {"database",
        [](ServiceConfig& c, const std::string& k, const std::string& v) {
          if (v.empty()) throw ConfigError(k + ": the path is empty");
@@ -146,18 +163,33 @@ ServiceConfig ParseCommandLine(const std::vector<std::string>& args) {
   }
   if (!config_path.empty()) ApplyConfigFile(config, config_path);
   for (const auto& [key, value] : settings) Apply(config, key, value);
+  const bool listens = config.mode == ServiceMode::Serve || config.mode == ServiceMode::WaitReady;
+  if (listens && config.socket.empty() && !config.tcp_chosen && awc::build::kServiceSocket[0] != '\0') {
+    config.socket = BundledServiceSocket();
+    if (config.socket.empty()) {
+      throw ConfigError("XDG_RUNTIME_DIR is not set, so the bundled service's socket has no place: give "
+                        "--socket PATH, or --port N to listen on TCP");
+    }
+  }
   return config;
 }
 
 std::string UsageText() {
   return "Usage: awc-service [--config FILE] [options]          serve init.php and comment.php\n"
          "       awc-service --list [--database PATH]          print the stored feedback\n"
-         "       awc-service --wait-ready [--address A --port N]  wait until the service answers\n"
+         "       awc-service --wait-ready [--socket PATH | --address A --port N]  wait until it answers\n"
          "Options (also config file keys, as key = value):\n"
+         "  --socket PATH        listen on the Unix socket PATH (default, unless --address or --port\n"
+         "                       is given: " +
+         std::string(awc::build::kServiceSocket[0] != '\0'
+                         ? std::string("$XDG_RUNTIME_DIR/") + awc::build::kServiceSocket
+                         : std::string("none, TCP")) +
+         ")\n"
          "  --address A          listening address (default 127.0.0.1)\n"
          "  --port N             listening port (default " +
          std::to_string(awc::build::kServicePort) +
          "; 0 picks a free one)\n"
+         "  --idle-exit S        stop after S seconds without a request (default 0: never)\n"
          "  --database DB        SQLite file for feedback (default feedback.sqlite), or a PostgreSQL\n"
          "                       address postgresql://user@host/database?...\n"
          "  --min-version V      refuse clients older than V (default: refuse none)\n"

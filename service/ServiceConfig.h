@@ -20,6 +20,13 @@ struct ServiceConfig {
   ServiceMode mode = ServiceMode::Serve;
   std::string address;  // 127.0.0.1 unless set
   int port = 0;         // the program's built-in service port unless set; 0 picks a free port
+  // A Unix socket to listen on instead of address:port. Unless address, port or socket is set, the
+  // socket where the program looks for its bundled service, when the build reaches it that way.
+  std::string socket;
+  bool tcp_chosen = false;  // address or port was set, by the config file or an option
+  // Seconds without a request after which the service stops (a socket-activated service, which
+  // systemd starts again on the next connection); 0 serves until stopped.
+  int idle_exit_seconds = 0;
   std::string database = "feedback.sqlite";
   // Clients reporting an older version are refused; empty refuses none.
   std::string min_version;

@@ -12,9 +12,12 @@
 #include "service/BufferedHttp.h"
 #include "service/FeedbackDecoder.h"
 #include "service/FormFields.h"
+#include "service/HealthProbe.h"
 
 namespace awc::service {
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 // What the handler of the current request did, for its log line. The logger runs on the worker
 // thread that ran the handler, right after it, so a thread-local slot pairs them.
@@ -140,6 +143,7 @@ void ServiceServer::Route() {
   // The connection loop's thread apart. For load balancers and service managers: this instance
   // can store feedback now.
   http_->Get("/healthz", [this](const httplib::Request&, httplib::Response& res) {
+    res.set_header("Server", kServerName);  // what the launcher's readiness check looks for
     const std::string trouble = health_.Check(kHealthDeadline);
     if (trouble.empty()) return Answer(res, 200, "ok", "");
     Answer(res, 503, "database unavailable: " + trouble, trouble);
@@ -159,6 +163,7 @@ void ServiceServer::Route() {
 }
 
 HandledRequest ServiceServer::Handle(const ClientRequest& request) {
+  last_request_ = Clock::now().time_since_epoch().count();
   request_note = {};
   request_note.client_address = request.address;
   BufferedExchange exchange(request.bytes, request.address, request.port);
@@ -167,6 +172,7 @@ HandledRequest ServiceServer::Handle(const ClientRequest& request) {
 }
 
 void ServiceServer::LogRefusal(const Refusal& refusal) {
+  last_request_ = Clock::now().time_since_epoch().count();
   const RequestFrame& frame = *refusal.frame;
   log_.Write({refusal.address, frame.method.empty() ? "-" : frame.method,
               frame.target.empty() ? "-" : frame.target, refusal.status, 0, refusal.answer_bytes,
@@ -191,6 +197,8 @@ std::vector<std::string> ServiceServer::Reload(const ServiceConfig& config) {
   };
   compare(config.address != config_.address, "address");
   compare(config.port != config_.port, "port");
+  compare(config.socket != config_.socket, "socket");
+  compare(config.idle_exit_seconds != config_.idle_exit_seconds, "idle-exit");
   compare(config.database != config_.database, "database");
   compare(config.max_body_bytes != config_.max_body_bytes, "max-body");
   compare(config.threads != config_.threads, "threads");
@@ -199,7 +207,22 @@ std::vector<std::string> ServiceServer::Reload(const ServiceConfig& config) {
   return need_restart;
 }
 
-int ServiceServer::Bind() { return connections_.Bind(config_.address, config_.port); }
+int ServiceServer::Bind() {
+  if (const int handed_over = TakeActivatedSocket(); handed_over >= 0) {
+    listens_on_ = "the socket systemd handed over";
+    return connections_.Adopt(handed_over);
+  }
+  if (!config_.socket.empty()) {
+    socket_file_ = std::make_unique<UnixSocketFile>(config_.socket);
+    listens_on_ = "unix:" + config_.socket;
+    return connections_.Adopt(socket_file_->ReleaseDescriptor());
+  }
+  const int port = connections_.Bind(config_.address, config_.port);
+  listens_on_ = "http://" + config_.address + ":" + std::to_string(port);
+  return port;
+}
+
+Clock::time_point ServiceServer::LastRequest() const { return Clock::time_point(Clock::duration(last_request_.load())); }
 
 void ServiceServer::Run() { connections_.Run(); }
 

@@ -5,6 +5,8 @@
 // requests off the sockets; the HTTP library parses and routes each whole request on a worker.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -18,6 +20,7 @@
 #include "service/InitReply.h"
 #include "service/RequestLog.h"
 #include "service/ServiceConfig.h"
+#include "service/ServiceListener.h"
 
 namespace httplib {
 class ContentReader;
@@ -41,9 +44,14 @@ class ServiceServer {
   ServiceServer(const ServiceServer&) = delete;
   ServiceServer& operator=(const ServiceServer&) = delete;
 
-  // Binds the configured address and port and returns the port (the chosen one for port 0).
-  // Throws std::runtime_error when the address cannot be bound.
+  // Listens on the socket systemd handed over, else on the configured Unix socket, else on the
+  // configured address and port; returns the port (the chosen one for port 0; 0 for a Unix
+  // socket). Throws std::runtime_error when it cannot listen there.
   int Bind();
+  // Where Bind listens, for the log: "http://address:port", "unix:path", or the handed-over socket.
+  const std::string& ListensOn() const { return listens_on_; }
+  // When the last request came (or the start); any thread.
+  std::chrono::steady_clock::time_point LastRequest() const;
   // Serves on the bound socket until Stop; blocks the calling thread.
   void Run();
   // Whether Run is accepting connections; any thread.
@@ -77,6 +85,10 @@ class ServiceServer {
   std::shared_ptr<const InitReplies> Replies() const AWC_EXCLUDES(replies_lock_);
   HealthCheck health_;  // before connections_, whose workers use it
   std::unique_ptr<BufferedHttpServer> http_;
+  std::unique_ptr<UnixSocketFile> socket_file_;  // removed when the server goes
+  std::string listens_on_;
+  std::atomic<std::chrono::steady_clock::rep> last_request_{
+      std::chrono::steady_clock::now().time_since_epoch().count()};
   ConnectionLoop connections_;
 };
 

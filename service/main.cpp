@@ -1,5 +1,4 @@
 // awc-service: serves init.php and comment.php, lists stored feedback, or waits for a running service.
-#include <httplib.h>
 #include <signal.h>
 
 #include <chrono>
@@ -12,6 +11,7 @@
 #include "service/DatabaseAddress.h"
 #include "service/FeedbackListing.h"
 #include "service/FeedbackStoreFactory.h"
+#include "service/HealthProbe.h"
 #include "service/RequestLog.h"
 #include "service/ServiceConfig.h"
 #include "service/ServiceServer.h"
@@ -55,15 +55,28 @@ int Serve(const ServiceConfig& config, const std::vector<std::string>& args) {
   platform::SetMessageSink(
       [](platform::MessageBoxKind, const std::string& text) { NoteOnCurrentRequest("reader: " + text); });
   ServiceServer server(config, *store, log);
-  int port = server.Bind();
-  log.WriteText("awc-service listening on http://" + config.address + ":" + std::to_string(port) +
-                kScriptDirectory + " database " + DatabaseForLog(config.database));
+  server.Bind();
+  log.WriteText("awc-service listening on " + server.ListensOn() + kScriptDirectory + " database " +
+                DatabaseForLog(config.database));
 
-  // Runs on its own thread, waiting for signals until one says stop.
-  std::thread stopper([&server, &log, &args, signals] {
-    int signal = 0;
-    while (sigwait(&signals, &signal) == 0 && signal == SIGHUP) Reload(server, log, args);
-    log.WriteText(std::string("stopping on ") + (signal == SIGINT ? "SIGINT" : "SIGTERM"));
+  // Runs on its own thread, waiting for signals until one says stop, and with --idle-exit looking
+  // every second whether the service has been idle long enough to stop.
+  std::thread stopper([&server, &log, &args, &config, signals] {
+    const timespec second{1, 0};
+    const auto idle_limit = std::chrono::seconds(config.idle_exit_seconds);
+    while (true) {
+      const int signal = config.idle_exit_seconds > 0 ? sigtimedwait(&signals, nullptr, &second)
+                                                      : sigwaitinfo(&signals, nullptr);
+      if (signal == SIGHUP) {
+        Reload(server, log, args);
+      } else if (signal == SIGINT || signal == SIGTERM) {
+        log.WriteText(std::string("stopping on ") + (signal == SIGINT ? "SIGINT" : "SIGTERM"));
+        break;
+      } else if (config.idle_exit_seconds > 0 && std::chrono::steady_clock::now() - server.LastRequest() >= idle_limit) {
+        log.WriteText("stopping after " + std::to_string(config.idle_exit_seconds) + " s without a request");
+        break;
+      }
+    }
     server.Stop();
   });
   server.Run();
@@ -85,16 +98,14 @@ int ListFeedback(const ServiceConfig& config) {
 
 int WaitReady(const ServiceConfig& config) {
   std::string host = config.address == "0.0.0.0" ? "127.0.0.1" : config.address;
-  httplib::Client client(host, config.port);
-  client.set_connection_timeout(std::chrono::milliseconds(200));
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(config.wait_seconds);
   while (true) {
-    // Any HTTP answer means the service is up; this probe gets "405 use POST".
-    if (client.Get(std::string(kScriptDirectory) + "init.php")) return 0;
+    if (OwnServiceAnswers(config.socket, host, config.port, std::chrono::milliseconds(1000))) return 0;
     if (std::chrono::steady_clock::now() >= deadline) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  std::fprintf(stderr, "awc-service: nothing answers on %s:%d\n", host.c_str(), config.port);
+  const std::string where = config.socket.empty() ? host + ":" + std::to_string(config.port) : config.socket;
+  std::fprintf(stderr, "awc-service: the service does not answer on %s\n", where.c_str());
   return 1;
 }
 

@@ -27,6 +27,18 @@ if ! lintian --fail-on error "$deb" >"$build/packages/lintian.log" 2>&1; then
   exit 1
 fi
 grep -v 'running with root privileges' "$build/packages/lintian.log" || true
+# Debian's hardening flags reach every binary of the package: no hardening tag, even a pedantic one.
+if lintian --display-info --pedantic "$deb" 2>&1 | grep -i 'hardening'; then
+  echo "lintian finds binaries built without Debian's hardening" >&2
+  exit 1
+fi
+
+echo "== the package names each dependency once, and no PostgreSQL client library"
+depends=$(dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//')
+if [ -n "$(sort <<<"$depends" | uniq -d)" ] || grep -qx 'libpq5' <<<"$depends"; then
+  echo "the package's dependencies: $(dpkg-deb -f "$deb" Depends)" >&2
+  exit 1
+fi
 
 echo "== apt resolves the package's dependencies"
 apt-get -s -q install "./$deb" >/dev/null

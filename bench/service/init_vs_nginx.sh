@@ -76,7 +76,8 @@ CONF
 taskset -c "$server_cores" nginx -c "$work/nginx.conf" -p "$work" &
 nginx_pid=$!
 pids+=($nginx_pid)
-"$service_exe" --wait-ready --port "$nginx_port"
+source "$here/../../tests/support/wait_until.sh"
+wait_until 10 curl -s -o /dev/null "http://127.0.0.1:$nginx_port/" || { echo "nginx did not start" >&2; exit 1; }
 nginx_url=http://127.0.0.1:$nginx_port/init.php
 proxied_url=http://127.0.0.1:$proxy_port/airwaveconsole/e/init.php
 cmp -s "$work/www/init.php" <(curl -s --data 'ver=1%2E102' "$nginx_url") ||

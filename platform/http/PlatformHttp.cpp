@@ -87,6 +87,7 @@ bool HttpClient::Exchange(const std::string& url, const Take& take, Prepare prep
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(h, CURLOPT_USERAGENT, user_agent_.c_str());
+  if (!unix_socket_.empty()) curl_easy_setopt(h, CURLOPT_UNIX_SOCKET_PATH, unix_socket_.c_str());
   if (read_timeout_ms_ > 0)
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(read_timeout_ms_));
   if (deadline_ms_ > 0) curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(deadline_ms_));

@@ -45,6 +45,9 @@ class HttpClient {
   // thread that called Get or Post; true abandons the exchange, which then fails. Lets another
   // thread end a wait that is no longer wanted without waiting for the deadline.
   void SetCancelCheck(std::function<bool()> cancelled) { cancelled_ = std::move(cancelled); }
+  // A Unix socket to connect to instead of the address's host and port, which still name the
+  // request (its Host header); empty, the default, connects to the host.
+  void SetUnixSocket(std::string path) { unix_socket_ = std::move(path); }
   const std::string& UserAgent() const { return user_agent_; }
   int ReadTimeout() const { return read_timeout_ms_; }
   int Deadline() const { return deadline_ms_; }
@@ -73,6 +76,7 @@ class HttpClient {
   bool Exchange(const std::string& url, const Take& take, Prepare prepare) const;
 
   std::string user_agent_;
+  std::string unix_socket_;
   int read_timeout_ms_ = 5000;
   int deadline_ms_ = 0;
   std::size_t max_reply_bytes_ = 0;

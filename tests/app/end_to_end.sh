@@ -19,13 +19,14 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The program's built-in service address, which only this run uses in its own network.
+# The bundled service on its socket in this run's own runtime folder, where the program looks.
+mkdir -m 700 "$work/runtime"
+export XDG_RUNTIME_DIR="$work/runtime"
 "$service" --database "$work/feedback.sqlite" >"$work/service.log" 2>&1 &
 pids+=($!)
 "$service" --wait-ready
 
-mkdir -m 700 "$work/runtime"
-XDG_RUNTIME_DIR="$work/runtime" SDL_AUDIODRIVER=dummy "$app" >"$work/app.log" 2>&1 &
+SDL_AUDIODRIVER=dummy "$app" >"$work/app.log" 2>&1 &
 app_pid=$!
 find_window() {
   window=$(timeout 30 xdotool search --sync --onlyvisible --name '^AirwaveConsole 1\.102$' | head -1)

@@ -88,17 +88,13 @@ class Peers {
     }
     icecastPort = ReadFile(icecastDir + "/port");
     icecastPassword = ReadFile(icecastDir + "/password");
-    // The program asks its built-in service address; a service that already answers there is
-    // used as it is.
-    if (RunToEnd(AWC_SERVICE, {"--wait-ready", "--wait-seconds", "0"}).exitCode != 0) {
-      service = Start(AWC_SERVICE, {"--database", work.filePath("feedback.sqlite")});
-      if (RunToEnd(AWC_SERVICE, {"--wait-ready"}).exitCode != 0)
-        throw std::runtime_error("the service did not start");
-    }
-    WriteCatalogs();
     QDir().mkpath(work.filePath("runtime"));
     QFile::setPermissions(work.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("XDG_RUNTIME_DIR", work.filePath("runtime").toUtf8());
+    // The program asks its bundled service on its socket in the runtime folder of the run's own.
+    service = Start(AWC_SERVICE, {"--database", work.filePath("feedback.sqlite")});
+    if (RunToEnd(AWC_SERVICE, {"--wait-ready"}).exitCode != 0) throw std::runtime_error("the service did not start");
+    WriteCatalogs();
     qputenv("HOME", work.path().toUtf8());
     qputenv("XDG_CACHE_HOME", work.filePath("cache").toUtf8());
     qputenv("SDL_AUDIODRIVER", "dummy");

@@ -6,8 +6,6 @@
 
 namespace awc::service::testing {
 
-namespace {
-
 std::string SerializedMessage(const FeedbackMessage& m) {
   TVArr3 table;
   table.AddValue("name", m.name);
@@ -16,8 +14,6 @@ std::string SerializedMessage(const FeedbackMessage& m) {
   table.AddValue("ver", m.ver);
   return TVSerialize().Serialize(table, "a");
 }
-
-}  // namespace
 
 std::string CommentBody(const FeedbackMessage& m) { return "comment=" + FormEncode(SerializedMessage(m)); }
 

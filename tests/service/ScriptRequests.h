@@ -13,6 +13,8 @@ namespace awc::service::testing {
 inline const std::string kInit = std::string(kScriptDirectory) + "init.php";
 inline const std::string kComment = std::string(kScriptDirectory) + "comment.php";
 
+// The message serialized the way the feedback window serializes it.
+std::string SerializedMessage(const FeedbackMessage& m);
 // "comment=" and the message serialized and form-encoded.
 std::string CommentBody(const FeedbackMessage& m);
 

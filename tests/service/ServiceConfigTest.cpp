@@ -2,6 +2,7 @@
 // refused with their name.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <utility>
@@ -14,8 +15,33 @@
 namespace awc::service {
 namespace {
 
+// The service listens where the program looks: on the build's socket in the runtime folder,
+// unless an address or port (option or config file) or a socket of its own is given.
+TEST(ServiceConfigTest, ListensOnTheBundledSocketUnlessTcpOrASocketIsChosen) {
+  const std::string file = ::testing::TempDir() + "awc-service-listener.conf";
+  std::ofstream(file) << "address = 0.0.0.0\n";
+  const std::string bundled = std::string("/run/user/7/") + awc::build::kServiceSocket;
+  struct Case {
+    std::vector<std::string> args;
+    std::string socket;
+  };
+  const std::vector<Case> cases = {
+      {{}, awc::build::kServiceSocket[0] != '\0' ? bundled : ""},
+      {{"--port", "9000"}, ""},
+      {{"--config", file}, ""},
+      {{"--port", "9000", "--socket", "/tmp/own.sock"}, "/tmp/own.sock"},
+  };
+  setenv("XDG_RUNTIME_DIR", "/run/user/7", 1);
+  for (const Case& c : cases) EXPECT_EQ(ParseCommandLine(c.args).socket, c.socket) << c.args.size();
+  unsetenv("XDG_RUNTIME_DIR");
+  if (awc::build::kServiceSocket[0] != '\0') {
+    EXPECT_THROW(ParseCommandLine({}), ConfigError);
+  }
+  EXPECT_TRUE(ParseCommandLine({"--port", "9000"}).socket.empty());
+}
+
 TEST(ServiceConfigTest, DefaultsServeTheProgramsBuiltInAddress) {
-  ServiceConfig config = ParseCommandLine({});
+  ServiceConfig config = ParseCommandLine({"--socket", "/tmp/own.sock"});
   EXPECT_EQ(config.mode, ServiceMode::Serve);
   EXPECT_EQ(config.address, "127.0.0.1");
   EXPECT_EQ(config.port, awc::build::kServicePort);

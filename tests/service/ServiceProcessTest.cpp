@@ -281,7 +281,7 @@ TEST_F(ServiceProcessTest, StopsOnSigtermAndListsWhatItStored) {
   }
   // A line is written once its answer has gone out, so two requests in quick succession may log
   // in either order.
-  ASSERT_EQ(requestLines.size(), 4u) << service.Log();
+  ASSERT_EQ(requestLines.size(), 3u) << service.Log();
   const auto refused = std::find_if(requestLines.begin(), requestLines.end(), [](const std::string& line) {
     return line.find(" POST /airwaveconsole/e/comment.php 400 in=11 ") != std::string::npos;
   });
