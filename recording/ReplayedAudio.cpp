@@ -47,14 +47,16 @@ void ReplayedAudio::Release(bool joined) {
 void ReplayedAudio::Match() {
   if (held_.size() < kReplayProbeBytes) return;
   if (!match_) {
+    // The latest place the probe stands: a burst repeats the most recent audio, and a station
+    // whose audio repeats itself (a tone, a jingle) may hold the same bytes further back too.
     const std::string_view probe(held_.data(), kReplayProbeBytes);
-    const auto found = std::search(history_.begin(), history_.end(),
-                                   std::boyer_moore_horspool_searcher(probe.begin(), probe.end()));
-    if (found == history_.end()) {
+    const auto found = std::search(history_.rbegin(), history_.rend(),
+                                   std::boyer_moore_horspool_searcher(probe.rbegin(), probe.rend()));
+    if (found == history_.rend()) {
       Release(false);
       return;
     }
-    match_ = static_cast<std::size_t>(found - history_.begin());
+    match_ = static_cast<std::size_t>(history_.rend() - found) - kReplayProbeBytes;
   }
   // A repeat goes on to the end of what came, byte for byte; checked as the bytes come, so that
   // one that turns out to be no repeat is let through at once.

@@ -74,14 +74,20 @@ class KeepingTap final : public StreamTap {
 
 // The station's audio as it was sent once: Icecast begins each new connection with a burst of
 // what it sent before, so the second response repeats the end of the first from where its first
-// bytes are found there. The seconds of each title along it, the first one named first_title.
-std::map<std::string, double> SecondsByTitle(const std::vector<KeepingTap::Received>& responses,
-                                             const std::string& first_title) {
-  std::map<std::string, double> seconds;
+// bytes are found there. The seconds of each title along it, the first one named first_title, and
+// the new responses that began during it (each a seam, which may cost a frame cut short).
+struct Heard {
+  double seconds = 0;
+  int seams = 0;
+};
+std::map<std::string, Heard> SecondsByTitle(const std::vector<KeepingTap::Received>& responses,
+                                            const std::string& first_title) {
+  std::map<std::string, Heard> seconds;
   std::string title = first_title;
   std::size_t bytes_of_title = 0;
   std::string before;
   for (const KeepingTap::Received& response : responses) {
+    if (&response != &responses.front()) ++seconds[title].seams;
     std::size_t skip = 0;
     const std::string probe = response.bytes.substr(0, 4096);
     if (!before.empty() && probe.size() == 4096) {
@@ -93,14 +99,14 @@ std::map<std::string, double> SecondsByTitle(const std::vector<KeepingTap::Recei
       if (offset < skip || new_title == title) continue;
       bytes_of_title += offset - at;
       at = offset;
-      seconds[title] = static_cast<double>(bytes_of_title) / kMp3BytesPerSecond;
+      seconds[title].seconds = static_cast<double>(bytes_of_title) / kMp3BytesPerSecond;
       title = new_title;
       bytes_of_title = 0;
     }
     bytes_of_title += response.bytes.size() - std::min(at, response.bytes.size());
     before += response.bytes.substr(std::min(skip, response.bytes.size()));
   }
-  seconds[title] = static_cast<double>(bytes_of_title) / kMp3BytesPerSecond;
+  seconds[title].seconds = static_cast<double>(bytes_of_title) / kMp3BytesPerSecond;
   return seconds;
 }
 
@@ -200,7 +206,7 @@ TEST_F(IcecastRecordingTest, RecordsTrackByTrackAcrossTitleChangesAndAReconnect)
   ASSERT_TRUE(change_title("Artist Three - Song Three"));
   ASSERT_TRUE(play_for(1.0));
   H::Engine().SetTap(nullptr);
-  const std::map<std::string, double> heard = SecondsByTitle(tap->Responses(), "Opening - Before");
+  const std::map<std::string, Heard> heard = SecondsByTitle(tap->Responses(), "Opening - Before");
   tap.reset();
   recorder->Stop();
   ASSERT_TRUE(H::PumpUntil(
@@ -215,14 +221,15 @@ TEST_F(IcecastRecordingTest, RecordsTrackByTrackAcrossTitleChangesAndAReconnect)
     std::string file;
     std::string title;
     std::string artist;
-    // How far its length may be from what was heard, in frames: a cut falls on the first frame
-    // boundary after its title, and the frame cut short at the recording's end is left out.
+    // How far its length may be from what was heard, in frames, besides a frame for each seam
+    // in it: a cut falls on the first frame boundary after its title, and the frame cut short
+    // at the recording's end is left out.
     double frames_off;
   };
   const Expected expected[] = {
       {"Opening - Before (partial).mp3", "Before", "Opening", 1},
       {"Artist One - Song One.mp3", "Song One", "Artist One", 1},
-      {"Artist Two - Song Two.mp3", "Song Two", "Artist Two", 2},  // a frame cut short at the seam
+      {"Artist Two - Song Two.mp3", "Song Two", "Artist Two", 1},
       {"Artist Three - Song Three (partial).mp3", "Song Three", "Artist Three", 2},  // both
   };
   std::vector<std::string> files;
@@ -247,8 +254,10 @@ TEST_F(IcecastRecordingTest, RecordsTrackByTrackAcrossTitleChangesAndAReconnect)
     EXPECT_EQ(probe["album"], "Tone 440");
     EXPECT_EQ(probe["date"], "2027-01-03");
     const std::string title_line = track.artist + " - " + track.title;
-    EXPECT_NEAR(std::stod(probe["duration"]), heard.at(title_line), track.frames_off * kFrameSeconds)
-        << "heard " << heard.at(title_line) << " s";
+    const Heard& of_title = heard.at(title_line);
+    EXPECT_NEAR(std::stod(probe["duration"]), of_title.seconds,
+                (track.frames_off + of_title.seams) * kFrameSeconds)
+        << "heard " << of_title.seconds << " s with " << of_title.seams << " seams";
   }
 }
 

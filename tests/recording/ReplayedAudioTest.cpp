@@ -44,6 +44,7 @@ TEST(ReplayedAudio, ARepeatOfTheEndGoesNoFurtherAndAnythingElseGoesThroughAfterA
        "[seam]" + repeat.substr(0, 50) + "[T:New]" + repeat.substr(50, 9950) + more},
       {"too short to tell", sent.substr(sent.size() - 100), 1000, "[seam]" + sent.substr(sent.size() - 100)},
   };
+
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Out out;
@@ -61,6 +62,18 @@ TEST(ReplayedAudio, ARepeatOfTheEndGoesNoFurtherAndAnythingElseGoesThroughAfterA
     ASSERT_EQ(out.text.substr(0, sent.size()), sent);
     EXPECT_EQ(out.text.substr(sent.size()), c.expected);
   }
+}
+
+TEST(ReplayedAudio, AStationThatRepeatsItselfIsJoinedWhereItsBytesCameLast) {
+  const std::string jingle = Stream(500000, 8000);
+  const std::string sent = Stream(0, 50000) + jingle + Stream(300000, 20000) + jingle;
+  const std::string more = Stream(700000, 10000);
+  Out out;
+  out.stage.Audio(sent);
+  out.stage.Seam();
+  out.stage.Audio(jingle + more);
+  out.stage.Flush();
+  EXPECT_EQ(out.text, sent + more);
 }
 
 }  // namespace
