@@ -6,36 +6,61 @@ std::string TVNameIndex::Key(std::string_view name) const {
   return ignore_case_ ? UpperCaseText(name) : std::string(name);
 }
 
+std::size_t TVNameIndex::SlotOf(std::string_view key, std::size_t hash) const {
+  const std::size_t mask = built_->table.size() - 1;
+  for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+    const Slot& slot = built_->table[at];
+    if (slot.chain < 0) return at;
+    if (slot.hash == hash && built_->chains[static_cast<std::size_t>(slot.chain)].key == key) return at;
+  }
+}
+
+void TVNameIndex::Reserve(std::size_t chains) const {
+  const std::size_t needed = 2 * (built_->chains.size() + chains);
+  if (needed <= built_->table.size()) return;
+  std::size_t size = 16;
+  while (size < needed) size *= 2;
+  std::vector<Slot> table(size, Slot{0, -1});
+  for (const Slot& slot : built_->table) {
+    if (slot.chain < 0) continue;
+    std::size_t at = slot.hash & (size - 1);
+    while (table[at].chain >= 0) at = (at + 1) & (size - 1);
+    table[at] = slot;
+  }
+  built_->table = std::move(table);
+}
+
 int TVNameIndex::ChainOf(std::string_view name) const {
-  const auto it = ignore_case_ ? built_->chains.find(Key(name)) : built_->chains.find(name);
-  return it == built_->chains.end() ? -1 : it->second;
+  if (built_->chains.empty()) return -1;
+  const std::string folded = ignore_case_ ? Key(name) : std::string();
+  const std::string_view key = ignore_case_ ? std::string_view(folded) : name;
+  return built_->table[SlotOf(key, std::hash<std::string_view>{}(key))].chain;
 }
 
 void TVNameIndex::Link(std::string_view name, int position) const {
-  int chain = ChainOf(name);
-  if (chain < 0) {
-    chain = static_cast<int>(built_->last_of_chain.size());
-    built_->chains.emplace(Key(name), chain);
-    built_->last_of_chain.push_back(-1);
+  Reserve(1);
+  std::string folded = ignore_case_ ? Key(name) : std::string();
+  const std::string_view key = ignore_case_ ? std::string_view(folded) : name;
+  const std::size_t hash = std::hash<std::string_view>{}(key);
+  Slot& slot = built_->table[SlotOf(key, hash)];
+  if (slot.chain < 0) {
+    slot = Slot{hash, static_cast<int>(built_->chains.size())};
+    built_->chains.push_back(Chain{ignore_case_ ? std::move(folded) : std::string(name), -1});
   }
-  int& last = built_->last_of_chain[static_cast<std::size_t>(chain)];
-  if (last >= 0) built_->next[static_cast<std::size_t>(last)] = position;
-  built_->chain_of.push_back(chain);
-  built_->previous.push_back(last);
-  built_->next.push_back(-1);
+  int& last = built_->chains[static_cast<std::size_t>(slot.chain)].last;
+  if (last >= 0) built_->entries[static_cast<std::size_t>(last)].next = position;
+  built_->entries.push_back(Entry{slot.chain, last, -1});
   last = position;
 }
 
 void TVNameIndex::Removed(int position) {
-  const auto at = static_cast<std::size_t>(position);
-  const int before = built_->previous[at];
-  const int after = built_->next[at];
-  if (after >= 0) {
-    built_->previous[static_cast<std::size_t>(after)] = before;
+  Entry& entry = built_->entries[static_cast<std::size_t>(position)];
+  if (entry.next >= 0) {
+    built_->entries[static_cast<std::size_t>(entry.next)].previous = entry.previous;
   } else {
-    built_->last_of_chain[static_cast<std::size_t>(built_->chain_of[at])] = before;
+    built_->chains[static_cast<std::size_t>(entry.chain)].last = entry.previous;
   }
-  if (before >= 0) built_->next[static_cast<std::size_t>(before)] = after;
-  built_->previous[at] = -1;
-  built_->next[at] = -1;
+  if (entry.previous >= 0) built_->entries[static_cast<std::size_t>(entry.previous)].next = entry.next;
+  entry.previous = -1;
+  entry.next = -1;
 }

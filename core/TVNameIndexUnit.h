@@ -7,7 +7,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 class TVNameIndex {
@@ -20,7 +19,7 @@ class TVNameIndex {
   int Find(std::string_view name, int count, NameAt&& name_at) const {
     Build(count, name_at);
     const int chain = ChainOf(name);
-    return chain < 0 ? -1 : built_->last_of_chain[static_cast<std::size_t>(chain)];
+    return chain < 0 ? -1 : built_->chains[static_cast<std::size_t>(chain)].last;
   }
 
   // Builds the index over entries 0 .. count-1 unless it is built already.
@@ -28,12 +27,8 @@ class TVNameIndex {
   void Build(int count, NameAt&& name_at) const {
     if (built_) return;
     built_ = std::make_unique<Built>();
-    const auto size = static_cast<std::size_t>(count);
-    built_->chains.reserve(size);
-    built_->last_of_chain.reserve(size);
-    built_->chain_of.reserve(size);
-    built_->previous.reserve(size);
-    built_->next.reserve(size);
+    Reserve(static_cast<std::size_t>(count));
+    built_->entries.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) Link(name_at(i), i);
   }
 
@@ -49,23 +44,35 @@ class TVNameIndex {
   void Invalidate() { built_.reset(); }
 
  private:
-  struct Hash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-  };
-
   // The entries of one name form a chain, linked both ways so that any of them leaves it at once.
   // A name keeps its chain while the index lives, even with no entries left, so that replacing an
-  // entry (removing it, appending one of the same name) touches the hash table once.
+  // entry (removing it, appending one of the same name) allocates nothing.
+  struct Chain {
+    std::string key;  // the name as compared (upper case when case is ignored)
+    int last;         // the chain's last entry, -1 when it has none
+  };
+  struct Entry {
+    int chain;     // of the entry's name
+    int previous;  // the entry before it in its chain, or -1
+    int next;      // the entry after it in its chain, or -1
+  };
+  // A slot of the open-addressing table from keys to chains: flat, so that a lookup in a large
+  // index costs a miss or two of the cache rather than a walk through scattered nodes.
+  struct Slot {
+    std::size_t hash;
+    int chain;  // -1: empty
+  };
   struct Built {
-    std::unordered_map<std::string, int, Hash, std::equal_to<>> chains;  // name -> its chain
-    std::vector<int> last_of_chain;  // chain -> its last entry, -1 when it has none
-    std::vector<int> chain_of;       // entry -> its chain
-    std::vector<int> previous;       // entry -> the one before it in its chain, or -1
-    std::vector<int> next;           // entry -> the one after it in its chain, or -1
+    std::vector<Slot> table;  // a power of two of slots, at most half of them in use
+    std::vector<Chain> chains;
+    std::vector<Entry> entries;  // by position
   };
 
   std::string Key(std::string_view name) const;
+  // The slot of key: the one holding its chain, or the empty one where it would go.
+  std::size_t SlotOf(std::string_view key, std::size_t hash) const;
+  // Makes the table large enough for chains more names, keeping at most half of the slots in use.
+  void Reserve(std::size_t chains) const;
   // The chain of name, or -1.
   int ChainOf(std::string_view name) const;
   // Makes position, the next one, the last entry under name.
