@@ -32,6 +32,10 @@ set(AWC_SITE_URL "https://airwaveconsole.example.org/" CACHE STRING "The maker's
 set(AWC_APP_ID "org.example.airwaveconsole")
 
 option(AWC_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+option(AWC_TSAN "Build with ThreadSanitizer (the suites of the threaded layers, label threads)" OFF)
+if(AWC_TSAN AND AWC_SANITIZE)
+  message(FATAL_ERROR "AWC_TSAN and AWC_SANITIZE need builds of their own: the sanitizers cannot be combined")
+endif()
 option(AWC_CORE_ONLY "Build only the libraries below the windows and their tests" OFF)
 option(AWC_ZLIB_ONLY "Build only the libraries below the windows that need nothing beyond zlib, and their
 tests: no HTTP client, audio layer or catalog probe (the Windows cross build)" OFF)
@@ -50,4 +54,8 @@ target_include_directories(awc_build_config INTERFACE ${CMAKE_BINARY_DIR}/genera
 if(AWC_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+endif()
+if(AWC_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
 endif()

@@ -47,16 +47,15 @@ bool IsNumber(const std::string& text) {
 
 void TVArr::SetValue(const TVVariant& key, const TVVariant& value) {
   const std::string k = key.ToText();
-  const int existing = values_.IndexOfName(k);
-  if (existing >= 0) values_.Delete(existing);
+  values_.DeleteName(k);
   std::string storage;
   values_.Add(k, value.TextView(storage));
 }
 
 std::string TVArr::GetValue(const TVVariant& key) const {
   std::string storage;
-  const int found = values_.IndexOfName(key.TextView(storage));
-  return found < 0 ? std::string() : std::string(values_.ValueAt(found));
+  const std::optional<std::string_view> found = values_.ValueOfName(key.TextView(storage));
+  return found ? std::string(*found) : std::string();
 }
 
 void TVArr::AttachChild(const TVVariant& key, std::unique_ptr<TVArr> child) {
@@ -84,9 +83,9 @@ TVArr* TVArr::GetChild(const TVVariant& key) const {
   }
   const int marker = child_keys_.IndexOfName(k);
   if (marker < 0 || child_keys_.ValueAt(marker).empty()) return nullptr;
-  const int line = values_.IndexOfName(k);
-  if (line < 0) return nullptr;
-  const std::string position(values_.ValueAt(line));
+  const std::optional<std::string_view> line = values_.ValueOfName(k);
+  if (!line) return nullptr;
+  const std::string position(*line);
   // A plain value set later under a child's key can hold any number; only a position that is a
   // child yields one.
   if (position.empty() || !IsNumber(position)) return nullptr;

@@ -34,6 +34,24 @@
 // the one that called Bind() last.
 #define AWC_ASSERT_ON_THREAD(owner) assert((owner).IsCurrent())
 
+// A hand-off through a library built without ThreadSanitizer (Qt's event queue, whose locks it
+// cannot see): what a thread wrote before AWC_HANDED_OVER(address) happens before what another
+// reads after its AWC_TAKEN_OVER(address) on the same address. The library orders the two; these
+// tell ThreadSanitizer so, and are nothing in other builds.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define AWC_THREAD_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__) || defined(AWC_THREAD_SANITIZER)
+#include <sanitizer/tsan_interface.h>
+#define AWC_HANDED_OVER(address) __tsan_release(address)
+#define AWC_TAKEN_OVER(address) __tsan_acquire(address)
+#else
+#define AWC_HANDED_OVER(address) static_cast<void>(address)
+#define AWC_TAKEN_OVER(address) static_cast<void>(address)
+#endif
+
 namespace awc {
 
 class AWC_CAPABILITY("mutex") Mutex {

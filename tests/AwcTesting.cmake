@@ -8,9 +8,13 @@ set(AWC_A11Y_SESSION ${PROJECT_SOURCE_DIR}/tests/support/a11y_session.sh)
 set(AWC_FAULT_NETWORK ${PROJECT_SOURCE_DIR}/tests/support/fault_network.sh)
 # Builds what the tests labelled below_windows run, and only that (tools/test.sh's sanitizer build).
 add_custom_target(awc_below_windows)
+# Likewise for the tests labelled threads (tools/test.sh's ThreadSanitizer build).
+add_custom_target(awc_threads)
+# ThreadSanitizer's suppressions: hand-offs inside libraries built without it.
+set(AWC_TSAN_SUPPRESSIONS ${PROJECT_SOURCE_DIR}/tests/tsan.supp)
 
 # awc_add_gtest(<name> SOURCES <files...> LIBS <targets...> [GUI] [ACCESSIBILITY] [WAYLAND] [OWN_NETWORK]
-#               [FAULT_NETWORK] [BELOW_WINDOWS] [WRAPPER <script>] [TIMEOUT <s>] [LABELS <l...>])
+#               [FAULT_NETWORK] [BELOW_WINDOWS] [THREADS] [WRAPPER <script>] [TIMEOUT <s>] [LABELS <l...>])
 # GUI suites run on a display and a bus of their own, with a private runtime and cache folder;
 # ACCESSIBILITY suites (GUI ones) have an accessibility bus and registry of their own on them too.
 # WAYLAND suites likewise in a Wayland session of their own (a headless weston, no X server),
@@ -20,9 +24,11 @@ add_custom_target(awc_below_windows)
 # on the player's side of a test network with a server host and a link that misbehaves on demand
 # (fault_network.sh), skipped likewise. BELOW_WINDOWS suites (label below_windows) test
 # the libraries below the windows, which tools/test.sh builds and runs again under the sanitizers.
+# THREADS suites (label threads) test the layers whose threads hand work to each other (audio,
+# window messages, HTTP, service), which tools/test.sh runs once more under ThreadSanitizer.
 # A WRAPPER script runs the suite (its command after it) in what it sets up, and exits 77 to skip.
 function(awc_add_gtest name)
-  cmake_parse_arguments(T "GUI;ACCESSIBILITY;WAYLAND;OWN_NETWORK;FAULT_NETWORK;BELOW_WINDOWS" "TIMEOUT;WRAPPER" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "GUI;ACCESSIBILITY;WAYLAND;OWN_NETWORK;FAULT_NETWORK;BELOW_WINDOWS;THREADS" "TIMEOUT;WRAPPER" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
@@ -57,7 +63,8 @@ function(awc_add_gtest name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
-  set(env "ASAN_OPTIONS=detect_leaks=1" "UBSAN_OPTIONS=print_stacktrace=1")
+  set(env "ASAN_OPTIONS=detect_leaks=1" "UBSAN_OPTIONS=print_stacktrace=1"
+      "TSAN_OPTIONS=suppressions=${AWC_TSAN_SUPPRESSIONS}:second_deadlock_stack=1")
   if(T_GUI OR T_WAYLAND)
     set(runtime ${PROJECT_BINARY_DIR}/test-runtime/${name})
     file(MAKE_DIRECTORY ${runtime}/xdg-runtime ${runtime}/cache)
@@ -76,6 +83,10 @@ function(awc_add_gtest name)
   if(T_BELOW_WINDOWS)
     list(APPEND T_LABELS below_windows)
     add_dependencies(awc_below_windows ${name})
+  endif()
+  if(T_THREADS)
+    list(APPEND T_LABELS threads)
+    add_dependencies(awc_threads ${name})
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}")
   # The fault suites measure gaps in what plays: they take four of ctest's slots, so that a busy

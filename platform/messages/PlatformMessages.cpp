@@ -6,6 +6,8 @@
 #include <QThread>
 #include <future>
 
+#include "core/ThreadSafety.h"
+
 namespace platform {
 namespace {
 
@@ -14,15 +16,21 @@ const QEvent::Type kSendEventType = static_cast<QEvent::Type>(QEvent::registerEv
 // One message in flight from another thread; a posted one has no sender waiting (reply_ null).
 // Qt deletes a posted event that was never delivered
 // (its receiver died, the application ended); the destructor then releases the waiting sender.
+// Made on the sending thread and used on the window's, it is handed over by Qt's event queue
+// (Post), so what the sender wrote (the event, the promise it waits on) is taken over before use.
 class SendEvent : public QEvent {
  public:
   SendEvent(unsigned msg, WPARAM wparam, LPARAM lparam, std::promise<LRESULT>* reply)
       : QEvent(kSendEventType), msg_(msg), wparam_(wparam), lparam_(lparam), reply_(reply) {}
   ~SendEvent() override {
+    AWC_TAKEN_OVER(this);
     if (reply_) reply_->set_value(0);
   }
   SendEvent(const SendEvent&) = delete;
   SendEvent& operator=(const SendEvent&) = delete;
+
+  // Queues the event for window; the window's thread runs Deliver, or deletes it undelivered.
+  static void Post(HWND window, SendEvent* event);
 
   void Deliver(const WindowProc& proc) {
     LRESULT result = 0;
@@ -56,6 +64,8 @@ class MessageWindow : public QObject {
 
  protected:
   bool event(QEvent* e) override {
+    // Before its type is read: a SendEvent was handed over (Post); any other event takes nothing.
+    AWC_TAKEN_OVER(e);
     if (e->type() != kSendEventType) return QObject::event(e);
     static_cast<SendEvent*>(e)->Deliver(proc_);
     return true;
@@ -64,6 +74,11 @@ class MessageWindow : public QObject {
  private:
   WindowProc proc_;
 };
+
+void SendEvent::Post(HWND window, SendEvent* event) {
+  AWC_HANDED_OVER(event);
+  QCoreApplication::postEvent(window, event);
+}
 
 HWND CreateMessageWindow(WindowProc proc) { return new MessageWindow(std::move(proc)); }
 
@@ -74,12 +89,12 @@ LRESULT SendMessageA(HWND window, unsigned msg, WPARAM wparam, LPARAM lparam) {
   if (QThread::currentThread() == window->thread()) return window->Call(msg, wparam, lparam);
   std::promise<LRESULT> reply;
   std::future<LRESULT> result = reply.get_future();
-  QCoreApplication::postEvent(window, new SendEvent(msg, wparam, lparam, &reply));
+  SendEvent::Post(window, new SendEvent(msg, wparam, lparam, &reply));
   return result.get();
 }
 
 void PostMessageA(HWND window, unsigned msg, WPARAM wparam, LPARAM lparam) {
-  if (window) QCoreApplication::postEvent(window, new SendEvent(msg, wparam, lparam, nullptr));
+  if (window) SendEvent::Post(window, new SendEvent(msg, wparam, lparam, nullptr));
 }
 
 }  // namespace platform

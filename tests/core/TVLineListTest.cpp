@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 #include "core/TVErrorsUnit.h"
 #include "core/TVLineListUnit.h"
 
@@ -66,4 +69,25 @@ TEST(TVLineListTest, ManyDeletionsKeepTheRemainingLines) {
   EXPECT_EQ(list.NameAt(1), "status");
   EXPECT_EQ(list.ValueAt(1).size(), 299u);
   EXPECT_EQ(list.LineAt(2), "last=z");
+}
+
+// Deleting by name leaves the line added before it under that name to be found, and the positions
+// of the others close up once a position is asked for: at the end, in the middle of a run of lines
+// of one name, and at its start.
+TEST(TVLineListTest, DeletingByNameUncoversTheEarlierLine) {
+  TVLineList list(TVLineList::CaseSensitive);
+  for (const char* line : {"x=1", "y=2", "x=3", "z=4", "x=5"}) list.Add(std::string(line, 1), line + 2);
+  list.DeleteName("x");
+  EXPECT_EQ(list.ValueOfName("x"), "3");
+  list.Delete(0);  // x=1, the first of the run
+  EXPECT_EQ(list.IndexOfName("x"), 1);
+  list.DeleteName("x");
+  EXPECT_EQ(list.ValueOfName("x"), std::nullopt);
+  list.DeleteName("x");  // none left: nothing changes
+  list.Add("x", "6");
+  ASSERT_EQ(list.Count(), 3);
+  EXPECT_EQ(list.LineAt(0), "y=2");
+  EXPECT_EQ(list.LineAt(1), "z=4");
+  EXPECT_EQ(list.IndexOfName("x"), 2);
+  EXPECT_EQ(list.IndexOfName("z"), 1);
 }

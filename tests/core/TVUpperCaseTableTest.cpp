@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <map>
 #include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "core/TVUpperCaseTableUnit.h"
 
@@ -42,18 +47,43 @@ INSTANTIATE_TEST_SUITE_P(Cases, SimpleUpperCaseTest,
                                          UpperCasePoint{0x1E944, 0x1E944}, UpperCasePoint{0x10FFFF, 0x10FFFF},
                                          UpperCasePoint{0x110000, 0x110000}));
 
-TEST(SimpleUpperCase, EveryCodePointMapsToAnUpperCaseCodePoint) {
-  int mapped = 0;
-  for (char32_t c = 0; c <= 0x10FFFF; ++c) {
-    const char32_t upper = SimpleUpperCase(c);
-    if (upper == c) continue;
-    ++mapped;
-    ASSERT_LE(upper, 0x10FFFFu) << std::hex << static_cast<unsigned>(c);
-    ASSERT_FALSE(upper >= 0xD800 && upper <= 0xDFFF) << std::hex << static_cast<unsigned>(c);
-    ASSERT_EQ(SimpleUpperCase(upper), upper) << std::hex << static_cast<unsigned>(c);
+// Unicode's simple upper-case mappings as UnicodeData.txt lists them (field 12 of a line, after the
+// code point in field 0), read here on their own rather than through the table's generator.
+std::map<char32_t, char32_t> UnicodeDataMappings() {
+  std::ifstream data(AWC_UNICODE_DATA_FILE);
+  std::map<char32_t, char32_t> mappings;
+  std::string line;
+  while (std::getline(data, line)) {
+    std::vector<std::string> fields;
+    std::istringstream split(line);
+    for (std::string field; std::getline(split, field, ';');) fields.push_back(field);
+    if (fields.size() > 12 && !fields[12].empty()) {
+      mappings[static_cast<char32_t>(std::stoul(fields[0], nullptr, 16))] =
+          static_cast<char32_t>(std::stoul(fields[12], nullptr, 16));
+    }
   }
-  // Unicode 15 maps 1450 code points; a table cut short or misread would hold far fewer.
-  EXPECT_GE(mapped, 1400);
+  return mappings;
+}
+
+// Every code point, pair by pair: a script left out of the table (or one mapped that Unicode does
+// not map) is named, not hidden in a count.
+TEST(SimpleUpperCase, EveryCodePointFollowsUnicodeData) {
+  const std::map<char32_t, char32_t> mappings = UnicodeDataMappings();
+  ASSERT_GT(mappings.size(), 1000u) << "cannot read " << AWC_UNICODE_DATA_FILE;
+  int mismatches = 0;
+  for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+    const auto mapping = mappings.find(c);
+    const char32_t expected = mapping == mappings.end() ? c : mapping->second;
+    const char32_t upper = SimpleUpperCase(c);
+    if (upper == expected) continue;
+    // The first few name the fault; thousands more would only bury it.
+    if (++mismatches <= 8) {
+      ADD_FAILURE() << std::hex << "U+" << static_cast<unsigned>(c) << " -> U+"
+                    << static_cast<unsigned>(upper) << ", UnicodeData.txt says U+"
+                    << static_cast<unsigned>(expected);
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
 }
 
 }  // namespace
