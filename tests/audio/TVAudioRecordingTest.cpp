@@ -110,11 +110,13 @@ std::map<std::string, Heard> SecondsByTitle(const std::vector<KeepingTap::Receiv
   return seconds;
 }
 
-// ffprobe's "key=value" lines for the file's duration and tags.
+// ffprobe's "key=value" lines for the file's frames and tags.
 std::map<std::string, std::string> Probe(const std::filesystem::path& file) {
   std::map<std::string, std::string> fields;
   const std::string out = recording_test::Run(
-      "ffprobe -v error -show_entries format=duration:format_tags=title,artist,album,date -of default=nw=1 " +
+      "ffprobe -v error -count_packets -show_entries "
+      "stream=nb_read_packets:format_tags=title,artist,album,date "
+      "-of default=nw=1 " +
           recording_test::Quote(file),
       true);
   std::size_t at = 0;
@@ -255,7 +257,8 @@ TEST_F(IcecastRecordingTest, RecordsTrackByTrackAcrossTitleChangesAndAReconnect)
     EXPECT_EQ(probe["date"], "2027-01-03");
     const std::string title_line = track.artist + " - " + track.title;
     const Heard& of_title = heard.at(title_line);
-    EXPECT_NEAR(std::stod(probe["duration"]), of_title.seconds,
+    // Its frames counted, not the length ffprobe estimates from the size and the bit rate.
+    EXPECT_NEAR(std::stod(probe["nb_read_packets"]) * kFrameSeconds, of_title.seconds,
                 (track.frames_off + of_title.seams) * kFrameSeconds)
         << "heard " << of_title.seconds << " s with " << of_title.seams << " seams";
   }
