@@ -47,9 +47,9 @@ InstanceClaim ClaimInstance(const std::vector<std::string>& playlists) {
   }
   // The running copy may still be starting and not answer yet; it shows its window anyway then.
   for (const std::string& playlist : playlists) {
-    QDBusMessage open = QDBusMessage::createMethodCall(name, QStringLiteral("/org/mpris/MediaPlayer2"),
-                                                       QStringLiteral("org.mpris.MediaPlayer2.Player"),
-                                                       QStringLiteral("OpenUri"));
+    QDBusMessage open =
+        QDBusMessage::createMethodCall(name, QStringLiteral("/org/mpris/MediaPlayer2"),
+                                       TPlaylistHandOverAdaptor::Interface(), QStringLiteral("OpenPlaylist"));
     open << HandOverAddress(playlist);
     bus.call(open, QDBus::Block, kRaiseTimeoutMs);
   }
@@ -67,6 +67,7 @@ TDesktopSession::TDesktopSession(TForm1& form, std::filesystem::path logo_folder
   }
   new TMprisRootAdaptor(this, form);
   new TMprisPlayerAdaptor(this, form);
+  new TPlaylistHandOverAdaptor(this, form);
   bus.registerObject(QStringLiteral("/org/mpris/MediaPlayer2"), this);
   new TSongNotifier(form, *form.NowPlaying, this);
   // Main thread, from the window's handlers.

@@ -27,7 +27,7 @@ enum class InstanceClaim {
 };
 
 // Takes the player's name for this process, or hands the playlists to open (files, file:// or
-// http(s) addresses) to the copy that holds it, through MPRIS OpenUri, and asks it to raise its
+// http(s) addresses) to the copy that holds it, through its playlist hand-over, and asks it to raise its
 // window. Needs the application object; blocks for at most a few seconds per call when the other
 // copy hangs.
 InstanceClaim ClaimInstance(const std::vector<std::string>& playlists = {});

@@ -24,6 +24,7 @@ using desktoptest::FakeNotificationServer;
 constexpr int kWaitMs = 20000;
 const QString kWindowName = QStringLiteral("^AirwaveConsole 1\\.102$");
 const QString kStation = QStringLiteral("Local Tone");
+const QString kSecondStation = QStringLiteral("Local Tone Again");
 
 struct Ran {
   bool finished = false;
@@ -60,7 +61,7 @@ void StopProcess(std::unique_ptr<QProcess>& process) {
 }
 
 // What every case shares: the bus, the display and its window manager, Icecast, the service and
-// a catalog folder naming one local station, "Local Tone", under Radio > Local.
+// a catalog folder naming two local stations, "Local Tone" and kSecondStation, under Radio > Local.
 class Peers {
  public:
   Peers() {
@@ -151,6 +152,7 @@ class Peers {
     const std::vector<std::pair<QString, QString>> files = {
         {"radio_genres.tsv", "category\tgenres\nLocal\tTones\n"},
         {"radio.tsv", "id\tstation\tgenres\tbitrate\turl\tcategory\ttree_genres\tsource\n1\t" + kStation +
+                          "\tTones\t128\t" + base + "/tone.mp3\tLocal\tTones\ttest\n2\t" + kSecondStation +
                           "\tTones\t128\t" + base + "/tone.mp3\tLocal\tTones\ttest\n"},
         {"tv_genres.tsv", "genre\nLocal\n"},
         {"tv.tsv",
@@ -234,7 +236,7 @@ class DesktopPeersTest : public ::testing::TestWithParam<PeerCase> {
     window_ = AwaitWindow();
     ASSERT_FALSE(window_.isEmpty()) << "the window did not show";
     ASSERT_TRUE(QTest::qWaitFor([] { return Player({"status"}) == "Stopped"; }, kWaitMs));
-    // Radio > Local, then its one station.
+    // Radio > Local, then its first station.
     Click(50, 31);
     Click(300, 53);
   }
@@ -335,8 +337,27 @@ INSTANTIATE_TEST_SUITE_P(
         PeerCase{"VolumeSetsTheSlider", {{Do::Playerctl, "volume 0.3"}}, "volume", "0.300000", nullptr, {}},
         PeerCase{"MetadataFollowsTheStreamsTitle",
                  {{Do::Playerctl, "play"}, {Do::Title, "Peer Song One"}},
-                 "metadata --format {{artist}}|{{title}}",
-                 "Local Tone|Peer Song One",
+                 "metadata --format {{album}}|{{artist}}|{{title}}",
+                 "Local Tone||Peer Song One",
+                 nullptr,
+                 {}},
+        // The media keys' Next and Previous walk the genre's two stations, wrapping at the ends.
+        PeerCase{"NextPlaysTheNextStation",
+                 {{Do::Playerctl, "play"}, {Do::Playerctl, "next"}},
+                 "metadata --format {{status}}|{{album}}",
+                 "Playing|Local Tone Again",
+                 nullptr,
+                 {}},
+        PeerCase{"PreviousFromTheFirstPlaysTheLast",
+                 {{Do::Playerctl, "play"}, {Do::Playerctl, "previous"}},
+                 "metadata --format {{status}}|{{album}}",
+                 "Playing|Local Tone Again",
+                 nullptr,
+                 {}},
+        PeerCase{"NextThenPreviousComesBack",
+                 {{Do::Playerctl, "play"}, {Do::Playerctl, "next"}, {Do::Playerctl, "previous"}},
+                 "metadata --format {{status}}|{{album}}",
+                 "Playing|Local Tone",
                  nullptr,
                  {}},
         PeerCase{"ASecondLaunchRaisesTheFirst",
