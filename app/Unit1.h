@@ -191,6 +191,9 @@ class TForm1 : public QWidget {
   void spSkinSlider1Change();
   void ControlStatusCaption(const std::string& text);
   void ControlSongCaption(const std::string& text);
+  // The status row's tooltip and accessible description: what made the station fail, as the
+  // engine told it; empty for none. Any new status text clears it.
+  void ShowStatusCause(const std::string& cause);
   void ControlStationCaption(const std::string& text);
   platform::LRESULT WndProc(unsigned msg, platform::WPARAM wParam, platform::LPARAM lParam);
 
@@ -308,6 +311,8 @@ class TForm1 : public QWidget {
   std::vector<PlaylistTabs> open_playlist_tabs_;
   // The status row's text as bytes, so that a repeated text is recognised exactly.
   std::string status_text_;
+  // The radio engine's cause of the failure it is about to report.
+  std::string failure_cause_;
   // A buffering percentage is read out at most once a second, however often it changes.
   TAnnounceThrottle buffering_announcements_;
   // The playlist channel playing on the TV tab, and the timer for its next programme.

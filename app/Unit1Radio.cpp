@@ -294,10 +294,22 @@ void TForm1::ControlStatusCaption(const std::string& text) {
   }
   status_text_ = text;
   row->setText(kStatusValueColumn, DisplayText(text));
+  // A cause belongs to the failure it was shown with.
+  ShowStatusCause("");
   const bool buffering = text.starts_with(kBufferingStatus);
   if (!buffering || buffering_announcements_.Due(std::chrono::steady_clock::now())) {
     AnnounceCell(ControlListView1, 0, kStatusValueColumn);
   }
+}
+
+void TForm1::ShowStatusCause(const std::string& cause) {
+  QTreeWidgetItem* row = StatusRow(0);
+  if (row == nullptr) return;
+  const QVariant shown = cause.empty() ? QVariant() : QVariant(DisplayText(cause));
+  // The row tells of a change only when there is one.
+  if (row->data(kStatusValueColumn, Qt::ToolTipRole) == shown) return;
+  row->setData(kStatusValueColumn, Qt::ToolTipRole, shown);
+  row->setData(kStatusValueColumn, Qt::AccessibleDescriptionRole, shown);
 }
 
 void TForm1::ControlSongCaption(const std::string& text) {
@@ -328,8 +340,13 @@ platform::LRESULT TForm1::WndProc(unsigned msg, platform::WPARAM wParam, platfor
         ControlSongCaption("");
         ControlStationCaption("");
         break;
+      case kAudioFailureCause:
+        failure_cause_ = text();
+        break;
       case kAudioFailed:
         ControlStatusCaption("temporary unavailable");
+        ShowStatusCause(failure_cause_);
+        failure_cause_.clear();
         NowPlaying->Ended(TNowPlaying::Source::Radio);
         break;
       case kAudioBuffering:

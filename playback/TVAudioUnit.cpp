@@ -312,7 +312,8 @@ void TVAudio::Shared::WorkerEnded(std::uint64_t generation) {
 void TVAudio::Shared::StreamWorker(const std::string& address, std::uint64_t generation) {
   Notify(generation, kAudioConnecting, 0);
   Connection connection{this, generation};
-  const HSTREAM stream = BASS_StreamCreateURL(address.c_str(), 0, BASS_STREAM_STATUS, &DownloadProc, &connection);
+  const HSTREAM stream =
+      BASS_StreamCreateURL(address.c_str(), 0, BASS_STREAM_STATUS, &DownloadProc, &connection);
   bool abandoned = false;
   {
     awc::MutexLock lock(state_lock);
@@ -326,6 +327,9 @@ void TVAudio::Shared::StreamWorker(const std::string& address, std::uint64_t gen
   if (stream == 0) {
     // Only a station that could not be reached, or did not answer in time, may answer later.
     const int error = BASS_ErrorGetCode();
+    const std::string cause = BASS_ErrorGetCause();
+    if (!cause.empty())
+      Notify(generation, kAudioFailureCause, reinterpret_cast<platform::LPARAM>(cause.c_str()));
     if (error == BASS_ERROR_FILEOPEN || error == BASS_ERROR_TIMEOUT) {
       Fail(generation);
     } else {

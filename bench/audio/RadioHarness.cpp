@@ -26,8 +26,7 @@ long MillisecondsSinceLaunch() {
 // Main thread: the codes that carry text print it, code 2 its percentage.
 platform::LRESULT PrintNotice(unsigned msg, platform::WPARAM code, platform::LPARAM lparam) {
   if (msg != WM_AUDIO_NOTIFY) return 0;
-  const bool has_text = code == kAudioStationName || code == kAudioBitrate || code == kAudioTitle ||
-                        code == kAudioDownloadStatus;
+  const bool has_text = NoticeHasText(static_cast<unsigned>(code));
   if (has_text) {
     std::printf("%6ld ms  code %u  %s\n", MillisecondsSinceLaunch(), static_cast<unsigned>(code),
                 reinterpret_cast<const char*>(lparam));
@@ -42,13 +41,11 @@ platform::LRESULT PrintNotice(unsigned msg, platform::WPARAM code, platform::LPA
 class RecorderTap final : public StreamTap {
  public:
   explicit RecorderTap(const char* folder)
-      : recorder_(recording::StreamRecorder::Start({.folder = folder, .station = "Bench", .date = "2027-01-01",
-                                                    .title = "", .ogg_headers = ""},
-                                                   {.track_written = [](const std::filesystem::path&) {},
-                                                    .failed = [](const std::string& reason) {
-                                                      std::fprintf(stderr, "%s\n", reason.c_str());
-                                                    },
-                                                    .finished = [] {}})) {}
+      : recorder_(recording::StreamRecorder::Start(
+            {.folder = folder, .station = "Bench", .date = "2027-01-01", .title = "", .ogg_headers = ""},
+            {.track_written = [](const std::filesystem::path&) {},
+             .failed = [](const std::string& reason) { std::fprintf(stderr, "%s\n", reason.c_str()); },
+             .finished = [] {}})) {}
   void Response(const std::string& content_type) override { recorder_->Response(content_type); }
   void Audio(const char* data, std::size_t size) override { recorder_->Audio(data, size); }
   void Title(const std::string& title) override { recorder_->Title(title); }

@@ -51,3 +51,8 @@ BOOL BASS_StreamFree(HSTREAM handle);
 // Output volume 0 (silent) .. 100 (full), a linear gain.
 BOOL BASS_SetVolume(DWORD volume);
 int BASS_ErrorGetCode();
+// This library's own: in words, what made the calling thread's last BASS_StreamCreateURL fail
+// ("HTTP status 404", "no answer", "too many redirects", "not an audio stream", "playlist without
+// a playable entry", "no connection"); empty after one that succeeded. Valid until that thread's
+// next BASS_StreamCreateURL.
+const char* BASS_ErrorGetCause();

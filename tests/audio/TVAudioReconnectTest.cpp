@@ -218,7 +218,7 @@ TEST_F(RetryTest, AStationUnreachableAtTheStartIsTriedUntilItAnswers) {
   server->Refuse();
   H::Engine().Play(server->Url("/live"));
   const std::size_t failed_at = FailAndRetryTwice(0);
-  EXPECT_EQ(H::Trace(H::Notices()), "0 1");
+  EXPECT_EQ(H::Trace(H::Notices()), "0 9[no answer] 1");
   ExpectPlaysAgainByItself(failed_at);
 }
 
