@@ -1,6 +1,7 @@
 #include "app/Unit1.h"
 
 #include <QActionGroup>
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QEvent>
@@ -265,6 +266,8 @@ void TForm1::SetUpTray() {
   auto* tray_menu = new QMenu(this);
   // Main thread: the menu is the tray's way to the window for a keyboard.
   tray_menu->addAction(QStringLiteral("Show/Hide"), this, [this] { RunHandler([this] { ToggleShown(); }); });
+  tray_menu->addAction(QStringLiteral("Play"), this, [this] { RunHandler([this] { PlayButtonClick(); }); });
+  tray_menu->addAction(QStringLiteral("Stop"), this, [this] { RunHandler([this] { StopButtonClick(); }); });
   QMenu* sleep_menu = tray_menu->addMenu(QStringLiteral("Sleep timer"));
   sleep_choices_ = new QActionGroup(this);
   sleep_choices_->addAction(QStringLiteral("Off"))->setData(0);
@@ -285,6 +288,8 @@ void TForm1::SetUpTray() {
   record_action_->setEnabled(false);
   // Main thread, from the tray menu.
   connect(record_action_, &QAction::triggered, this, [this] { RunHandler([this] { RecordToggle(); }); });
+  tray_menu->addSeparator();
+  tray_menu->addAction(QStringLiteral("Quit"), this, [] { QApplication::quit(); });
   spTrayIcon1->setContextMenu(tray_menu);
   sleep_tick_ = new QTimer(this);
   sleep_tick_->setInterval(kSleepTickMs);

@@ -12,6 +12,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QUrl>
 
 #include "app/ImageButton.h"
@@ -174,6 +175,35 @@ TEST_F(KeyboardTest, TheTrayMenuShowsAndHidesTheWindow) {
   EXPECT_FALSE(form_.isVisible());
   show_hide->trigger();
   EXPECT_TRUE(form_.isVisible());
+}
+
+TEST_F(KeyboardTest, TheTrayMenuHoldsTheTransportAndQuit) {
+  QStringList entries;
+  for (const QAction* entry : form_.spTrayIcon1->contextMenu()->actions()) {
+    if (!entry->isSeparator()) entries.append(entry->text());
+  }
+  EXPECT_EQ(entries, QStringList({"Show/Hide", "Play", "Stop", "Sleep timer", "Record", "Quit"}));
+  const auto entry = [this](const QString& text) {
+    for (QAction* action : form_.spTrayIcon1->contextMenu()->actions()) {
+      if (action->text() == text) return action;
+    }
+    return static_cast<QAction*>(nullptr);
+  };
+  const QList<QTreeWidgetItem*> genre = form_.TreeView1->findItems("Pop/Rock", Qt::MatchExactly);
+  ASSERT_EQ(genre.size(), 1);
+  form_.TreeView1->setCurrentItem(genre.first());
+  form_.ListView1->setCurrentItem(form_.ListView1->topLevelItem(0));
+  entry("Play")->trigger();
+  EXPECT_EQ(apptest::RecordedAudio().played.size(), 1u);
+  entry("Stop")->trigger();
+  EXPECT_EQ(windows_.StatusText(), "Stopped");
+  // Quit ends the application's event loop, as the program's own runs it.
+  QTimer::singleShot(0, entry("Quit"), &QAction::trigger);
+  QTimer guard;  // gone with the test, so that it ends no later loop
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+  guard.start(10000);
+  EXPECT_EQ(QApplication::exec(), 0);
 }
 
 }  // namespace
