@@ -61,7 +61,8 @@ void StopProcess(std::unique_ptr<QProcess>& process) {
 }
 
 // What every case shares: the bus, the display and its window manager, Icecast, the service and
-// a catalog folder naming two local stations, "Local Tone" and kSecondStation, under Radio > Local.
+// a catalog folder naming two local stations, "Local Tone" and kSecondStation (the same mount by
+// another address, as the catalog's addresses are all different), under Radio > Local.
 class Peers {
  public:
   Peers() {
@@ -153,7 +154,7 @@ class Peers {
         {"radio_genres.tsv", "category\tgenres\nLocal\tTones\n"},
         {"radio.tsv", "id\tstation\tgenres\tbitrate\turl\tcategory\ttree_genres\tsource\n1\t" + kStation +
                           "\tTones\t128\t" + base + "/tone.mp3\tLocal\tTones\ttest\n2\t" + kSecondStation +
-                          "\tTones\t128\t" + base + "/tone.mp3\tLocal\tTones\ttest\n"},
+                          "\tTones\t128\t" + base + "/tone.mp3?again\tLocal\tTones\ttest\n"},
         {"tv_genres.tsv", "genre\nLocal\n"},
         {"tv.tsv",
          "station\tdescr\tgenre\turl\tsource\nLocal Channel\tunused\tLocal\t" + base + "/tv.m3u8\ttest\n"},

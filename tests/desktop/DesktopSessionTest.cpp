@@ -327,6 +327,18 @@ TEST_F(DesktopSessionTest, AStationThatCannotBeReachedStopsTheStatusUntilItAnswe
   EXPECT_EQ(Status(), "Stopped");
 }
 
+TEST_F(DesktopSessionTest, AStationWithoutASoundDeviceIsStopped) {
+  SelectStation();
+  client_->Call(kPlayer, QStringLiteral("Play"));
+  platform::SendMessageA(form_.MessageWindow, WM_AUDIO_NOTIFY, kAudioNoDevice, 0);
+  EXPECT_EQ(Status(), "Stopped");
+  EXPECT_EQ(windows_.StatusText(), "no sound device");
+  // The next Play is the engine's next look for a device.
+  client_->Call(kPlayer, QStringLiteral("Play"));
+  EXPECT_EQ(Status(), "Playing");
+  EXPECT_EQ(apptest::RecordedAudio().played.size(), 2u);
+}
+
 TEST_F(DesktopSessionTest, TheTVPlayersStopLeavesAPlayingStationPlaying) {
   SelectStation();
   client_->Call(kPlayer, QStringLiteral("Play"));
