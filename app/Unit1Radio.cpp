@@ -349,6 +349,10 @@ platform::LRESULT TForm1::WndProc(unsigned msg, platform::WPARAM wParam, platfor
         failure_cause_.clear();
         NowPlaying->Ended(TNowPlaying::Source::Radio);
         break;
+      case kAudioNoDevice:
+        ControlStatusCaption("no sound device");
+        NowPlaying->Ended(TNowPlaying::Source::Radio);
+        break;
       case kAudioBuffering:
         // After a failure the engine goes on trying: buffering is the station answering again.
         NowPlaying->Resumed(TNowPlaying::Source::Radio);

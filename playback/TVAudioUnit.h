@@ -25,6 +25,7 @@ enum AudioNotice : unsigned {
   kAudioTitle = 7,           // lParam: the stream title, possibly empty
   kAudioDownloadStatus = 8,  // lParam: a status text the library handed the download callback
   kAudioFailureCause = 9,    // lParam: what made the connection fail, in words; just before kAudioFailed
+  kAudioNoDevice = 10,       // the station answered, but no sound device opens; lParam 0. Not tried again
 };
 
 // Whether the notice's lParam is a text rather than a number.

@@ -226,6 +226,7 @@ BOOL BASS_ChannelSetTap(DWORD handle, TAPPROC* proc, void* user) {
 BOOL BASS_ChannelPlay(DWORD handle, BOOL /*restart*/) {
   auto stream = FindStream(handle);
   if (!stream) return Fail(BASS_ERROR_HANDLE);
+  if (!audio::AudioOutput::Instance().HasDevice()) return Fail(BASS_ERROR_DRIVER);
   if (!stream->Play(audio::AudioOutput::Instance(), TheLibrary().prebuffer_percent))
     return Fail(BASS_ERROR_HANDLE);
   return Succeed();

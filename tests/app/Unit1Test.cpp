@@ -281,7 +281,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Notification{kAudioSongInfo, "Artist - Title", 0, "Before", "Artist - Title"},
                       Notification{kAudioTitle, "Caf\xe9 del Mar", 0, "Before", "Caf\u00e9 del Mar"},
                       Notification{kAudioFailureCause, "HTTP status 404", 0, "Before", "Earlier Song"},
-                      Notification{10, "ignored", 0, "Before", "Earlier Song"}));
+                      Notification{kAudioNoDevice, nullptr, 0, "no sound device", "Earlier Song"},
+                      Notification{11, "ignored", 0, "Before", "Earlier Song"}));
 
 // Notices in order, and the status row's text and tooltip after them: a failure names its cause
 // (the accessible description says the same) until the status changes.
