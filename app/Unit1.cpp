@@ -2,7 +2,6 @@
 
 #include <QActionGroup>
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDialog>
 #include <QEvent>
 #include <QKeyEvent>
@@ -15,7 +14,6 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidget>
-#include <QUrl>
 #include <chrono>
 
 #include "app/DumpFormUnit.h"
@@ -30,6 +28,7 @@
 #include "awc_build_config.h"
 #include "data/initUnit.h"
 #include "platform/browser/TWebBrowser.h"
+#include "platform/links/LinkOpener.h"
 #include "platform/mediaplayer/TWindowsMediaPlayer.h"
 #include "playback/TVAudioUnit.h"
 #include "playback/TVMediaPlayerUnit.h"
@@ -171,7 +170,7 @@ void TForm1::spSkinPageControl1Change() {
 
 void TForm1::spSkinButton1Click() { LeaveFeedbackForm->exec(); }
 
-void TForm1::TunehavenLabelClick() { QDesktopServices::openUrl(QUrl(awc::build::kSiteUrl)); }
+void TForm1::TunehavenLabelClick() { platform::OpenLink(awc::build::kSiteUrl); }
 
 void TForm1::ControlListView1CustomDrawSubItem(int sub_item, QStyleOptionViewItem& option) {
   const QColor list_background(244, 244, 244);
