@@ -183,7 +183,9 @@ void TForm1::ControlListView1CustomDrawSubItem(int sub_item, QStyleOptionViewIte
 
 bool TForm1::event(QEvent* event) {
   const bool handled = QWidget::event(event);
-  if (event->type() == QEvent::WindowActivate) {
+  // A desktop that activates no window (a compositor without a seat) still shows it: the first
+  // show sets the window up as the first activation would.
+  if (event->type() == QEvent::WindowActivate || (event->type() == QEvent::Show && !Activated)) {
     RunHandler([this] { FormActivate(); });
   }
   return handled;

@@ -132,6 +132,20 @@ TEST_F(MainWindowTest, NewsListsItsStationsAndShowsWindows1252NamesReadably) {
   EXPECT_EQ(apptest::Rows(form_.ListView1), expected);
 }
 
+TEST(MainWindowFirstShow, ShowsTheRadioTabWithItsTreeWithoutBeingActivated) {
+  apptest::ProgramWindows windows;
+  windows.Form.Init();
+  windows.Form.setAttribute(Qt::WA_ShowWithoutActivating);
+  windows.Form.show();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(windows.Form.isActiveWindow());
+  EXPECT_TRUE(windows.Form.Activated);
+  EXPECT_EQ(windows.Form.spSkinPageControl1->currentIndex(), 0);
+  EXPECT_TRUE(windows.Form.TreeView1->isVisible());
+  EXPECT_GT(windows.Form.TreeView1->topLevelItemCount(), 0);
+  EXPECT_TRUE(windows.Messages.empty());
+}
+
 TEST_F(MainWindowTest, AGenreWithoutStationsEmptiesTheList) {
   ChooseGenre("Pop/Rock");
   ASSERT_EQ(form_.ListView1->topLevelItemCount(), 3);
