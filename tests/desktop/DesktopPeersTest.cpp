@@ -397,8 +397,9 @@ TEST_F(DesktopPeersTest, QuitOnTheBusEndsTheProgram) {
   EXPECT_EQ(program_->exitCode(), 0);
 }
 
-// The same program with no session bus at all: it starts, shows its window and says nothing.
-TEST(DesktopWithoutABus, StartsShowsItsWindowAndSaysNothing) {
+// The same program with no session bus at all: it starts, shows its window and says nothing; a
+// second copy says that one is running, and ends.
+TEST(DesktopWithoutABus, StartsShowsItsWindowSaysNothingAndKeepsASecondCopyOut) {
   ASSERT_NE(ThePeers, nullptr) << PeersError;
   QProcess program;
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -406,6 +407,14 @@ TEST(DesktopWithoutABus, StartsShowsItsWindowAndSaysNothing) {
   program.setProcessEnvironment(environment);
   program.start(AWC_PROGRAM, ThePeers->ProgramArguments());
   EXPECT_FALSE(AwaitWindow().isEmpty()) << "the window did not show";
+  EXPECT_EQ(program.state(), QProcess::Running);
+  // A second copy finds the first's lock in the runtime folder, says so and ends.
+  QProcess second;
+  second.setProcessEnvironment(environment);
+  second.start(AWC_PROGRAM, ThePeers->ProgramArguments());
+  ASSERT_TRUE(second.waitForFinished(kWaitMs)) << "the second copy kept running";
+  EXPECT_EQ(second.exitCode(), 0);
+  EXPECT_TRUE(QString::fromUtf8(second.readAllStandardError()).contains("already running"));
   EXPECT_EQ(program.state(), QProcess::Running);
   program.terminate();
   ASSERT_TRUE(program.waitForFinished(10000));
