@@ -252,14 +252,18 @@ void UrlStream::TapResponse(const std::string& content_type) {
 void UrlStream::TapAudio(const char* audio, std::size_t size, const std::vector<IcyMeta>& metas) {
   awc::MutexLock lock(tap_mutex_);
   if (!tap_) return;
+  // Read under the lock, which stays held through the calls; the analysis does not follow it into
+  // the lambda.
+  TAPPROC* const tap = tap_;
+  void* const user = tap_user_;
   std::size_t at = 0;
   auto hand_over = [&](std::size_t end) {
-    if (end > at) tap_(BASS_TAP_DATA, audio + at, static_cast<DWORD>(end - at), tap_user_);
+    if (end > at) tap(BASS_TAP_DATA, audio + at, static_cast<DWORD>(end - at), user);
     at = end;
   };
   for (const IcyMeta& meta : metas) {
     hand_over(meta.audio_offset);
-    tap_(BASS_TAP_META, meta.text.c_str(), static_cast<DWORD>(meta.text.size()), tap_user_);
+    tap(BASS_TAP_META, meta.text.c_str(), static_cast<DWORD>(meta.text.size()), user);
   }
   hand_over(size);
 }
