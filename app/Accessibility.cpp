@@ -2,13 +2,13 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
-#include <QDesktopServices>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTreeWidget>
-#include <QUrl>
+
+#include "platform/links/LinkOpener.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ class LinkKeys : public QObject {
     if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
     const QString link = FirstLink(*static_cast<QLabel*>(watched));
     if (link.isEmpty()) return false;
-    QDesktopServices::openUrl(QUrl(link));
+    platform::OpenLink(link.toStdString());
     return true;
   }
 };

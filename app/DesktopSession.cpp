@@ -1,11 +1,17 @@
 #include "app/DesktopSession.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QUrl>
 
 #include "app/MprisAdaptors.h"
@@ -17,6 +23,20 @@
 namespace {
 
 constexpr int kRaiseTimeoutMs = 5000;
+
+// The running copy's lock, in the program's folder of the user's runtime folder. The descriptor
+// stays open for the whole run: the lock goes with the process, however it ends.
+InstanceClaim ClaimInstanceLock() {
+  const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+  if (runtime.isEmpty()) return InstanceClaim::NoBus;
+  const std::string folder = QFile::encodeName(runtime).toStdString() + "/airwaveconsole";
+  ::mkdir(folder.c_str(), 0700);
+  const int lock = ::open((folder + "/instance.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (lock < 0) return InstanceClaim::NoBus;
+  if (::flock(lock, LOCK_EX | LOCK_NB) == 0) return InstanceClaim::Owned;
+  ::close(lock);
+  return InstanceClaim::OtherRunning;
+}
 
 }  // namespace
 
@@ -33,7 +53,7 @@ QString HandOverAddress(const std::string& playlist) {
 InstanceClaim ClaimInstance(const std::vector<std::string>& playlists) {
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) {
-    return InstanceClaim::NoBus;
+    return ClaimInstanceLock();
   }
   const QString name = QString::fromLatin1(kMprisServiceName);
   const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> claim = bus.interface()->registerService(
@@ -47,9 +67,9 @@ InstanceClaim ClaimInstance(const std::vector<std::string>& playlists) {
   }
   // The running copy may still be starting and not answer yet; it shows its window anyway then.
   for (const std::string& playlist : playlists) {
-    QDBusMessage open = QDBusMessage::createMethodCall(name, QStringLiteral("/org/mpris/MediaPlayer2"),
-                                                       QStringLiteral("org.mpris.MediaPlayer2.Player"),
-                                                       QStringLiteral("OpenUri"));
+    QDBusMessage open =
+        QDBusMessage::createMethodCall(name, QStringLiteral("/org/mpris/MediaPlayer2"),
+                                       TPlaylistHandOverAdaptor::Interface(), QStringLiteral("OpenPlaylist"));
     open << HandOverAddress(playlist);
     bus.call(open, QDBus::Block, kRaiseTimeoutMs);
   }
@@ -67,6 +87,7 @@ TDesktopSession::TDesktopSession(TForm1& form, std::filesystem::path logo_folder
   }
   new TMprisRootAdaptor(this, form);
   new TMprisPlayerAdaptor(this, form);
+  new TPlaylistHandOverAdaptor(this, form);
   bus.registerObject(QStringLiteral("/org/mpris/MediaPlayer2"), this);
   new TSongNotifier(form, *form.NowPlaying, this);
   // Main thread, from the window's handlers.

@@ -21,15 +21,17 @@ class TForm1;
 inline constexpr char kMprisServiceName[] = "org.mpris.MediaPlayer2.AirwaveConsole";
 
 enum class InstanceClaim {
-  Owned,        // this process is the one running copy
-  NoBus,        // no session bus: nothing to claim, the program runs alone
-  OtherRaised,  // another copy runs; it was handed the playlists and asked to bring its window to the front
+  Owned,         // this process is the one running copy
+  NoBus,         // no session bus, and no runtime folder to keep a lock in: the program runs alone
+  OtherRaised,   // another copy runs; it was handed the playlists and asked to bring its window to the front
+  OtherRunning,  // no session bus, and another copy holds the lock in the runtime folder
 };
 
 // Takes the player's name for this process, or hands the playlists to open (files, file:// or
-// http(s) addresses) to the copy that holds it, through MPRIS OpenUri, and asks it to raise its
-// window. Needs the application object; blocks for at most a few seconds per call when the other
-// copy hangs.
+// http(s) addresses) to the copy that holds it, through its playlist hand-over, and asks it to raise its
+// window. Without a session bus, a lock in the user's runtime folder (held until the process ends)
+// keeps a second copy from running. Needs the application object; blocks for at most a few seconds
+// per call when the other copy hangs.
 InstanceClaim ClaimInstance(const std::vector<std::string>& playlists = {});
 
 // The address a playlist is handed over by: a local path as an absolute file:// URL (the running

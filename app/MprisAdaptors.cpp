@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QMetaClassInfo>
 #include <QSlider>
+#include <QUrl>
 #include <algorithm>
 #include <cmath>
 
@@ -28,6 +30,13 @@ void AnnounceChanged(const QVariantMap& changed) {
 }
 
 }  // namespace
+
+SongParts SplitStreamTitle(const QString& stream_title) {
+  static const QString kSeparator = QStringLiteral(" - ");
+  const qsizetype at = stream_title.indexOf(kSeparator);
+  if (at <= 0 || at + kSeparator.size() >= stream_title.size()) return {{}, stream_title};
+  return {stream_title.left(at).trimmed(), stream_title.mid(at + kSeparator.size()).trimmed()};
+}
 
 int SliderPositionOf(double volume) {
   if (!(volume > 0)) {  // also NaN
@@ -55,8 +64,9 @@ QStringList TMprisRootAdaptor::SupportedUriSchemes() const {
 }
 
 QStringList TMprisRootAdaptor::SupportedMimeTypes() const {
-  return {QStringLiteral("audio/x-mpegurl"), QStringLiteral("audio/mpegurl"), QStringLiteral("application/x-mpegurl"),
-          QStringLiteral("application/vnd.apple.mpegurl"), QStringLiteral("audio/x-scpls")};
+  return {QStringLiteral("audio/x-mpegurl"), QStringLiteral("audio/mpegurl"),
+          QStringLiteral("application/x-mpegurl"), QStringLiteral("application/vnd.apple.mpegurl"),
+          QStringLiteral("audio/x-scpls")};
 }
 
 TMprisPlayerAdaptor::TMprisPlayerAdaptor(QObject* host, TForm1& form)
@@ -76,15 +86,18 @@ QVariantMap TMprisPlayerAdaptor::Metadata() const {
     return {{QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(kNoTrack))}};
   }
   // A station's song title is the track; until the stream names one, and for channels and
-  // trailers, the entry's own name is.
-  const QString title = playing.Title().isEmpty() ? playing.Name() : playing.Title();
+  // trailers, the entry's own name is. The entry stays the album either way.
+  const SongParts song = SplitStreamTitle(playing.Title());
   QVariantMap metadata{
       {QStringLiteral("mpris:trackid"),
        QVariant::fromValue(QDBusObjectPath(kTrackPathPrefix + QString::number(playing.Track())))},
-      {QStringLiteral("xesam:title"), title},
-      {QStringLiteral("xesam:artist"), QStringList{playing.Name()}},
+      {QStringLiteral("xesam:title"), song.title.isEmpty() ? playing.Name() : song.title},
       {QStringLiteral("xesam:album"), playing.Name()},
+      {QStringLiteral("xesam:url"), playing.Address()},
   };
+  if (!song.artist.isEmpty()) {
+    metadata.insert(QStringLiteral("xesam:artist"), QStringList{song.artist});
+  }
   if (!playing.LogoUrl().isEmpty()) {
     metadata.insert(QStringLiteral("mpris:artUrl"), playing.LogoUrl());
   }
@@ -97,8 +110,37 @@ void TMprisPlayerAdaptor::SetVolume(double volume) {
   form_.spSkinSlider1->setValue(SliderPositionOf(volume));
 }
 
+bool TMprisPlayerAdaptor::CanGoNext() const { return form_.HasNeighbour(); }
+
+void TMprisPlayerAdaptor::Next() {
+  RunHandler([this] { form_.PlayNeighbour(1); });
+}
+
+void TMprisPlayerAdaptor::Previous() {
+  RunHandler([this] { form_.PlayNeighbour(-1); });
+}
+
 void TMprisPlayerAdaptor::OpenUri(const QString& uri) {
-  RunHandler([this, &uri] { form_.OpenPlaylist(uri.toStdString()); });
+  const QUrl url(uri);
+  RunHandler([this, &url, &uri] {
+    if (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")) {
+      form_.PlayAddress(uri.toStdString());
+    } else if (url.isLocalFile()) {
+      form_.OpenPlaylist(uri.toStdString());
+    }
+  });
+}
+
+TPlaylistHandOverAdaptor::TPlaylistHandOverAdaptor(QObject* host, TForm1& form)
+    : QDBusAbstractAdaptor(host), form_(form) {}
+
+QString TPlaylistHandOverAdaptor::Interface() {
+  const QMetaObject& meta = staticMetaObject;
+  return QString::fromLatin1(meta.classInfo(meta.indexOfClassInfo("D-Bus Interface")).value());
+}
+
+void TPlaylistHandOverAdaptor::OpenPlaylist(const QString& address) {
+  RunHandler([this, &address] { form_.OpenPlaylist(address.toStdString()); });
 }
 
 void TMprisPlayerAdaptor::Play() {
@@ -124,8 +166,10 @@ void TMprisPlayerAdaptor::PlayPause() {
 }
 
 void TMprisPlayerAdaptor::AnnouncePlayback() const {
-  AnnounceChanged(
-      {{QStringLiteral("PlaybackStatus"), PlaybackStatus()}, {QStringLiteral("Metadata"), Metadata()}});
+  AnnounceChanged({{QStringLiteral("PlaybackStatus"), PlaybackStatus()},
+                   {QStringLiteral("Metadata"), Metadata()},
+                   {QStringLiteral("CanGoNext"), CanGoNext()},
+                   {QStringLiteral("CanGoPrevious"), CanGoNext()}});
 }
 
 void TMprisPlayerAdaptor::AnnounceVolume() const { AnnounceChanged({{QStringLiteral("Volume"), Volume()}}); }

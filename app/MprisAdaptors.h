@@ -29,7 +29,7 @@ class TMprisRootAdaptor : public QDBusAbstractAdaptor {
   bool HasTrackList() const { return false; }
   QString Identity() const;
   QString DesktopEntry() const;
-  // What OpenUri opens: playlists, from files and from the web.
+  // What OpenUri opens: playlists from files, stations from the web.
   QStringList SupportedUriSchemes() const;
   QStringList SupportedMimeTypes() const;
 
@@ -54,8 +54,8 @@ class TMprisPlayerAdaptor : public QDBusAbstractAdaptor {
   Q_PROPERTY(QVariantMap Metadata READ Metadata)
   Q_PROPERTY(double Volume READ Volume WRITE SetVolume)
   Q_PROPERTY(qlonglong Position READ Position)
-  Q_PROPERTY(bool CanGoNext READ No)
-  Q_PROPERTY(bool CanGoPrevious READ No)
+  Q_PROPERTY(bool CanGoNext READ CanGoNext)
+  Q_PROPERTY(bool CanGoPrevious READ CanGoNext)
   Q_PROPERTY(bool CanPlay READ Yes)
   Q_PROPERTY(bool CanPause READ No)
   Q_PROPERTY(bool CanSeek READ No)
@@ -72,6 +72,8 @@ class TMprisPlayerAdaptor : public QDBusAbstractAdaptor {
   double Volume() const;
   void SetVolume(double volume);
   qlonglong Position() const { return 0; }
+  // The playing entry's list has another row to go to; with wrapping, in either direction.
+  bool CanGoNext() const;
   bool Yes() const { return true; }
   bool No() const { return false; }
 
@@ -80,12 +82,13 @@ class TMprisPlayerAdaptor : public QDBusAbstractAdaptor {
   void Stop();
   void Pause();
   void PlayPause();
-  // Nothing to go to or seek in: these do nothing, as the Can* properties say.
-  void Next() {}
-  void Previous() {}
+  // The next or previous row of the list the playing entry came from plays.
+  void Next();
+  void Previous();
+  // A live stream has nothing to seek in: these do nothing, as CanSeek says.
   void Seek(qlonglong) {}
   void SetPosition(const QDBusObjectPath&, qlonglong) {}
-  // Opens the playlist at uri (file, http or https) in the window, as --playlist does.
+  // Plays an http(s) uri as a radio station; opens a file:// one as a playlist, as --playlist does.
   void OpenUri(const QString& uri);
 
  signals:
@@ -98,6 +101,32 @@ class TMprisPlayerAdaptor : public QDBusAbstractAdaptor {
 
   TForm1& form_;
 };
+
+// The copy that runs takes the playlists of a later launch (files or addresses) through this
+// interface, beside MPRIS, whose OpenUri plays an address rather than reading it as a playlist.
+class TPlaylistHandOverAdaptor : public QDBusAbstractAdaptor {
+  Q_OBJECT
+  Q_CLASSINFO("D-Bus Interface", "org.example.airwaveconsole.PlaylistHandOver")
+
+ public:
+  TPlaylistHandOverAdaptor(QObject* host, TForm1& form);
+  // The interface's name, as the class declares it.
+  static QString Interface();
+
+ public slots:
+  void OpenPlaylist(const QString& address);
+
+ private:
+  TForm1& form_;
+};
+
+// A stream title as MPRIS tells it: "Artist - Title" gives the artist and the rest; a title
+// without that separator is all title.
+struct SongParts {
+  QString artist;
+  QString title;
+};
+SongParts SplitStreamTitle(const QString& stream_title);
 
 // The slider position an MPRIS volume stands for: 0..1 to 0..100, rounded, out-of-range values
 // clamped to the ends.

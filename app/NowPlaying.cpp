@@ -1,9 +1,11 @@
 #include "app/NowPlaying.h"
 
-void TNowPlaying::Started(Source source, const QString& name, const std::string& logo_address) {
+void TNowPlaying::Started(Source source, const QString& name, const QString& address,
+                          const std::string& logo_address) {
   source_ = source;
   ended_ = Source::None;
   name_ = name;
+  address_ = address;
   title_.clear();
   ++track_;
   logo_address_ = logo_address;

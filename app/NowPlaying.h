@@ -13,10 +13,11 @@ class TNowPlaying : public QObject {
 
   explicit TNowPlaying(QObject* parent = nullptr) : QObject(parent) {}
 
-  // Play has handed name (the station, channel or trailer shown in its list) to source's player;
-  // logo_address is where the entry's logo may be fetched from (a directory station's favicon),
-  // empty for none.
-  void Started(Source source, const QString& name, const std::string& logo_address = {});
+  // Play has handed name (the station, channel or trailer shown in its list) at address (its
+  // stream's) to source's player; logo_address is where the entry's logo may be fetched from (a
+  // directory station's favicon), empty for none.
+  void Started(Source source, const QString& name, const QString& address,
+               const std::string& logo_address = {});
   // Stop: nothing plays any more.
   void Stopped();
   // source's player gave up or reached the end on its own; nothing changes when another plays.
@@ -35,6 +36,7 @@ class TNowPlaying : public QObject {
   bool IsPlaying() const { return source_ != Source::None; }
   Source PlayingSource() const { return source_; }
   const QString& Name() const { return name_; }
+  const QString& Address() const { return address_; }
   const QString& Title() const { return title_; }
   // Grows with every Play, so that each entry played is a track of its own.
   int Track() const { return track_; }
@@ -50,6 +52,7 @@ class TNowPlaying : public QObject {
   Source source_ = Source::None;
   Source ended_ = Source::None;  // the player that ended on its own, until the next Started or Stopped
   QString name_;
+  QString address_;
   QString title_;
   int track_ = 0;
   std::string logo_address_;

@@ -1,7 +1,7 @@
 #include "app/Unit1.h"
 
 #include <QActionGroup>
-#include <QDesktopServices>
+#include <QApplication>
 #include <QDialog>
 #include <QEvent>
 #include <QKeyEvent>
@@ -14,7 +14,6 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidget>
-#include <QUrl>
 #include <chrono>
 
 #include "app/DumpFormUnit.h"
@@ -29,6 +28,7 @@
 #include "awc_build_config.h"
 #include "data/initUnit.h"
 #include "platform/browser/TWebBrowser.h"
+#include "platform/links/LinkOpener.h"
 #include "platform/mediaplayer/TWindowsMediaPlayer.h"
 #include "playback/TVAudioUnit.h"
 #include "playback/TVMediaPlayerUnit.h"
@@ -170,7 +170,7 @@ void TForm1::spSkinPageControl1Change() {
 
 void TForm1::spSkinButton1Click() { LeaveFeedbackForm->exec(); }
 
-void TForm1::TunehavenLabelClick() { QDesktopServices::openUrl(QUrl(awc::build::kSiteUrl)); }
+void TForm1::TunehavenLabelClick() { platform::OpenLink(awc::build::kSiteUrl); }
 
 void TForm1::ControlListView1CustomDrawSubItem(int sub_item, QStyleOptionViewItem& option) {
   const QColor list_background(244, 244, 244);
@@ -183,7 +183,9 @@ void TForm1::ControlListView1CustomDrawSubItem(int sub_item, QStyleOptionViewIte
 
 bool TForm1::event(QEvent* event) {
   const bool handled = QWidget::event(event);
-  if (event->type() == QEvent::WindowActivate) {
+  // A desktop that activates no window (a compositor without a seat) still shows it: the first
+  // show sets the window up as the first activation would.
+  if (event->type() == QEvent::WindowActivate || (event->type() == QEvent::Show && !Activated)) {
     RunHandler([this] { FormActivate(); });
   }
   return handled;
@@ -265,6 +267,8 @@ void TForm1::SetUpTray() {
   auto* tray_menu = new QMenu(this);
   // Main thread: the menu is the tray's way to the window for a keyboard.
   tray_menu->addAction(QStringLiteral("Show/Hide"), this, [this] { RunHandler([this] { ToggleShown(); }); });
+  tray_menu->addAction(QStringLiteral("Play"), this, [this] { RunHandler([this] { PlayButtonClick(); }); });
+  tray_menu->addAction(QStringLiteral("Stop"), this, [this] { RunHandler([this] { StopButtonClick(); }); });
   QMenu* sleep_menu = tray_menu->addMenu(QStringLiteral("Sleep timer"));
   sleep_choices_ = new QActionGroup(this);
   sleep_choices_->addAction(QStringLiteral("Off"))->setData(0);
@@ -285,6 +289,8 @@ void TForm1::SetUpTray() {
   record_action_->setEnabled(false);
   // Main thread, from the tray menu.
   connect(record_action_, &QAction::triggered, this, [this] { RunHandler([this] { RecordToggle(); }); });
+  tray_menu->addSeparator();
+  tray_menu->addAction(QStringLiteral("Quit"), this, [] { QApplication::quit(); });
   spTrayIcon1->setContextMenu(tray_menu);
   sleep_tick_ = new QTimer(this);
   sleep_tick_->setInterval(kSleepTickMs);

@@ -6,7 +6,6 @@
 
 #include <QString>
 #include <QWidget>
-
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -178,11 +177,23 @@ class TForm1 : public QWidget {
   void ListView1Init();
   void TreeView1Change(QTreeWidgetItem* node);
   void PlayButtonClick();
+  // Plays the selected row of list (one of the three tabs' lists), whichever tab is shown.
+  void PlayFromList(QTreeWidget* list);
+  // Plays a stream's address as a radio station of that name, without a row of its own.
+  void PlayAddress(const std::string& address);
+  // The desktop's Next (step 1) and Previous (step -1): the row beside the playing entry's in the
+  // list it was played from, wrapping at the ends, plays. Nothing when there is none.
+  void PlayNeighbour(int step);
+  // Whether the list the playing entry came from has another entry to go to.
+  bool HasNeighbour() const;
   // Stop as the user asks for it: everything stops and the sleep timer is turned off.
   void StopButtonClick();
   void spSkinSlider1Change();
   void ControlStatusCaption(const std::string& text);
   void ControlSongCaption(const std::string& text);
+  // The status row's tooltip and accessible description: what made the station fail, as the
+  // engine told it; empty for none. Any new status text clears it.
+  void ShowStatusCause(const std::string& cause);
   void ControlStationCaption(const std::string& text);
   platform::LRESULT WndProc(unsigned msg, platform::WPARAM wParam, platform::LPARAM lParam);
 
@@ -273,6 +284,11 @@ class TForm1 : public QWidget {
   // Stops the three players and tells the desktop; Play does this before it starts the new entry,
   // which keeps the sleep timer.
   void StopEverything();
+  void PlayRadioStation(const awc::stations::StoredStation& station);
+  // Where the entry playing came from; a list that shows another tree node forgets it.
+  void SetPlayingPlace(QTreeWidget* list, QTreeWidgetItem* row);
+  void ForgetPlayingPlace(const QTreeWidget* list);
+  QTreeWidgetItem* NeighbourRow(int step) const;
   // The radio engine's, the TV player's and the trailers' volume.
   void SetEnginesVolume(int level);
   // The tray icon's tooltip, with the sleep timer's remaining time while it is on.
@@ -295,6 +311,8 @@ class TForm1 : public QWidget {
   std::vector<PlaylistTabs> open_playlist_tabs_;
   // The status row's text as bytes, so that a repeated text is recognised exactly.
   std::string status_text_;
+  // The radio engine's cause of the failure it is about to report.
+  std::string failure_cause_;
   // A buffering percentage is read out at most once a second, however often it changes.
   TAnnounceThrottle buffering_announcements_;
   // The playlist channel playing on the TV tab, and the timer for its next programme.
@@ -313,6 +331,9 @@ class TForm1 : public QWidget {
   std::optional<awc::stations::StoredStation> radio_station_;
   std::string radio_title_;
   std::unique_ptr<TRadioRecorder> recorder_;
-  QString recording_status_;  // the mark's tooltip
+  // The list and the row index of the entry playing, for Next and Previous; null for none.
+  QTreeWidget* playing_list_ = nullptr;
+  int playing_index_ = -1;
+  QString recording_status_;          // the mark's tooltip
   QAction* record_action_ = nullptr;  // in the tray menu
 };

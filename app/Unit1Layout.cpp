@@ -16,6 +16,7 @@
 #include <QToolTip>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "app/HandlerGuard.h"
 #include "app/ImageButton.h"
@@ -450,6 +451,11 @@ void TForm1::ConnectHandlers() {
           [this](QTreeWidgetItem* node) { RunHandler([this, node] { TVsTreeViewChange(node); }); });
   connect(MovieTrailersTreeView, &QTreeWidget::currentItemChanged, this,
           [this](QTreeWidgetItem* node) { RunHandler([this, node] { MovieTrailersTreeViewChange(node); }); });
+  // A list that shows another tree node no longer holds the playing entry's neighbours.
+  for (const auto& [tree, list] : {std::pair{TreeView1, ListView1}, std::pair{TVsTreeView, TVsSkinListView},
+                                   std::pair{MovieTrailersTreeView, MovieTrailersListView}}) {
+    connect(tree, &QTreeWidget::currentItemChanged, this, [this, list = list] { ForgetPlayingPlace(list); });
+  }
   connect(PlayButton, &QAbstractButton::clicked, this, [this] { RunHandler([this] { PlayButtonClick(); }); });
   connect(StopButton, &QAbstractButton::clicked, this, [this] { RunHandler([this] { StopButtonClick(); }); });
   connect(spSkinSlider1, &QSlider::valueChanged, this,

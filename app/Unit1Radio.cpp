@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include <QSlider>
 #include <QTreeWidget>
+#include <algorithm>
 #include <cstdint>
 
 #include "app/ColumnFit.h"
@@ -141,20 +142,30 @@ void TForm1::TreeView1Change(QTreeWidgetItem* node) {
 }
 
 void TForm1::PlayButtonClick() {
-  const bool on_trailers = IsActiveTab(TrailersCaption);
-  const bool on_tv = IsActiveTab(TVCaption);
-  const bool on_radio = IsActiveTab(RadioCaption);
+  if (IsActiveTab(TrailersCaption)) {
+    PlayFromList(MovieTrailersListView);
+  } else if (IsActiveTab(TVCaption)) {
+    PlayFromList(TVsSkinListView);
+  } else if (IsActiveTab(RadioCaption)) {
+    PlayFromList(ListView1);
+  } else {
+    PlayFromList(nullptr);
+  }
+}
+
+void TForm1::PlayFromList(QTreeWidget* list) {
   StopEverything();
   bool played = false;
-  if (on_trailers) {
+  if (list == MovieTrailersListView) {
     if (QTreeWidgetItem* row = SelectedRow(MovieTrailersListView); row && TrailerPlayer) {
       TrailerPlayer->URL = RowRecord(row)->GetValue(catalog_field::kUrl);
       TrailerPlayer->Play();
-      NowPlaying->Started(TNowPlaying::Source::Trailer, row->text(0));
+      SetPlayingPlace(list, row);
+      NowPlaying->Started(TNowPlaying::Source::Trailer, row->text(0), DisplayText(TrailerPlayer->URL));
       played = true;
     }
   }
-  if (on_tv) {
+  if (list == TVsSkinListView) {
     if (const auto station = SelectedStation(TVsSkinListView)) {
       WriteLogEntry(*LogForm, *station);
       MediaPlayer->JudgeVersion();
@@ -164,21 +175,17 @@ void TForm1::PlayButtonClick() {
       MediaPlayer->URL = station->stream_url;
       MediaPlayer->Play();
       tv_channel_name_ = DisplayText(station->name);
-      NowPlaying->Started(TNowPlaying::Source::TV, tv_channel_name_);
+      SetPlayingPlace(list, SelectedRow(list));
+      NowPlaying->Started(TNowPlaying::Source::TV, tv_channel_name_, DisplayText(station->stream_url));
       PlayingChannelChanged(SelectedRow(TVsSkinListView));
       Stations->AddPlayed(*station);
       played = true;
     }
   }
-  if (on_radio) {
+  if (list == ListView1) {
     if (const auto station = SelectedStation(ListView1)) {
-      WriteLogEntry(*LogForm, *station);
-      Audio->Play(station->stream_url);
-      radio_station_ = *station;
-      NowPlaying->Started(TNowPlaying::Source::Radio, DisplayText(station->name), station->favicon_url);
-      // The directory asks players to count each play of its stations.
-      if (!station->directory_id.empty()) Stations->CountPlay(station->directory_id);
-      Stations->AddPlayed(*station);
+      SetPlayingPlace(list, SelectedRow(list));
+      PlayRadioStation(*station);
       played = true;
     }
   }
@@ -188,12 +195,68 @@ void TForm1::PlayButtonClick() {
   ShowRecordingMark();
 }
 
+void TForm1::PlayRadioStation(const awc::stations::StoredStation& station) {
+  WriteLogEntry(*LogForm, station);
+  Audio->Play(station.stream_url);
+  radio_station_ = station;
+  NowPlaying->Started(TNowPlaying::Source::Radio, DisplayText(station.name), DisplayText(station.stream_url),
+                      station.favicon_url);
+  // The directory asks players to count each play of its stations.
+  if (!station.directory_id.empty()) Stations->CountPlay(station.directory_id);
+  Stations->AddPlayed(station);
+}
+
+void TForm1::PlayAddress(const std::string& address) {
+  StopEverything();
+  awc::stations::StoredStation station;
+  station.tab = awc::stations::StationTab::kRadio;
+  station.name = address;
+  station.stream_url = address;
+  PlayRadioStation(station);
+  ShowRecordingMark();
+}
+
+void TForm1::SetPlayingPlace(QTreeWidget* list, QTreeWidgetItem* row) {
+  playing_list_ = row == nullptr ? nullptr : list;
+  playing_index_ = row == nullptr ? -1 : list->indexOfTopLevelItem(row);
+}
+
+void TForm1::ForgetPlayingPlace(const QTreeWidget* list) {
+  if (list == playing_list_) SetPlayingPlace(nullptr, nullptr);
+}
+
+bool TForm1::HasNeighbour() const { return NeighbourRow(1) != nullptr; }
+
+QTreeWidgetItem* TForm1::NeighbourRow(int step) const {
+  if (playing_list_ == nullptr) return nullptr;
+  const int count = playing_list_->topLevelItemCount();
+  // The place is kept by its index: a list refilled for the same entry (Recently Played after a
+  // play) has new rows, in much the same order.
+  int index = std::min(playing_index_, count - 1);
+  // The list wraps at its ends; the row that fetches a further page of a search is no entry.
+  for (int tried = 1; tried < count; ++tried) {
+    index = ((index + step) % count + count) % count;
+    QTreeWidgetItem* row = playing_list_->topLevelItem(index);
+    if (RowStation(row) != kMoreRow) return row;
+  }
+  return nullptr;
+}
+
+void TForm1::PlayNeighbour(int step) {
+  QTreeWidgetItem* row = NeighbourRow(step);
+  if (row == nullptr) return;
+  QTreeWidget* list = playing_list_;
+  list->setCurrentItem(row);
+  PlayFromList(list);
+}
+
 void TForm1::StopButtonClick() {
   StopEverything();
   SleepTimerChoose(0);
 }
 
 void TForm1::StopEverything() {
+  SetPlayingPlace(nullptr, nullptr);
   radio_station_.reset();
   radio_title_.clear();
   StopRecording();
@@ -231,10 +294,22 @@ void TForm1::ControlStatusCaption(const std::string& text) {
   }
   status_text_ = text;
   row->setText(kStatusValueColumn, DisplayText(text));
+  // A cause belongs to the failure it was shown with.
+  ShowStatusCause("");
   const bool buffering = text.starts_with(kBufferingStatus);
   if (!buffering || buffering_announcements_.Due(std::chrono::steady_clock::now())) {
     AnnounceCell(ControlListView1, 0, kStatusValueColumn);
   }
+}
+
+void TForm1::ShowStatusCause(const std::string& cause) {
+  QTreeWidgetItem* row = StatusRow(0);
+  if (row == nullptr) return;
+  const QVariant shown = cause.empty() ? QVariant() : QVariant(DisplayText(cause));
+  // The row tells of a change only when there is one.
+  if (row->data(kStatusValueColumn, Qt::ToolTipRole) == shown) return;
+  row->setData(kStatusValueColumn, Qt::ToolTipRole, shown);
+  row->setData(kStatusValueColumn, Qt::AccessibleDescriptionRole, shown);
 }
 
 void TForm1::ControlSongCaption(const std::string& text) {
@@ -265,8 +340,17 @@ platform::LRESULT TForm1::WndProc(unsigned msg, platform::WPARAM wParam, platfor
         ControlSongCaption("");
         ControlStationCaption("");
         break;
+      case kAudioFailureCause:
+        failure_cause_ = text();
+        break;
       case kAudioFailed:
         ControlStatusCaption("temporary unavailable");
+        ShowStatusCause(failure_cause_);
+        failure_cause_.clear();
+        NowPlaying->Ended(TNowPlaying::Source::Radio);
+        break;
+      case kAudioNoDevice:
+        ControlStatusCaption("no sound device");
         NowPlaying->Ended(TNowPlaying::Source::Radio);
         break;
       case kAudioBuffering:

@@ -12,6 +12,7 @@
 #include "data/CatalogFields.h"
 #include "data/TVTransferUnit.h"
 #include "platform/mediaplayer/TWindowsMediaPlayer.h"
+#include "playback/TVMediaPlayerUnit.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ void TForm1::WindowsMediaPlayer1PlayStateChange(int new_state) {
   ControlStatusCaption(WindowsMediaPlayer1->status().toStdString());
   // Playing with nothing playing: a live channel's player is back by itself after its give-up.
   if (new_state == static_cast<int>(TWMPPlayState::Playing) && !NowPlaying->IsPlaying()) {
-    NowPlaying->Started(TNowPlaying::Source::TV, tv_channel_name_);
+    NowPlaying->Started(TNowPlaying::Source::TV, tv_channel_name_, DisplayText(MediaPlayer->URL));
   }
   if (new_state == static_cast<int>(TWMPPlayState::Playing)) ShowProgramme();
   if (new_state == static_cast<int>(TWMPPlayState::Stopped) ||

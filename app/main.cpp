@@ -39,7 +39,17 @@ int main(int argc, char* argv[]) {
   // Main thread: the libraries below the windows show their messages through this sink.
   platform::SetMessageSink(ShowMessageBox);
   // A second copy would play over the first and ask the service again: it raises the first instead.
-  if (ClaimInstance(sources.playlists) == InstanceClaim::OtherRaised) return 0;
+  switch (ClaimInstance(sources.playlists)) {
+    case InstanceClaim::OtherRaised:
+      return 0;
+    case InstanceClaim::OtherRunning:
+      // Without a session bus there is no way to its window: the user is told where it is.
+      std::cerr << "AirwaveConsole is already running; its window may be in the tray.\n";
+      return 0;
+    case InstanceClaim::Owned:
+    case InstanceClaim::NoBus:
+      break;
+  }
 
   TForm1 form;
   TLeaveFeedbackForm feedback(&form);

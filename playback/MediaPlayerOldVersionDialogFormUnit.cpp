@@ -1,6 +1,5 @@
 #include "playback/MediaPlayerOldVersionDialogFormUnit.h"
 
-#include <QDesktopServices>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLabel>
@@ -8,8 +7,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTextEdit>
-#include <QUrl>
 
+#include "platform/links/LinkOpener.h"
 #include "platform/skin/PlatformSkin.h"
 
 namespace {
@@ -76,7 +75,7 @@ void TMediaPlayerOldVersionDialogForm::showEvent(QShowEvent* event) {
 bool TMediaPlayerOldVersionDialogForm::eventFilter(QObject* watched, QEvent* event) {
   if (watched == spSkinLinkLabel1 && event->type() == QEvent::MouseButtonRelease &&
       static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-    QDesktopServices::openUrl(QUrl(kDownloadAddress));
+    platform::OpenLink(kDownloadAddress.toStdString());
     return true;
   }
   return QDialog::eventFilter(watched, event);

@@ -327,6 +327,9 @@ void TVAudio::Shared::StreamWorker(const std::string& address, std::uint64_t gen
   if (stream == 0) {
     // Only a station that could not be reached, or did not answer in time, may answer later.
     const int error = BASS_ErrorGetCode();
+    const std::string cause = BASS_ErrorGetCause();
+    if (!cause.empty())
+      Notify(generation, kAudioFailureCause, reinterpret_cast<platform::LPARAM>(cause.c_str()));
     if (error == BASS_ERROR_FILEOPEN || error == BASS_ERROR_TIMEOUT) {
       Fail(generation);
     } else {
@@ -356,7 +359,16 @@ void TVAudio::Shared::StartPlaying(HSTREAM stream, std::uint64_t generation) {
   BASS_ChannelSetSync(stream, BASS_SYNC_META, 0, &MetaSyncProc, this);
   BASS_ChannelSetSync(stream, BASS_SYNC_STALL, 0, &StallSyncProc, this);
   BASS_ChannelSetSync(stream, BASS_SYNC_END, 0, &EndSyncProc, this);
-  if (IsCurrent(generation)) BASS_ChannelPlay(stream, 0);
+  if (!IsCurrent(generation) || BASS_ChannelPlay(stream, 0) || BASS_ErrorGetCode() != BASS_ERROR_DRIVER)
+    return;
+  // Nothing would be heard: the stream goes, and the next Play looks for a device again.
+  {
+    awc::MutexLock lock(state_lock);
+    if (generation != current_generation || Stream != stream) return;  // Stop frees it
+    Stream = 0;
+  }
+  BASS_StreamFree(stream);
+  Notify(generation, kAudioNoDevice, 0);
 }
 
 void TVAudio::Shared::Fail(std::uint64_t generation) {

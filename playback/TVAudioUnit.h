@@ -24,24 +24,32 @@ enum AudioNotice : unsigned {
   kAudioSongInfo = 6,        // never sent by this engine; shown like kAudioTitle
   kAudioTitle = 7,           // lParam: the stream title, possibly empty
   kAudioDownloadStatus = 8,  // lParam: a status text the library handed the download callback
+  kAudioFailureCause = 9,    // lParam: what made the connection fail, in words; just before kAudioFailed
+  kAudioNoDevice = 10,       // the station answered, but no sound device opens; lParam 0. Not tried again
 };
+
+// Whether the notice's lParam is a text rather than a number.
+constexpr bool NoticeHasText(unsigned code) {
+  return code == kAudioStationName || code == kAudioBitrate || code == kAudioTitle ||
+         code == kAudioDownloadStatus || code == kAudioFailureCause || code == kAudioStationInfo ||
+         code == kAudioSongInfo;
+}
 
 // A station that fails, at the start or after its reconnects have given up, is tried again a
 // second later, then every RetryInterval until Stop or another Play (at once after a try that
-// timed out, as nothing answered it): quietly (the window keeps showing the failure) until one try answers, which
-// plays as after a short drop ("buffering... N%", then the station's name).
-// Only a station that could not be reached is tried again, never one that answered with something
-// that does not play.
+// timed out, as nothing answered it): quietly (the window keeps showing the failure) until one try answers,
+// which plays as after a short drop ("buffering... N%", then the station's name). Only a station that could
+// not be reached is tried again, never one that answered with something that does not play.
 //
 // Threads. Every operation, the destructor too, runs on the main thread, the one that made the
 // engine (checked in debug builds). Play starts a worker thread, a stall of the playing stream
-// a rebuffering thread, and a failure a retrying thread. Both are detached, never joined: either may wait for seconds, in the audio
-// library while it connects or in a send to the window, which the main thread cannot take while it
-// waits in Stop or the destructor. Stop abandons them instead: it advances the generation (which also ends a
-// retrying thread's wait), and a thread of a past generation starts nothing and has its notices dropped before they reach
-// WindowHandle. After the engine is gone they touch only what is never freed: its Shared part,
-// the relay window (never destroyed), and the audio library, which lives as long as the process
-// and does not hand out a freed stream's handle again (handles count up). At the program's end a
+// a rebuffering thread, and a failure a retrying thread. Both are detached, never joined: either may wait for
+// seconds, in the audio library while it connects or in a send to the window, which the main thread cannot
+// take while it waits in Stop or the destructor. Stop abandons them instead: it advances the generation
+// (which also ends a retrying thread's wait), and a thread of a past generation starts nothing and has its
+// notices dropped before they reach WindowHandle. After the engine is gone they touch only what is never
+// freed: its Shared part, the relay window (never destroyed), and the audio library, which lives as long as
+// the process and does not hand out a freed stream's handle again (handles count up). At the program's end a
 // send of theirs that the main thread no longer takes waits until the process is gone; it holds no
 // lock, so nothing else waits for it.
 class TVAudio final : public RadioEngine {

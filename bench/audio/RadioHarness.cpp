@@ -27,8 +27,7 @@ long MillisecondsSinceLaunch() {
 // Main thread: the codes that carry text print it, code 2 its percentage.
 platform::LRESULT PrintNotice(unsigned msg, platform::WPARAM code, platform::LPARAM lparam) {
   if (msg != WM_AUDIO_NOTIFY) return 0;
-  const bool has_text = code == kAudioStationName || code == kAudioBitrate || code == kAudioTitle ||
-                        code == kAudioDownloadStatus;
+  const bool has_text = NoticeHasText(static_cast<unsigned>(code));
   if (has_text) {
     std::printf("%6ld ms  code %u  %s\n", MillisecondsSinceLaunch(), static_cast<unsigned>(code),
                 reinterpret_cast<const char*>(lparam));

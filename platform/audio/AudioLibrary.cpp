@@ -5,6 +5,7 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <string>
 
 #include "core/ThreadSafety.h"
 #include "platform/audio/AudioOutput.h"
@@ -34,6 +35,7 @@ Library& TheLibrary() {
 }
 
 thread_local int last_error = BASS_OK;
+thread_local std::string last_cause;
 
 BOOL Fail(int error) {
   last_error = error;
@@ -64,13 +66,30 @@ audio::StreamSettings CurrentSettings() {
           .reconnect_ms = static_cast<long>(library.reconnect_ms.load())};
 }
 
+// A failed stream's cause in words: its connection's, else what the error code stands for.
+std::string CauseOf(const audio::UrlStream& stream, int error) {
+  if (std::string cause = stream.FailureCause(); !cause.empty()) return cause;
+  switch (error) {
+    case BASS_ERROR_TIMEOUT:
+      return "no answer";
+    case BASS_ERROR_FILEFORM:
+      return "not an audio stream";
+    case BASS_ERROR_CODEC:
+      return "no decoder for the stream";
+    default:
+      return "no connection";
+  }
+}
+
 // The stream that url plays: url itself, or the first entry of its playlist that plays (depth
-// counts the playlists on the way). Null with error set when none does.
-std::shared_ptr<audio::UrlStream> OpenStation(const std::string& url, int depth, int& error) {
+// counts the playlists on the way). Null with error and cause set when none does.
+std::shared_ptr<audio::UrlStream> OpenStation(const std::string& url, int depth, int& error,
+                                              std::string& cause) {
   auto stream = std::make_shared<audio::UrlStream>(NewHandle(), url, CurrentSettings());
   error = stream->Connect();
   if (error == BASS_OK) return stream;
   stream->Free();
+  cause = CauseOf(*stream, error);
   if (stream->FoundPlaylist() == audio::PlaylistKind::kHls) {
     // The playlist just read starts the HLS stream; it is not fetched again.
     auto hls = std::make_shared<audio::UrlStream>(NewHandle(), stream->FoundAddress(), CurrentSettings(),
@@ -78,14 +97,19 @@ std::shared_ptr<audio::UrlStream> OpenStation(const std::string& url, int depth,
     error = hls->Connect();
     if (error == BASS_OK) return hls;
     hls->Free();
+    cause = CauseOf(*hls, error);
     return nullptr;
   }
-  if (stream->FoundPlaylist() != audio::PlaylistKind::kList || depth >= audio::kMaxPlaylistNesting)
-    return nullptr;
+  if (stream->FoundPlaylist() != audio::PlaylistKind::kList) return nullptr;
+  // A playlist that leads to no stream, however it fails, is named as such: its entries' own
+  // causes may differ from one another.
+  cause = "playlist without a playable entry";
+  if (depth >= audio::kMaxPlaylistNesting) return nullptr;
   std::vector<std::string> entries = stream->FoundEntries();
   if (entries.size() > audio::kMaxPlaylistEntries) entries.resize(audio::kMaxPlaylistEntries);
+  std::string entry_cause;
   for (const std::string& entry : entries) {
-    if (auto played = OpenStation(entry, depth + 1, error)) return played;
+    if (auto played = OpenStation(entry, depth + 1, error, entry_cause)) return played;
   }
   if (entries.empty()) error = BASS_ERROR_FILEFORM;
   return nullptr;
@@ -152,9 +176,10 @@ HSTREAM BASS_StreamCreateURL(const char* url, DWORD /*offset*/, DWORD flags, DOW
     awc::MutexLock lock(library.mutex);
     if (!library.initialized) return Fail(BASS_ERROR_INIT);
   }
+  last_cause.clear();
   if (!url || !*url) return Fail(BASS_ERROR_FILEOPEN);
   int error = BASS_OK;
-  std::shared_ptr<audio::UrlStream> stream = OpenStation(url, 0, error);
+  std::shared_ptr<audio::UrlStream> stream = OpenStation(url, 0, error, last_cause);
   if (!stream) return Fail(error);
   if ((flags & BASS_STREAM_STATUS) && proc) {
     audio::CallbackQueue::Instance().PostAndWait([lines = stream->HeaderLines(), proc, user] {
@@ -222,6 +247,7 @@ BOOL BASS_ChannelSetTap(DWORD handle, TAPPROC* proc, void* user) {
 BOOL BASS_ChannelPlay(DWORD handle, BOOL /*restart*/) {
   auto stream = FindStream(handle);
   if (!stream) return Fail(BASS_ERROR_HANDLE);
+  if (!audio::AudioOutput::Instance().HasDevice()) return Fail(BASS_ERROR_DRIVER);
   if (!stream->Play(audio::AudioOutput::Instance(), TheLibrary().prebuffer_percent))
     return Fail(BASS_ERROR_HANDLE);
   return Succeed();
@@ -247,5 +273,7 @@ BOOL BASS_SetVolume(DWORD volume) {
   audio::AudioOutput::Instance().SetVolume(static_cast<int>(volume));
   return Succeed();
 }
+
+const char* BASS_ErrorGetCause() { return last_cause.c_str(); }
 
 int BASS_ErrorGetCode() { return last_error; }

@@ -23,8 +23,8 @@ inline constexpr DWORD BASS_TAG_META = 5;  // the latest metadata text, e.g. "St
 
 // Every call may be made from any thread. Errors are kept per thread for BASS_ErrorGetCode.
 DWORD BASS_GetVersion();
-// Opens the default output device (device -1) at freq, stereo; falls back to a silent device on
-// a machine without sound. win and clsid are accepted and not used.
+// Opens the default output device (device -1) at freq, stereo; succeeds on a machine without
+// sound too, where BASS_ChannelPlay then fails. win and clsid are accepted and not used.
 BOOL BASS_Init(int device, DWORD freq, DWORD flags, void* win, const void* clsid);
 BOOL BASS_SetConfig(DWORD option, DWORD value);
 // The option's value; -1 (all bits set) for an option that does not exist.
@@ -39,6 +39,8 @@ HSTREAM BASS_StreamCreateURL(const char* url, DWORD offset, DWORD flags, DOWNLOA
 DWORD BASS_StreamGetFilePosition(HSTREAM handle, DWORD mode);
 const char* BASS_ChannelGetTags(DWORD handle, DWORD tags);
 HSYNC BASS_ChannelSetSync(DWORD handle, DWORD type, QWORD param, SYNCPROC* proc, void* user);
+// Fails with BASS_ERROR_DRIVER when no output device can be opened (no sound server, no card); each
+// call looks for one afresh until one opens.
 BOOL BASS_ChannelPlay(DWORD handle, BOOL restart);
 // This library's own: a tap on what the stream receives, to record it as it arrives. proc is
 // handed, in the stream's order, BASS_TAP_RESPONSE at each response (the first, every reconnect and
@@ -54,3 +56,8 @@ BOOL BASS_StreamFree(HSTREAM handle);
 // Output volume 0 (silent) .. 100 (full), a linear gain.
 BOOL BASS_SetVolume(DWORD volume);
 int BASS_ErrorGetCode();
+// This library's own: in words, what made the calling thread's last BASS_StreamCreateURL fail
+// ("HTTP status 404", "no answer", "too many redirects", "not an audio stream", "playlist without
+// a playable entry", "no connection"); empty after one that succeeded. Valid until that thread's
+// next BASS_StreamCreateURL.
+const char* BASS_ErrorGetCause();

@@ -32,12 +32,6 @@ SDL_AudioDeviceID OpenDevice(int rate, void* self, SDL_AudioCallback callback) {
   return SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
 }
 
-bool InitDummyDriver() {
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
-  return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-}
-
 }  // namespace
 
 AudioOutput& AudioOutput::Instance() {
@@ -51,17 +45,28 @@ int AudioOutput::Open(int rate) {
   if (rate < 8000 || rate > 192000) return BASS_ERROR_FORMAT;
   // SDL would otherwise take over SIGINT and SIGTERM, and the program would no longer end on them.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  // No sound driver here (or not the one asked for): play into SDL's silent one instead.
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0 && !InitDummyDriver()) return BASS_ERROR_DRIVER;
+  // No sound driver yet is no failure: HasDevice tries again when a stream is about to play.
+  driver_started_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
   rate_ = rate;
   return 0;
 }
 
-SDL_AudioDeviceID AudioOutput::OpenDeviceOrDummy() {
-  SDL_AudioDeviceID device = OpenDevice(rate_, this, &AudioOutput::Mix);
-  // A driver without a device that opens (a sound server gone since, no card): the silent one.
-  if (device == 0 && InitDummyDriver()) device = OpenDevice(rate_, this, &AudioOutput::Mix);
-  return device;
+bool AudioOutput::HasDevice() {
+  awc::MutexLock lock(device_mutex_);
+  if (device_ != 0 || device_opened_) return true;
+  // Never resumed, a device opened to see calls no callback before it is closed.
+  SDL_AudioDeviceID device = driver_started_ ? OpenDevice(rate_, this, &AudioOutput::Mix) : 0;
+  if (device == 0) {
+    // SDL picks its driver as it starts: a sound server that came after is found only by starting
+    // the driver afresh.
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    driver_started_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    if (driver_started_) device = OpenDevice(rate_, this, &AudioOutput::Mix);
+  }
+  if (device == 0) return false;
+  SDL_CloseAudioDevice(device);
+  device_opened_ = true;
+  return true;
 }
 
 bool AudioOutput::IsInitialized() const { return rate_ != 0; }
@@ -76,7 +81,9 @@ void AudioOutput::Acquire() {
   awc::MutexLock lock(device_mutex_);
   if (users_++ > 0) return;
   last_mix_ = 0;
-  device_ = OpenDeviceOrDummy();
+  device_ = driver_started_ ? OpenDevice(rate_, this, &AudioOutput::Mix) : 0;
+  // A device that will not open (a sound server gone since): the next stream looks again.
+  device_opened_ = device_ != 0;
   if (device_ != 0) SDL_PauseAudioDevice(device_, 0);
 }
 
@@ -116,8 +123,7 @@ void AudioOutput::Mix(void* self_ptr, std::uint8_t* stream, int length) {
   const int volume = self->volume_;
   const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
   const auto previous = self->last_mix_.exchange(now);
-  const bool held_up =
-      previous != 0 && std::chrono::steady_clock::duration(now - previous) > kHeldUpAfter;
+  const bool held_up = previous != 0 && std::chrono::steady_clock::duration(now - previous) > kHeldUpAfter;
   awc::MutexLock lock(self->sources_mutex_);
   self->scratch_.resize(count);
   for (const auto& source : self->sources_) {

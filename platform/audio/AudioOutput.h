@@ -1,6 +1,7 @@
 // The one output device (SDL2): signed 16-bit stereo at the rate BASS_Init asked for. Streams
 // attach their sample queues to it; its callback mixes them with the volume applied. A machine
-// without sound gets SDL's silent dummy device instead of an error.
+// without sound (no sound server, no card) has no device: HasDevice says so before a stream
+// plays, and asks the sound driver afresh each time, so that a sound server started later is used.
 //
 // The device is open only while a stream has sound for it: SDL keeps writing silence to an open
 // device, which on a desktop sound server is a stream that never ends (the card cannot suspend,
@@ -25,8 +26,12 @@ class AudioOutput {
   // The program-wide output; it lives until the program ends, as the output threads may.
   static AudioOutput& Instance();
 
-  // Returns 0 or a BASS_ERROR_ code. Starts the sound driver; the device opens on first need.
+  // Returns 0 or a BASS_ERROR_ code. Starts the sound driver where there is one; the device
+  // opens on first need.
   int Open(int rate) AWC_EXCLUDES(device_mutex_);
+  // Whether a device can be had for a stream about to play: at once while one is open or the
+  // last one opened; else the driver starts afresh and a device is opened and closed to see.
+  bool HasDevice() AWC_EXCLUDES(device_mutex_);
   bool IsInitialized() const;
   int Rate() const;
   void SetVolume(int level);
@@ -48,8 +53,6 @@ class AudioOutput {
   ~AudioOutput() = delete;  // SDL's output thread may outlive main
   // SDL's output thread.
   static void Mix(void* self, std::uint8_t* stream, int length);
-  // A device of the driver in use, else of the dummy driver; 0 when neither opens.
-  std::uint32_t OpenDeviceOrDummy();
 
   std::atomic<int> rate_{0};
   std::atomic<int> volume_{100};
@@ -60,6 +63,9 @@ class AudioOutput {
   awc::Mutex device_mutex_;
   std::uint32_t device_ AWC_GUARDED_BY(device_mutex_) = 0;
   int users_ AWC_GUARDED_BY(device_mutex_) = 0;
+  bool driver_started_ AWC_GUARDED_BY(device_mutex_) = false;
+  // The last device asked for opened: the next stream need not look again.
+  bool device_opened_ AWC_GUARDED_BY(device_mutex_) = false;
   // Read by the output thread, changed by streams starting and stopping. The output thread is
   // SDL's and a new one with every opening of the device, so the mix's scratch space is held
   // under this lock rather than owned by a thread.

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <string>
 #include <thread>
 
 #include "platform/audio/AudioTypes.h"
@@ -24,10 +25,33 @@ int ErrorFromCurl(CURLcode code) {
   }
 }
 
+std::string CauseFromCurl(CURLcode code, CURL* easy) {
+  switch (code) {
+    case CURLE_OK:
+      return {};
+    case CURLE_HTTP_RETURNED_ERROR: {
+      long status = 0;
+      curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+      return "HTTP status " + std::to_string(status);
+    }
+    case CURLE_TOO_MANY_REDIRECTS:
+      return "too many redirects";
+    // A server that says nothing, or closes the connection without a word.
+    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_GOT_NOTHING:
+      return "no answer";
+    default:
+      return "no connection";
+  }
+}
+
 }  // namespace
 
 HttpConnection::HttpConnection(std::string url, long timeout_ms)
-    : url_(std::move(url)), timeout_ms_(timeout_ms), connect_timeout_ms_(timeout_ms), multi_(curl_multi_init()) {}
+    : url_(std::move(url)),
+      timeout_ms_(timeout_ms),
+      connect_timeout_ms_(timeout_ms),
+      multi_(curl_multi_init()) {}
 
 HttpConnection::~HttpConnection() { curl_multi_cleanup(static_cast<CURLM*>(multi_)); }
 
@@ -106,6 +130,7 @@ void HttpConnection::Run() {
   }
 
   curl_multi_remove_handle(multi, easy);
+  if (!abort_) failure_cause_ = CauseFromCurl(result, easy);
   curl_easy_cleanup(easy);
   curl_slist_free_all(request_headers);
   curl_slist_free_all(aliases);

@@ -50,6 +50,11 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   // Once the response has arrived: how long the connect took, name lookup and TLS included.
   std::chrono::milliseconds ConnectTime() const { return std::chrono::milliseconds(connect_ms_.load()); }
 
+  // Network thread, within the end handler: what ended a failed transfer, in words a listener can
+  // act on ("HTTP status 404", "too many redirects", "no answer", "no connection"); empty when
+  // the server ended the stream.
+  const std::string& FailureCause() const { return failure_cause_; }
+
   void Start(Handlers handlers);
   void Resume();
   void Abort();
@@ -72,6 +77,7 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   void* easy_ = nullptr;
   std::vector<std::string> lines_;
   bool responded_ = false;
+  std::string failure_cause_;
   std::chrono::steady_clock::time_point last_data_;
   bool paused_ = false;
   std::atomic<long> connect_ms_{0};

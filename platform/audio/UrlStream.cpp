@@ -102,7 +102,8 @@ void UrlStream::StartConnection(long connect_timeout_ms) {
       .response = [self](const std::vector<std::string>& lines,
                          const std::string& address) { return self->OnResponse(lines, address); },
       .body = [self](const char* data, std::size_t size) { return self->OnBody(data, size); },
-      .end = [self](int error) { self->OnEnd(error); },
+      // The connection calls this on its own thread, which holds it meanwhile.
+      .end = [self, ended = connection.get()](int error) { self->OnEnd(error, ended->FailureCause()); },
   });
 }
 
@@ -150,6 +151,11 @@ int UrlStream::Connect() {
   }
   awc::MutexLock lock(mutex_);
   return ended_ && end_error_ ? end_error_ : BASS_ERROR_FILEFORM;
+}
+
+std::string UrlStream::FailureCause() const {
+  awc::MutexLock lock(mutex_);
+  return end_cause_;
 }
 
 bool UrlStream::ReadPlaylist(PlaylistKind kind_by_type) {
@@ -284,7 +290,7 @@ void UrlStream::TapAudio(const char* audio, std::size_t size, const std::vector<
 }
 
 // The connection's last call.
-void UrlStream::OnEnd(int error) {
+void UrlStream::OnEnd(int error, const std::string& cause) {
   bool reconnect = false;
   {
     awc::MutexLock lock(mutex_);
@@ -292,6 +298,7 @@ void UrlStream::OnEnd(int error) {
     if (!reconnect) {
       ended_ = true;
       end_error_ = error;
+      end_cause_ = cause;
       changed_.notify_all();
     }
   }

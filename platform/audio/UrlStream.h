@@ -81,6 +81,9 @@ class UrlStream : public std::enable_shared_from_this<UrlStream> {
   // The text of the playlist found and the address it came from after redirects.
   std::string FoundText() const AWC_EXCLUDES(mutex_);
   std::string FoundAddress() const AWC_EXCLUDES(mutex_);
+  // After a failed Connect: what its connection ended with, in words (HttpConnection::FailureCause);
+  // empty when the connection did not fail.
+  std::string FailureCause() const AWC_EXCLUDES(mutex_);
   // The header lines of the first response, status line first.
   std::vector<std::string> HeaderLines() const AWC_EXCLUDES(mutex_);
   // The BASS_TAG_ICY block of the latest response; stays valid for the next kKeptTexts
@@ -118,7 +121,7 @@ class UrlStream : public std::enable_shared_from_this<UrlStream> {
   // The network thread, as are OnBody and OnEnd.
   bool OnResponse(const std::vector<std::string>& lines, const std::string& address) AWC_EXCLUDES(mutex_);
   bool OnBody(const char* data, std::size_t size) AWC_EXCLUDES(mutex_);
-  void OnEnd(int error) AWC_EXCLUDES(mutex_);
+  void OnEnd(int error, const std::string& cause) AWC_EXCLUDES(mutex_);
   // The network or HLS thread: a response of content_type begins, or audio (with its metadata
   // texts in place) arrives.
   void TapResponse(const std::string& content_type) AWC_EXCLUDES(tap_mutex_);
@@ -172,6 +175,7 @@ class UrlStream : public std::enable_shared_from_this<UrlStream> {
   bool responded_ AWC_GUARDED_BY(mutex_) = false;
   bool ended_ AWC_GUARDED_BY(mutex_) = false;
   int end_error_ AWC_GUARDED_BY(mutex_) = 0;
+  std::string end_cause_ AWC_GUARDED_BY(mutex_);
   // Connect succeeded: from now on a drop is reconnected.
   bool established_ AWC_GUARDED_BY(mutex_) = false;
   // What Connect found the first response to be.

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/browser/BrowserEngineChatter.h"
+#include "platform/browser/BrowserEngineFlags.h"
 #include "platform/browser/BrowserEngineHost.h"
 #include "platform/browser/WebEngineBrowserEngine.h"
 #include "platform/gl/SoftwareGl.h"
@@ -47,6 +48,8 @@ int main(int argc, char** argv) {
   if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX")) {
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
   }
+  // Read by the engine as it starts, in this process.
+  qputenv("QTWEBENGINE_CHROMIUM_FLAGS", platform::WithoutMediaSession(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS")));
   QApplication app(argc, argv);
   // The view composes through OpenGL by default, which on a software GL costs several times the
   // CPU of drawing in software. Read when the view's scene graph starts; a choice in the

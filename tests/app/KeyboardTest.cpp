@@ -1,9 +1,10 @@
 // The main window driven by keys alone: each key goes to the widget that has the focus, the way a
 // keyboard sends it, and the table says what the window then plays, shows and where the focus goes.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -12,7 +13,9 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
-#include <QUrl>
+#include <QTreeWidget>
+#include <string>
+#include <vector>
 
 #include "app/ImageButton.h"
 #include "app/NowPlaying.h"
@@ -20,21 +23,12 @@
 #include "awc_build_config.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/RecordingAudio.h"
+#include "tests/support/FakeLinkOpener.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
 using apptest::ProgramWindows;
-
-// Receives the addresses the window opens, in place of the desktop's browser.
-class OpenedUrls : public QObject {
-  Q_OBJECT
-
- public:
-  QList<QUrl> urls;
-
- public slots:
-  void Open(const QUrl& url) { urls.append(url); }
-};
 
 class KeyboardTest : public ::testing::Test {
  protected:
@@ -42,12 +36,8 @@ class KeyboardTest : public ::testing::Test {
     windows_.Start();
     form_.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form_));
-    for (const char* scheme : {"http", "https"}) QDesktopServices::setUrlHandler(scheme, &opened_, "Open");
   }
-  void TearDown() override {
-    for (const char* scheme : {"http", "https"}) QDesktopServices::unsetUrlHandler(scheme);
-    EXPECT_TRUE(windows_.Messages.empty()) << windows_.Messages.front();
-  }
+  void TearDown() override { EXPECT_TRUE(windows_.Messages.empty()) << windows_.Messages.front(); }
 
   // Types keys into whatever has the focus now.
   void Press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
@@ -58,7 +48,6 @@ class KeyboardTest : public ::testing::Test {
 
   ProgramWindows windows_;
   TForm1& form_ = windows_.Form;
-  OpenedUrls opened_;
 };
 
 // Tab from the tabs visits every control of the Radio tab from top left to bottom right, then
@@ -143,14 +132,16 @@ TEST_F(KeyboardTest, EachKeyDoesWhatTheTableSays) {
 }
 
 TEST_F(KeyboardTest, EnterFollowsTheLinksAndSpaceOpensTheFeedbackWindow) {
+  const FakeLinkOpener opener;
   form_.TunehavenLabel->setFocus();
   Press(Qt::Key_Return);
   Press(Qt::Key_3, Qt::ControlModifier);
   form_.spSkinPageControl1->tabBar()->setFocus();
   Press(Qt::Key_Tab);
   Press(Qt::Key_Return);
-  EXPECT_EQ(QUrl::toStringList(opened_.urls),
-            QStringList({awc::build::kSiteUrl, "https://www.apple.com/quicktime/download/"}));
+  const std::vector<std::string> links = {awc::build::kSiteUrl, "https://www.apple.com/quicktime/download/"};
+  EXPECT_TRUE(QTest::qWaitFor([&] { return opener.Opened().size() == links.size(); }));
+  EXPECT_EQ(opener.Opened(), links);
 
   bool shown_modally = false;
   QTimer closer;
@@ -167,6 +158,27 @@ TEST_F(KeyboardTest, EnterFollowsTheLinksAndSpaceOpensTheFeedbackWindow) {
   EXPECT_FALSE(windows_.Feedback.isVisible());
 }
 
+TEST_F(KeyboardTest, ALinkThatCannotBeOpenedSaysSoInOneLineAndNothingOnTheTerminal) {
+  const FakeLinkOpener opener(3);
+  // The terminal is a file for the while.
+  TempDir terminal;
+  const int saved = ::dup(2);
+  const int file = ::open((terminal.path() / "stderr").c_str(), O_WRONLY | O_CREAT, 0600);
+  ::dup2(file, 2);
+  form_.TunehavenLabelClick();
+  const bool told = QTest::qWaitFor([&] { return !windows_.Messages.empty(); });
+  ::dup2(saved, 2);
+  ::close(saved);
+  ::close(file);
+  ASSERT_TRUE(told);
+  ASSERT_EQ(windows_.Messages.size(), 1u);
+  EXPECT_EQ(windows_.Messages.front().find('\n'), std::string::npos) << windows_.Messages.front();
+  EXPECT_NE(windows_.Messages.front().find(awc::build::kSiteUrl), std::string::npos)
+      << windows_.Messages.front();
+  EXPECT_EQ(ReadFile(terminal.path() / "stderr"), "");
+  windows_.Messages.clear();
+}
+
 TEST_F(KeyboardTest, TheTrayMenuShowsAndHidesTheWindow) {
   QAction* show_hide = form_.spTrayIcon1->contextMenu()->actions().first();
   ASSERT_EQ(show_hide->text(), "Show/Hide");
@@ -176,6 +188,33 @@ TEST_F(KeyboardTest, TheTrayMenuShowsAndHidesTheWindow) {
   EXPECT_TRUE(form_.isVisible());
 }
 
-}  // namespace
+TEST_F(KeyboardTest, TheTrayMenuHoldsTheTransportAndQuit) {
+  QStringList entries;
+  for (const QAction* entry : form_.spTrayIcon1->contextMenu()->actions()) {
+    if (!entry->isSeparator()) entries.append(entry->text());
+  }
+  EXPECT_EQ(entries, QStringList({"Show/Hide", "Play", "Stop", "Sleep timer", "Record", "Quit"}));
+  const auto entry = [this](const QString& text) {
+    for (QAction* action : form_.spTrayIcon1->contextMenu()->actions()) {
+      if (action->text() == text) return action;
+    }
+    return static_cast<QAction*>(nullptr);
+  };
+  const QList<QTreeWidgetItem*> genre = form_.TreeView1->findItems("Pop/Rock", Qt::MatchExactly);
+  ASSERT_EQ(genre.size(), 1);
+  form_.TreeView1->setCurrentItem(genre.first());
+  form_.ListView1->setCurrentItem(form_.ListView1->topLevelItem(0));
+  entry("Play")->trigger();
+  EXPECT_EQ(apptest::RecordedAudio().played.size(), 1u);
+  entry("Stop")->trigger();
+  EXPECT_EQ(windows_.StatusText(), "Stopped");
+  // Quit ends the application's event loop, as the program's own runs it.
+  QTimer::singleShot(0, entry("Quit"), &QAction::trigger);
+  QTimer guard;  // gone with the test, so that it ends no later loop
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+  guard.start(10000);
+  EXPECT_EQ(QApplication::exec(), 0);
+}
 
-#include "KeyboardTest.moc"
+}  // namespace

@@ -13,8 +13,11 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 #include <cstring>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "app/Unit1.h"
 #include "data/initUnit.h"
@@ -127,6 +130,20 @@ TEST_F(MainWindowTest, NewsListsItsStationsAndShowsWindows1252NamesReadably) {
       {"Top Hits", "Pop, Top 40", "192"},
   };
   EXPECT_EQ(apptest::Rows(form_.ListView1), expected);
+}
+
+TEST(MainWindowFirstShow, ShowsTheRadioTabWithItsTreeWithoutBeingActivated) {
+  apptest::ProgramWindows windows;
+  windows.Form.Init();
+  windows.Form.setAttribute(Qt::WA_ShowWithoutActivating);
+  windows.Form.show();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(windows.Form.isActiveWindow());
+  EXPECT_TRUE(windows.Form.Activated);
+  EXPECT_EQ(windows.Form.spSkinPageControl1->currentIndex(), 0);
+  EXPECT_TRUE(windows.Form.TreeView1->isVisible());
+  EXPECT_GT(windows.Form.TreeView1->topLevelItemCount(), 0);
+  EXPECT_TRUE(windows.Messages.empty());
 }
 
 TEST_F(MainWindowTest, AGenreWithoutStationsEmptiesTheList) {
@@ -277,6 +294,58 @@ INSTANTIATE_TEST_SUITE_P(
                       Notification{kAudioDownloadStatus, "status", 0, "Before", "Earlier Song"},
                       Notification{kAudioSongInfo, "Artist - Title", 0, "Before", "Artist - Title"},
                       Notification{kAudioTitle, "Caf\xe9 del Mar", 0, "Before", "Caf\u00e9 del Mar"},
-                      Notification{9, "ignored", 0, "Before", "Earlier Song"}));
+                      Notification{kAudioFailureCause, "HTTP status 404", 0, "Before", "Earlier Song"},
+                      Notification{kAudioNoDevice, nullptr, 0, "no sound device", "Earlier Song"},
+                      Notification{11, "ignored", 0, "Before", "Earlier Song"}));
+
+// Notices in order, and the status row's text and tooltip after them: a failure names its cause
+// (the accessible description says the same) until the status changes.
+struct CauseCase {
+  const char* name;
+  std::vector<std::pair<unsigned, const char*>> notices;  // code and text (null: no text)
+  const char* status;
+  const char* tooltip;
+};
+
+class FailureCauseTest : public MainWindowTest, public ::testing::WithParamInterface<CauseCase> {};
+
+TEST_P(FailureCauseTest, TheStatusRowsTooltipNamesTheCause) {
+  for (const auto& [code, text] : GetParam().notices) {
+    platform::SendMessageA(form_.MessageWindow, WM_AUDIO_NOTIFY, code,
+                           reinterpret_cast<platform::LPARAM>(text));
+  }
+  const QTreeWidgetItem* row = form_.ControlListView1->topLevelItem(0);
+  EXPECT_EQ(row->text(kStatusValueColumn), QString::fromUtf8(GetParam().status));
+  EXPECT_EQ(row->toolTip(kStatusValueColumn), QString::fromUtf8(GetParam().tooltip));
+  EXPECT_EQ(row->data(kStatusValueColumn, Qt::AccessibleDescriptionRole).toString(),
+            QString::fromUtf8(GetParam().tooltip));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, FailureCauseTest,
+    ::testing::Values(
+        CauseCase{
+            "HttpStatus",
+            {{kAudioConnecting, nullptr}, {kAudioFailureCause, "HTTP status 404"}, {kAudioFailed, nullptr}},
+            "temporary unavailable",
+            "HTTP status 404"},
+        CauseCase{"NotAnAudioStream",
+                  {{kAudioFailureCause, "not an audio stream"}, {kAudioFailed, nullptr}},
+                  "temporary unavailable",
+                  "not an audio stream"},
+        CauseCase{"AFailureWithoutACause", {{kAudioFailed, nullptr}}, "temporary unavailable", ""},
+        CauseCase{"TheNextTryClearsIt",
+                  {{kAudioFailureCause, "no answer"}, {kAudioFailed, nullptr}, {kAudioConnecting, nullptr}},
+                  "connecting...",
+                  ""},
+        CauseCase{"ALaterFailureTellsItsOwn",
+                  {{kAudioFailureCause, "no answer"},
+                   {kAudioFailed, nullptr},
+                   {kAudioFailed, nullptr},
+                   {kAudioFailureCause, "too many redirects"},
+                   {kAudioFailed, nullptr}},
+                  "temporary unavailable",
+                  "too many redirects"}),
+    [](const ::testing::TestParamInfo<CauseCase>& param) { return std::string(param.param.name); });
 
 }  // namespace

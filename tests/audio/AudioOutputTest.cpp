@@ -1,5 +1,5 @@
-// The output device: opened only while a stream uses it, and on a machine whose sound device will
-// not open, SDL's silent one takes its place so that stations still play.
+// The output device: opened only while a stream uses it; on a machine whose sound device will not
+// open there is none, until one does.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -15,13 +15,18 @@
 
 namespace {
 
-TEST(AudioOutputTest, ADeviceThatWillNotOpenPlaysIntoTheSilentOne) {
+TEST(AudioOutputTest, ADeviceThatWillNotOpenIsNoneUntilItOpens) {
   // The disk driver starts, but its device cannot open a file in a folder that does not exist.
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", "/nonexistent-folder/capture.raw", 1);
   audio::AudioOutput& output = audio::AudioOutput::Instance();
   ASSERT_EQ(output.Open(44100), 0);
   EXPECT_EQ(output.Open(44100), BASS_ERROR_ALREADY);
+  EXPECT_FALSE(output.HasDevice());
+  EXPECT_FALSE(output.HasDevice());
+  // The next look finds a device that opens now.
+  setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
+  EXPECT_TRUE(output.HasDevice());
 
   auto queue = std::make_shared<audio::PcmQueue>(44100);
   const std::vector<std::int16_t> tone(audio::AudioOutput::PeriodSamples() * 4, 1000);

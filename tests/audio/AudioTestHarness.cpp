@@ -51,8 +51,7 @@ void KeepCapturing(std::string pipe_path) {
 // Main thread.
 platform::LRESULT Record(unsigned msg, platform::WPARAM code, platform::LPARAM lparam) {
   if (msg != WM_AUDIO_NOTIFY) return 0;
-  const bool has_text = code == kAudioStationName || code == kAudioBitrate || code == kAudioTitle ||
-                        code == kAudioDownloadStatus;
+  const bool has_text = NoticeHasText(static_cast<unsigned>(code));
   Notice notice{static_cast<AudioNotice>(code),
                 has_text ? std::string(reinterpret_cast<const char*>(lparam)) : std::to_string(lparam)};
   notices.push_back(notice);
@@ -114,8 +113,7 @@ std::string AudioTestHarness::Trace(const std::vector<Notice>& list) {
     trace += std::to_string(notice.code);
     if (folded) {
       trace += '+';
-    } else if (notice.code == kAudioStationName || notice.code == kAudioBitrate ||
-               notice.code == kAudioTitle) {
+    } else if (NoticeHasText(notice.code)) {
       trace += '[' + notice.text + ']';
     }
   }

@@ -2,8 +2,8 @@
 //   audio_exit_helper URL        starts URL, then leaves main while the worker waits for the
 //                                window to take its first report: it must end at once, exit code 0
 //   audio_exit_helper URL term   after Init, SIGTERM must still end it
-// It asks for a sound driver that does not exist: the output must fall back to the silent one
-// rather than end the program (exit code 3). Exit code 5: the worker never sent its first report.
+// It asks for a sound driver that does not exist: the program must start all the same rather than
+// end (exit code 3). Exit code 5: the worker never sent its first report.
 #include <QCoreApplication>
 #include <csignal>
 #include <cstdlib>

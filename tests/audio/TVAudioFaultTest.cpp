@@ -50,6 +50,8 @@ std::string UrlFor(const std::string& path, const FaultServer& server) {
 
 const std::string kPlaying = "0 8+ 2+ 3[ Fault Tone] 4[bitrate: 128]";
 const std::string kFailed = "0 1";
+// A failure with its cause in words before it.
+std::string FailedBy(const std::string& cause) { return "0 9[" + cause + "] 1"; }
 
 class StationTest : public FaultTest, public ::testing::WithParamInterface<StationCase> {};
 
@@ -101,12 +103,17 @@ INSTANTIATE_TEST_SUITE_P(
         // A playlist plays its first entry that plays, also when nested or known only by its text.
         StationCase{"PlaylistPls", "/list.pls", kPlaying + " 7[First Song]"},
         StationCase{"NestedPlaylistByItsText", "/list.m3u", kPlaying + " 7[First Song]"},
-        StationCase{"PlaylistNamingItself", "/self.m3u", kFailed},
-        StationCase{"EmptyPlaylist", "/empty.pls", kFailed}, StationCase{"SixRedirects", "/hop/6", kFailed},
-        StationCase{"RedirectLoop", "/loop", kFailed}, StationCase{"NotFound", "/404", kFailed},
-        StationCase{"Garbage", "/garbage", kFailed}, StationCase{"NeverAnswers", "/silent", kFailed},
-        StationCase{"Refused", "refused", kFailed}, StationCase{"EmptyAddress", "", kFailed},
-        StationCase{"LocalFile", "file", kFailed}),
+        StationCase{"PlaylistNamingItself", "/self.m3u", FailedBy("playlist without a playable entry")},
+        StationCase{"EmptyPlaylist", "/empty.pls", FailedBy("playlist without a playable entry")},
+        StationCase{"SixRedirects", "/hop/6", FailedBy("too many redirects")},
+        StationCase{"RedirectLoop", "/loop", FailedBy("too many redirects")},
+        StationCase{"NotFound", "/404", FailedBy("HTTP status 404")},
+        StationCase{"Garbage", "/garbage", FailedBy("not an audio stream")},
+        StationCase{"NeverAnswers", "/silent", FailedBy("no answer")},
+        StationCase{"Refused", "refused", FailedBy("no connection")},
+        // Nothing was asked of anyone: there is no cause to tell.
+        StationCase{"EmptyAddress", "", kFailed},
+        StationCase{"LocalFile", "file", FailedBy("no connection")}),
     [](const ::testing::TestParamInfo<StationCase>& param) { return std::string(param.param.name); });
 
 TEST_F(FaultTest, StopWhileConnectingReturnsAndNothingOfThatWorkerArrives) {

@@ -217,7 +217,9 @@ TEST_F(RetryTest, AStationUnreachableAtTheStartIsTriedUntilItAnswers) {
   server->Refuse();
   H::Engine().Play(server->Url("/live"));
   const std::size_t failed_at = FailAndRetryTwice(0);
-  EXPECT_EQ(H::Trace(H::Notices()), "0 1");
+  // A connection closed at once reads as no answer, or as a reset one, by when the close comes.
+  const std::string trace = H::Trace(H::Notices());
+  EXPECT_TRUE(trace == "0 9[no answer] 1" || trace == "0 9[no connection] 1") << trace;
   ExpectPlaysAgainByItself(failed_at);
 }
 

@@ -24,6 +24,7 @@ using desktoptest::FakeNotificationServer;
 constexpr int kWaitMs = 20000;
 const QString kWindowName = QStringLiteral("^AirwaveConsole 1\\.102$");
 const QString kStation = QStringLiteral("Local Tone");
+const QString kSecondStation = QStringLiteral("Local Tone Again");
 
 struct Ran {
   bool finished = false;
@@ -60,7 +61,8 @@ void StopProcess(std::unique_ptr<QProcess>& process) {
 }
 
 // What every case shares: the bus, the display and its window manager, Icecast, the service and
-// a catalog folder naming one local station, "Local Tone", under Radio > Local.
+// a catalog folder naming two local stations, "Local Tone" and kSecondStation (the same mount by
+// another address, as the catalog's addresses are all different), under Radio > Local.
 class Peers {
  public:
   Peers() {
@@ -147,7 +149,8 @@ class Peers {
     const std::vector<std::pair<QString, QString>> files = {
         {"radio_genres.tsv", "category\tgenres\nLocal\tTones\n"},
         {"radio.tsv", "id\tstation\tgenres\tbitrate\turl\tcategory\ttree_genres\tsource\n1\t" + kStation +
-                          "\tTones\t128\t" + base + "/tone.mp3\tLocal\tTones\ttest\n"},
+                          "\tTones\t128\t" + base + "/tone.mp3\tLocal\tTones\ttest\n2\t" + kSecondStation +
+                          "\tTones\t128\t" + base + "/tone.mp3?again\tLocal\tTones\ttest\n"},
         {"tv_genres.tsv", "genre\nLocal\n"},
         {"tv.tsv",
          "station\tdescr\tgenre\turl\tsource\nLocal Channel\tunused\tLocal\t" + base + "/tv.m3u8\ttest\n"},
@@ -230,7 +233,7 @@ class DesktopPeersTest : public ::testing::TestWithParam<PeerCase> {
     window_ = AwaitWindow();
     ASSERT_FALSE(window_.isEmpty()) << "the window did not show";
     ASSERT_TRUE(QTest::qWaitFor([] { return Player({"status"}) == "Stopped"; }, kWaitMs));
-    // Radio > Local, then its one station.
+    // Radio > Local, then its first station.
     Click(50, 31);
     Click(300, 53);
   }
@@ -331,8 +334,27 @@ INSTANTIATE_TEST_SUITE_P(
         PeerCase{"VolumeSetsTheSlider", {{Do::Playerctl, "volume 0.3"}}, "volume", "0.300000", nullptr, {}},
         PeerCase{"MetadataFollowsTheStreamsTitle",
                  {{Do::Playerctl, "play"}, {Do::Title, "Peer Song One"}},
-                 "metadata --format {{artist}}|{{title}}",
-                 "Local Tone|Peer Song One",
+                 "metadata --format {{album}}|{{artist}}|{{title}}",
+                 "Local Tone||Peer Song One",
+                 nullptr,
+                 {}},
+        // The media keys' Next and Previous walk the genre's two stations, wrapping at the ends.
+        PeerCase{"NextPlaysTheNextStation",
+                 {{Do::Playerctl, "play"}, {Do::Playerctl, "next"}},
+                 "metadata --format {{status}}|{{album}}",
+                 "Playing|Local Tone Again",
+                 nullptr,
+                 {}},
+        PeerCase{"PreviousFromTheFirstPlaysTheLast",
+                 {{Do::Playerctl, "play"}, {Do::Playerctl, "previous"}},
+                 "metadata --format {{status}}|{{album}}",
+                 "Playing|Local Tone Again",
+                 nullptr,
+                 {}},
+        PeerCase{"NextThenPreviousComesBack",
+                 {{Do::Playerctl, "play"}, {Do::Playerctl, "next"}, {Do::Playerctl, "previous"}},
+                 "metadata --format {{status}}|{{album}}",
+                 "Playing|Local Tone",
                  nullptr,
                  {}},
         PeerCase{"ASecondLaunchRaisesTheFirst",
@@ -371,8 +393,9 @@ TEST_F(DesktopPeersTest, QuitOnTheBusEndsTheProgram) {
   EXPECT_EQ(program_->exitCode(), 0);
 }
 
-// The same program with no session bus at all: it starts, shows its window and says nothing.
-TEST(DesktopWithoutABus, StartsShowsItsWindowAndSaysNothing) {
+// The same program with no session bus at all: it starts, shows its window and says nothing; a
+// second copy says that one is running, and ends.
+TEST(DesktopWithoutABus, StartsShowsItsWindowSaysNothingAndKeepsASecondCopyOut) {
   ASSERT_NE(ThePeers, nullptr) << PeersError;
   QProcess program;
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -380,6 +403,14 @@ TEST(DesktopWithoutABus, StartsShowsItsWindowAndSaysNothing) {
   program.setProcessEnvironment(environment);
   program.start(AWC_PROGRAM, ThePeers->ProgramArguments());
   EXPECT_FALSE(AwaitWindow().isEmpty()) << "the window did not show";
+  EXPECT_EQ(program.state(), QProcess::Running);
+  // A second copy finds the first's lock in the runtime folder, says so and ends.
+  QProcess second;
+  second.setProcessEnvironment(environment);
+  second.start(AWC_PROGRAM, ThePeers->ProgramArguments());
+  ASSERT_TRUE(second.waitForFinished(kWaitMs)) << "the second copy kept running";
+  EXPECT_EQ(second.exitCode(), 0);
+  EXPECT_TRUE(QString::fromUtf8(second.readAllStandardError()).contains("already running"));
   EXPECT_EQ(program.state(), QProcess::Running);
   program.terminate();
   ASSERT_TRUE(program.waitForFinished(10000));

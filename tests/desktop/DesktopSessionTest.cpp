@@ -115,13 +115,15 @@ TEST_F(DesktopSessionTest, NamesItselfAndWhatItCanDo) {
   EXPECT_TRUE(client_->Get(kRoot, QStringLiteral("CanQuit")).toBool());
   EXPECT_TRUE(client_->Get(kPlayer, QStringLiteral("CanPlay")).toBool());
   EXPECT_TRUE(client_->Get(kPlayer, QStringLiteral("CanControl")).toBool());
-  // A live stream cannot pause, skip or seek.
+  // A live stream cannot pause or seek; with nothing playing there is nothing to skip to.
   for (const char* property : {"CanPause", "CanSeek", "CanGoNext", "CanGoPrevious"}) {
     EXPECT_FALSE(client_->Get(kPlayer, QString::fromLatin1(property)).toBool()) << property;
   }
   EXPECT_EQ(Status(), "Stopped");
   EXPECT_EQ(Metadata().value("mpris:trackid").value<QDBusObjectPath>().path(),
             "/org/mpris/MediaPlayer2/TrackList/NoTrack");
+  const QStringList schemes = client_->Get(kRoot, QStringLiteral("SupportedUriSchemes")).toStringList();
+  EXPECT_TRUE(schemes.contains("http") && schemes.contains("https")) << schemes.join(' ').toStdString();
 }
 
 // A transport call, made while a station plays or not, with or without a row selected, and what
@@ -199,10 +201,13 @@ TEST_F(DesktopSessionTest, MetadataCarriesTheSongAndTheStationAndIsAnnounced) {
   const QVariantMap beforeSong = Metadata();
   EXPECT_EQ(beforeSong.value("xesam:title").toString(), StationName());
   SendTitle("Artist - First Song");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return AnnouncedTitle("Artist - First Song"); }, kWaitMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return AnnouncedTitle("First Song"); }, kWaitMs));
   const QVariantMap playing = Metadata();
-  EXPECT_EQ(playing.value("xesam:title").toString(), "Artist - First Song");
-  EXPECT_EQ(playing.value("xesam:artist").toStringList(), QStringList{StationName()});
+  EXPECT_EQ(playing.value("xesam:title").toString(), "First Song");
+  EXPECT_EQ(playing.value("xesam:artist").toStringList(), QStringList{"Artist"});
+  EXPECT_EQ(playing.value("xesam:album").toString(), StationName());
+  ASSERT_FALSE(apptest::RecordedAudio().played.empty());
+  EXPECT_EQ(playing.value("xesam:url").toString().toStdString(), apptest::RecordedAudio().played.back());
   const QString track = playing.value("mpris:trackid").value<QDBusObjectPath>().path();
   EXPECT_FALSE(track.isEmpty());
   EXPECT_FALSE(track.startsWith("/org/mpris/"));
@@ -213,6 +218,95 @@ TEST_F(DesktopSessionTest, MetadataCarriesTheSongAndTheStationAndIsAnnounced) {
   client_->Call(kPlayer, QStringLiteral("Stop"));
   EXPECT_EQ(Metadata().value("mpris:trackid").value<QDBusObjectPath>().path(),
             "/org/mpris/MediaPlayer2/TrackList/NoTrack");
+}
+
+struct StreamTitleCase {
+  const char* stream_title;
+  const char* artist;
+  const char* title;
+};
+
+class StreamTitleTest : public ::testing::TestWithParam<StreamTitleCase> {};
+
+TEST_P(StreamTitleTest, GivesTheArtistAndTheRest) {
+  const SongParts parts = SplitStreamTitle(QString::fromUtf8(GetParam().stream_title));
+  EXPECT_EQ(parts.artist, QString::fromUtf8(GetParam().artist));
+  EXPECT_EQ(parts.title, QString::fromUtf8(GetParam().title));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Titles, StreamTitleTest,
+    ::testing::Values(StreamTitleCase{"Artist - Song", "Artist", "Song"},
+                      // Only the first separator divides: the rest may hold more.
+                      StreamTitleCase{"AC/DC - Back in Black - Live", "AC/DC", "Back in Black - Live"},
+                      StreamTitleCase{"Jingle", "", "Jingle"}, StreamTitleCase{"- Song", "", "- Song"},
+                      StreamTitleCase{"Artist - ", "", "Artist - "},
+                      StreamTitleCase{"Hyphen-ated-Title", "", "Hyphen-ated-Title"},
+                      StreamTitleCase{"", "", ""}));
+
+// Next and Previous from a row of the genre's list, and the row that then plays.
+struct StepCase {
+  const char* name;
+  const char* method;
+  int from;  // a row index; negative counts from the end
+  int to;
+};
+
+class StepTest : public DesktopSessionTest, public ::testing::WithParamInterface<StepCase> {};
+
+TEST_P(StepTest, PlaysTheNeighbouringRowWrappingAtTheEnds) {
+  SelectStation();
+  QTreeWidget* list = form_.ListView1;
+  const int count = list->topLevelItemCount();
+  ASSERT_GT(count, 2);
+  const auto row = [count](int index) { return (index + count) % count; };
+  list->setCurrentItem(list->topLevelItem(row(GetParam().from)));
+  client_->Call(kPlayer, QStringLiteral("Play"));
+  EXPECT_TRUE(client_->Get(kPlayer, QStringLiteral("CanGoNext")).toBool());
+  EXPECT_TRUE(client_->Get(kPlayer, QStringLiteral("CanGoPrevious")).toBool());
+  client_->Call(kPlayer, QString::fromLatin1(GetParam().method));
+  EXPECT_EQ(Status(), "Playing");
+  EXPECT_EQ(apptest::RecordedAudio().played.size(), 2u);
+  EXPECT_EQ(list->currentItem(), list->topLevelItem(row(GetParam().to)));
+  EXPECT_EQ(Metadata().value("xesam:album").toString(), list->topLevelItem(row(GetParam().to))->text(0));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothWays, StepTest,
+                         ::testing::Values(StepCase{"Next", "Next", 0, 1},
+                                           StepCase{"Previous", "Previous", 1, 0},
+                                           StepCase{"NextFromTheLastIsTheFirst", "Next", -1, 0},
+                                           StepCase{"PreviousFromTheFirstIsTheLast", "Previous", 0, -1}),
+                         [](const ::testing::TestParamInfo<StepCase>& param) {
+                           return std::string(param.param.name);
+                         });
+
+TEST_F(DesktopSessionTest, NextAfterAFailureSkipsTheStationAndNothingIsNextOnceStoppedOrElsewhere) {
+  SelectStation();
+  client_->Call(kPlayer, QStringLiteral("Play"));
+  platform::SendMessageA(form_.MessageWindow, WM_AUDIO_NOTIFY, kAudioFailed, 0);
+  ASSERT_TRUE(client_->Get(kPlayer, QStringLiteral("CanGoNext")).toBool());
+  client_->Call(kPlayer, QStringLiteral("Next"));
+  EXPECT_EQ(Status(), "Playing");
+  EXPECT_EQ(Metadata().value("xesam:album").toString(), form_.ListView1->topLevelItem(1)->text(0));
+  // The list shows another genre: the playing entry's neighbours are gone with it.
+  form_.TreeView1->setCurrentItem(form_.TreeView1->findItems("Classical", Qt::MatchExactly).value(0));
+  EXPECT_FALSE(client_->Get(kPlayer, QStringLiteral("CanGoNext")).toBool());
+  client_->Call(kPlayer, QStringLiteral("Next"));
+  EXPECT_EQ(apptest::RecordedAudio().played.size(), 2u);
+  client_->Call(kPlayer, QStringLiteral("Stop"));
+  EXPECT_FALSE(client_->Get(kPlayer, QStringLiteral("CanGoNext")).toBool());
+}
+
+TEST_F(DesktopSessionTest, OpenUriPlaysAnAddressAsARadioStation) {
+  const QString address = QStringLiteral("http://127.0.0.1:9/live.mp3");
+  client_->Call(kPlayer, QStringLiteral("OpenUri"), {address});
+  EXPECT_EQ(Status(), "Playing");
+  ASSERT_EQ(apptest::RecordedAudio().played.size(), 1u);
+  EXPECT_EQ(apptest::RecordedAudio().played.back(), address.toStdString());
+  EXPECT_EQ(Metadata().value("xesam:url").toString(), address);
+  EXPECT_EQ(Metadata().value("xesam:album").toString(), address);
+  // Played from no list, it has no neighbours.
+  EXPECT_FALSE(client_->Get(kPlayer, QStringLiteral("CanGoNext")).toBool());
 }
 
 TEST_F(DesktopSessionTest, AStationThatCannotBeReachedStopsTheStatusUntilItAnswersAgain) {
@@ -231,6 +325,18 @@ TEST_F(DesktopSessionTest, AStationThatCannotBeReachedStopsTheStatusUntilItAnswe
   client_->Call(kPlayer, QStringLiteral("Stop"));
   platform::SendMessageA(form_.MessageWindow, WM_AUDIO_NOTIFY, kAudioBuffering, 40);
   EXPECT_EQ(Status(), "Stopped");
+}
+
+TEST_F(DesktopSessionTest, AStationWithoutASoundDeviceIsStopped) {
+  SelectStation();
+  client_->Call(kPlayer, QStringLiteral("Play"));
+  platform::SendMessageA(form_.MessageWindow, WM_AUDIO_NOTIFY, kAudioNoDevice, 0);
+  EXPECT_EQ(Status(), "Stopped");
+  EXPECT_EQ(windows_.StatusText(), "no sound device");
+  // The next Play is the engine's next look for a device.
+  client_->Call(kPlayer, QStringLiteral("Play"));
+  EXPECT_EQ(Status(), "Playing");
+  EXPECT_EQ(apptest::RecordedAudio().played.size(), 2u);
 }
 
 TEST_F(DesktopSessionTest, TheTVPlayersStopLeavesAPlayingStationPlaying) {

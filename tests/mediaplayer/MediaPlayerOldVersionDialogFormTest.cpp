@@ -2,7 +2,6 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -11,29 +10,13 @@
 #include <QTextEdit>
 #include <QTextLayout>
 #include <QTimer>
-#include <QUrl>
+#include <string>
+#include <vector>
 
 #include "playback/MediaPlayerOldVersionDialogFormUnit.h"
+#include "tests/support/FakeLinkOpener.h"
 
 namespace {
-
-// Takes the addresses QDesktopServices would open, so that no browser starts.
-class OpenedUrls : public QObject {
-  Q_OBJECT
- public:
-  OpenedUrls() {
-    QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "Open");
-    QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "Open");
-  }
-  ~OpenedUrls() override {
-    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
-  }
-  QList<QUrl> urls;
-
- public slots:
-  void Open(const QUrl& url) { urls << url; }
-};
 
 TEST(TMediaPlayerOldVersionDialogForm, ShowsItsTextsWhereTheyBelong) {
   TMediaPlayerOldVersionDialogForm dialog;
@@ -63,7 +46,7 @@ TEST(TMediaPlayerOldVersionDialogForm, ShowsItsTextsWhereTheyBelong) {
 }
 
 TEST(TMediaPlayerOldVersionDialogForm, TheLinkOpensTheDownloadPageAndCloseEndsTheModalLoop) {
-  OpenedUrls opened;
+  const FakeLinkOpener opener;
   TMediaPlayerOldVersionDialogForm dialog;
   bool clicked_while_shown = false;
   QTimer::singleShot(0, &dialog, [&] {
@@ -74,10 +57,9 @@ TEST(TMediaPlayerOldVersionDialogForm, TheLinkOpensTheDownloadPageAndCloseEndsTh
   dialog.exec();
   EXPECT_TRUE(clicked_while_shown);
   EXPECT_FALSE(dialog.isVisible());
-  ASSERT_EQ(opened.urls.size(), 1);
-  EXPECT_EQ(opened.urls.front(), QUrl(TMediaPlayerOldVersionDialogForm::kDownloadAddress));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !opener.Opened().empty(); }));
+  EXPECT_EQ(opener.Opened(),
+            std::vector<std::string>{TMediaPlayerOldVersionDialogForm::kDownloadAddress.toStdString()});
 }
 
 }  // namespace
-
-#include "MediaPlayerOldVersionDialogFormTest.moc"
