@@ -16,7 +16,8 @@ run_packages=(
   librsvg2-bin        # rsvg-convert: the icon's PNG sizes from its SVG at build time
   libxcb1-dev  # window manager hints Qt cannot express (a dialog border without buttons)
   libmpg123-dev  # the radio's MP3 decoder (FFmpeg's module loads only for other formats)
-  libsamplerate0-dev  # resamples MP3 streams whose rate is not the output's
+  libfaad-dev  # the radio's ADTS AAC decoder
+  libsamplerate0-dev  # resamples MP3 and AAC streams whose rate is not the output's
   nlohmann-json3-dev  # JSON of the station directory's replies
   libexpat1-dev       # the programme guide's streaming XML parser
   fonts-liberation2   # the window's substitute fonts

@@ -1,7 +1,6 @@
 #include "platform/audio/Mp3Decoder.h"
 
 #include <mpg123.h>
-#include <samplerate.h>
 
 #include <algorithm>
 
@@ -21,12 +20,9 @@ std::string TextOf(const mpg123_string* text) {
 }  // namespace
 
 Mp3Decoder::Mp3Decoder(Reader reader, int out_rate, TitleHandler on_title)
-    : reader_(std::move(reader)), out_rate_(out_rate), on_title_(std::move(on_title)) {}
+    : reader_(std::move(reader)), on_title_(std::move(on_title)), resampler_(out_rate) {}
 
-Mp3Decoder::~Mp3Decoder() {
-  src_delete(resampler_);
-  mpg123_delete(handle_);
-}
+Mp3Decoder::~Mp3Decoder() { mpg123_delete(handle_); }
 
 bool Mp3Decoder::Open() {
   handle_ = mpg123_new(nullptr, nullptr);
@@ -58,17 +54,14 @@ bool Mp3Decoder::DecodeNext(std::vector<std::int16_t>& pcm) {
       const auto* samples = reinterpret_cast<const std::int16_t*>(audio);
       const std::size_t count = bytes / sizeof(std::int16_t);
       if (IsLeadingSilence(samples, count)) continue;
-      if (!resampler_) {
-        pcm.insert(pcm.end(), samples, samples + count);
-        return true;
-      }
-      return Resample(samples, count / 2, false, pcm);
+      return resampler_.Convert(samples, count / 2, pcm);
     }
     if (result == MPG123_NEW_FORMAT) {
       long rate = 0;
       int channels = 0;
       int encoding = 0;
-      if (mpg123_getformat(handle_, &rate, &channels, &encoding) != MPG123_OK || !SetRate(rate)) return false;
+      if (mpg123_getformat(handle_, &rate, &channels, &encoding) != MPG123_OK || !resampler_.SetRate(rate))
+        return false;
       continue;
     }
     if (result != MPG123_NEED_MORE) return false;
@@ -77,51 +70,11 @@ bool Mp3Decoder::DecodeNext(std::vector<std::int16_t>& pcm) {
     if (count <= 0) {
       // The end of the download: what the resampler still holds is the last of the sound.
       ended_ = true;
-      if (!resampler_) return false;
-      const std::size_t start = pcm.size();
-      return Resample(nullptr, 0, true, pcm) && pcm.size() > start;
+      return resampler_.Flush(pcm);
     }
     if (mpg123_feed(handle_, input, static_cast<std::size_t>(count)) != MPG123_OK) return false;
   }
   return false;
-}
-
-bool Mp3Decoder::SetRate(long rate) {
-  // What the last rate left in the resampler is dropped: a rate change is a new stream.
-  src_delete(resampler_);
-  resampler_ = nullptr;
-  if (rate == out_rate_) return true;
-  int error = 0;
-  resampler_ = src_new(SRC_SINC_FASTEST, 2, &error);
-  resample_ratio_ = static_cast<double>(out_rate_) / static_cast<double>(rate);
-  return resampler_ != nullptr;
-}
-
-bool Mp3Decoder::Resample(const std::int16_t* samples, std::size_t frames, bool flush,
-                          std::vector<std::int16_t>& pcm) {
-  resample_in_.resize(frames * 2);
-  if (frames > 0) src_short_to_float_array(samples, resample_in_.data(), static_cast<int>(frames * 2));
-  const auto out_frames = static_cast<std::size_t>(static_cast<double>(frames) * resample_ratio_) + 64;
-  resample_out_.resize(out_frames * 2);
-  SRC_DATA data{};
-  data.data_in = resample_in_.data();
-  data.input_frames = static_cast<long>(frames);
-  data.end_of_input = flush ? 1 : 0;
-  data.src_ratio = resample_ratio_;
-  // A call may leave input unused or fill the output before the end is flushed: go on until
-  // the input is used and, when flushing, nothing more comes.
-  while (true) {
-    data.data_out = resample_out_.data();
-    data.output_frames = static_cast<long>(out_frames);
-    if (src_process(resampler_, &data) != 0) return false;
-    const std::size_t start = pcm.size();
-    pcm.resize(start + static_cast<std::size_t>(data.output_frames_gen) * 2);
-    src_float_to_short_array(resample_out_.data(), pcm.data() + start,
-                             static_cast<int>(data.output_frames_gen * 2));
-    data.data_in += data.input_frames_used * 2;
-    data.input_frames -= data.input_frames_used;
-    if (data.input_frames == 0 && (!flush || data.output_frames_gen == 0)) return true;
-  }
 }
 
 bool Mp3Decoder::IsLeadingSilence(const std::int16_t* samples, std::size_t count) {

@@ -1,8 +1,7 @@
 // Decodes an MP3 stream read through a callback with libmpg123 into interleaved signed 16-bit
-// stereo at a fixed rate (another rate of the stream resampled by libsamplerate, as libmpg123's
-// own resampler is crude); ID3v2 tags in the stream are handed out as titles. Both libraries are
-// in the process already (SDL2 needs libsamplerate, and its PulseAudio libmpg123 through
-// libsndfile), so radio's common format costs no library of its own.
+// stereo at a fixed rate (another rate of the stream resampled, see Resampler.h); ID3v2 tags in the stream
+// are handed out as titles. Both libraries are in the process already (SDL2 needs libsamplerate, and its
+// PulseAudio libmpg123 through libsndfile), so radio's common format costs no library of its own.
 #pragma once
 
 #include <cstdint>
@@ -10,9 +9,9 @@
 #include <vector>
 
 #include "platform/audio/Decoder.h"
+#include "platform/audio/Resampler.h"
 
 struct mpg123_handle_struct;
-struct SRC_STATE_tag;
 
 namespace audio {
 
@@ -30,23 +29,15 @@ class Mp3Decoder final : public Decoder {
   static bool Recognizes(const std::string& bytes);
 
  private:
-  // Resamples from the stream's new rate, or stops resampling when it is the output's.
-  bool SetRate(long rate);
-  // Appends frames (none at the end, with flush: all the resampler still holds) resampled to pcm.
-  bool Resample(const std::int16_t* samples, std::size_t frames, bool flush, std::vector<std::int16_t>& pcm);
   void ReportNewTitle();
   // True for one of the first frames while all of them were zeros, which are dropped (see
   // kFramesWithoutReservoir).
   bool IsLeadingSilence(const std::int16_t* samples, std::size_t count);
 
   Reader reader_;
-  int out_rate_;
   TitleHandler on_title_;
   mpg123_handle_struct* handle_ = nullptr;
-  SRC_STATE_tag* resampler_ = nullptr;
-  double resample_ratio_ = 1.0;
-  std::vector<float> resample_in_;
-  std::vector<float> resample_out_;
+  Resampler resampler_;
   bool ended_ = false;
   int leading_frames_seen_ = 0;
   bool sounded_ = false;

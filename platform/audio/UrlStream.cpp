@@ -121,10 +121,12 @@ int UrlStream::Connect() {
     content_type = content_types_.front();
   }
   // FFmpeg's module, when the stream may need it, loads meanwhile (some 40 ms of the dynamic
-  // loader) on a thread of its own.
-  if (MayNeedFfmpeg(content_type)) DecoderModule::Preload();
+  // loader) on a thread of its own. HLS segments of AAC carry ID3 tags of their own, which only
+  // FFmpeg's decoder reads.
+  const bool may_need_ffmpeg = hls_playlist_.empty() ? MayNeedFfmpeg(content_type) : !NamesMp3(content_type);
+  if (may_need_ffmpeg) DecoderModule::Preload();
   if (hls_playlist_.empty() && ReadPlaylist(PlaylistKindOfType(content_type))) return BASS_ERROR_FILEFORM;
-  if (!NamesMp3(content_type) && !DecoderModule::Get()) return BASS_ERROR_CODEC;
+  if (may_need_ffmpeg && !DecoderModule::Get()) return BASS_ERROR_CODEC;
   if (!hls_playlist_.empty()) {
     // An HLS stream is there once its playlist lists segments; each response's decoder is
     // chosen by its type as it comes (DecoderForResponse).

@@ -4,30 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 
 #include "platform/audio/DecoderChoice.h"
 #include "platform/audio/DecoderModule.h"
 #include "platform/audio/Mp3Decoder.h"
+#include "tests/audio/DecoderTestSupport.h"
 
 namespace {
 
 using audio::DecoderKind;
-
-std::string ReadFixture(const std::string& name) {
-  std::ifstream file(std::string(AWC_FIXTURES_DIR) + "/audio/" + name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), {}};
-}
-
-const audio::DecoderModule& Ffmpeg() {
-  static const auto module = audio::DecoderModule::LoadFrom({AWC_AUDIO_DECODER_MODULE});
-  return *module;
-}
 
 std::string Syncsafe(std::size_t n) {
   return {static_cast<char>((n >> 21) & 0x7F), static_cast<char>((n >> 14) & 0x7F),
@@ -62,32 +48,12 @@ Decoded DecodeAll(DecoderKind kind, const std::string& bytes, int out_rate) {
   return decoded;
 }
 
-// How far the left channel of the middle half of pcm is from the 440 Hz sine that fits it best,
-// as a signal to noise ratio in dB: a crude resampler's images and a lost frame both show.
-double ToneSnrDb(const std::vector<std::int16_t>& pcm, int rate) {
-  const std::size_t frames = pcm.size() / 2;
-  double ss = 0, cc = 0, sc = 0, ys = 0, yc = 0;
-  auto at = [rate](std::size_t i) { return 2 * M_PI * 440 * static_cast<double>(i) / rate; };
-  for (std::size_t i = frames / 4; i < frames * 3 / 4; ++i) {
-    const double s = std::sin(at(i)), c = std::cos(at(i)), y = pcm[2 * i];
-    ss += s * s, cc += c * c, sc += s * c, ys += y * s, yc += y * c;
-  }
-  const double det = ss * cc - sc * sc, a = (ys * cc - yc * sc) / det, b = (yc * ss - ys * sc) / det;
-  double signal = 0, noise = 0;
-  for (std::size_t i = frames / 4; i < frames * 3 / 4; ++i) {
-    const double fit = a * std::sin(at(i)) + b * std::cos(at(i));
-    signal += fit * fit;
-    noise += (pcm[2 * i] - fit) * (pcm[2 * i] - fit);
-  }
-  return 10 * std::log10(signal / noise);
-}
-
 class Mp3DecoderRateTest : public ::testing::TestWithParam<int> {};
 
 // The fixture is 44.1 kHz: the same rate, a resampled one up and one down.
 TEST_P(Mp3DecoderRateTest, GivesTheSoundFfmpegGivesAtEveryOutputRate) {
   const int rate = GetParam();
-  const std::string mp3 = ReadFixture("tone440.mp3");
+  const std::string mp3 = ReadAudioFixture("tone440.mp3");
   const Decoded ours = DecodeAll(DecoderKind::kMp3, mp3, rate);
   const Decoded theirs = DecodeAll(DecoderKind::kFfmpeg, mp3, rate);
   ASSERT_GT(theirs.pcm.size(), static_cast<std::size_t>(rate));  // more than half a second of stereo
@@ -108,7 +74,7 @@ TEST(Mp3DecoderTest, ALeadingId3TagGivesTheTitleFfmpegGives) {
       {{{"TIT2", "Only A Title"}}, {"Only A Title"}},
       {{{"TALB", "No Title Here"}}, {}},
   };
-  const std::string mp3 = ReadFixture("tone440.mp3");
+  const std::string mp3 = ReadAudioFixture("tone440.mp3");
   for (const auto& c : cases) {
     const std::string tagged = Id3Tag(c.frames) + mp3;
     EXPECT_EQ(DecodeAll(DecoderKind::kMp3, tagged, 44100).titles, c.titles);
@@ -118,7 +84,7 @@ TEST(Mp3DecoderTest, ALeadingId3TagGivesTheTitleFfmpegGives) {
 
 // A live stream loses bytes: the decoder finds the next frame and plays on.
 TEST(Mp3DecoderTest, PlaysOnAfterJunkInTheMiddle) {
-  const std::string mp3 = ReadFixture("tone440.mp3");
+  const std::string mp3 = ReadAudioFixture("tone440.mp3");
   const std::string damaged =
       mp3.substr(0, mp3.size() / 2 + 101) + std::string(3000, '\x5a') + mp3.substr(mp3.size() / 2);
   const std::size_t whole = DecodeAll(DecoderKind::kMp3, mp3, 44100).pcm.size();
@@ -128,7 +94,7 @@ TEST(Mp3DecoderTest, PlaysOnAfterJunkInTheMiddle) {
 // Joined in the middle, the first frames lack the bit reservoir: the first samples given are
 // already sound, not frames of zeros before it.
 TEST(Mp3DecoderTest, JoinedMidStreamTheFirstFrameGivenIsSound) {
-  const std::string mp3 = ReadFixture("tone440.mp3");
+  const std::string mp3 = ReadAudioFixture("tone440.mp3");
   for (const std::size_t offset : {mp3.size() / 3, mp3.size() / 2 + 101}) {
     const std::string joined = mp3.substr(offset);
     audio::Mp3Decoder decoder(audio::ReaderOf(joined), 44100);
@@ -140,7 +106,7 @@ TEST(Mp3DecoderTest, JoinedMidStreamTheFirstFrameGivenIsSound) {
 }
 
 TEST(Mp3DecoderTest, RecognizesMp3AndNothingElse) {
-  const std::string mp3 = ReadFixture("tone440.mp3");
+  const std::string mp3 = ReadAudioFixture("tone440.mp3");
   EXPECT_TRUE(audio::Mp3Decoder::Recognizes(mp3.substr(0, 8192)));
   EXPECT_TRUE(audio::Mp3Decoder::Recognizes(mp3.substr(1000, 8192)));  // begins within a frame
   std::string text;
@@ -151,7 +117,7 @@ TEST(Mp3DecoderTest, RecognizesMp3AndNothingElse) {
 }
 
 TEST(DecoderChoiceTest, Mp3ByItsTypeAndBytesGoesToTheMp3Decoder) {
-  const std::string mp3 = ReadFixture("tone440.mp3").substr(0, 8192);
+  const std::string mp3 = ReadAudioFixture("tone440.mp3").substr(0, 8192);
   EXPECT_EQ(audio::RecognizeStream(mp3, "audio/mpeg"), DecoderKind::kMp3);
   EXPECT_EQ(audio::RecognizeStream(mp3, " Audio/MP3; charset=x"), DecoderKind::kMp3);
   // A type that names no MP3 is FFmpeg's to probe, as before.
@@ -160,20 +126,6 @@ TEST(DecoderChoiceTest, Mp3ByItsTypeAndBytesGoesToTheMp3Decoder) {
   std::string text;
   while (text.size() < 8192) text += "This is not audio, only words in a row. ";
   EXPECT_EQ(audio::RecognizeStream(text, "audio/mpeg"), std::nullopt);
-}
-
-// Bytes of a 440 Hz tone that ffmpeg encodes with the options given.
-std::string EncodedTone(const std::string& name, const std::string& options) {
-  const std::string folder = AWC_BINARY_DIR "/test-runtime/audio_unit_tests";
-  std::filesystem::create_directories(folder);
-  const std::string file = folder + "/" + name;
-  const std::string make =
-      "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi "
-      "-i sine=frequency=440:sample_rate=44100 -t 1 -ac 2 " +
-      options + " " + file;
-  EXPECT_EQ(std::system(make.c_str()), 0);
-  std::ifstream in(file, std::ios::binary);
-  return std::string{std::istreambuf_iterator<char>(in), {}}.substr(0, 8192);
 }
 
 // Other audio sent as audio/mpeg gets the answer FFmpeg alone gave: MPEG audio of another layer
@@ -189,7 +141,7 @@ TEST(DecoderChoiceTest, OtherAudioLabelledMp3GetsTheAnswerFfmpegGave) {
       {"tone.ogg", "-c:a libvorbis -f ogg", std::nullopt},
   };
   for (const auto& c : cases) {
-    const std::string bytes = EncodedTone(c.name, c.options);
+    const std::string bytes = EncodedTone(c.name, c.options).substr(0, 8192);
     EXPECT_EQ(Ffmpeg().Recognizes(bytes, "audio/mpeg"), c.kind.has_value()) << c.name;
     EXPECT_EQ(audio::RecognizeStream(bytes, "audio/mpeg"), c.kind) << c.name;
   }
@@ -197,28 +149,56 @@ TEST(DecoderChoiceTest, OtherAudioLabelledMp3GetsTheAnswerFfmpegGave) {
 
 // A Vorbis stream in which libmpg123, searching on, finds two MP3 frame headers in a row.
 TEST(DecoderChoiceTest, AnOggStreamLabelledMp3IsNotTakenForMp3ByAChanceSync) {
-  const std::string bytes = ReadFixture("vorbis-with-false-mp3-sync.ogg");
+  const std::string bytes = ReadAudioFixture("vorbis-with-false-mp3-sync.ogg");
   ASSERT_TRUE(bytes.starts_with("OggS"));
   EXPECT_FALSE(audio::Mp3Decoder::Recognizes(bytes));
   EXPECT_EQ(audio::RecognizeStream(bytes, "audio/mpeg"), std::nullopt);
 }
 
-TEST(DecoderChoiceTest, ALaterResponseKeepsTheMp3DecoderOnlyWhileItIsMp3) {
-  EXPECT_EQ(audio::DecoderForResponse(DecoderKind::kMp3, "audio/mpeg"), DecoderKind::kMp3);
-  EXPECT_EQ(audio::DecoderForResponse(DecoderKind::kMp3, "audio/aac"), DecoderKind::kFfmpeg);
-  EXPECT_EQ(audio::DecoderForResponse(DecoderKind::kMp3, ""), DecoderKind::kFfmpeg);
-  EXPECT_EQ(audio::DecoderForResponse(DecoderKind::kFfmpeg, "audio/mpeg"), DecoderKind::kFfmpeg);
+// ADTS AAC goes to AAC's decoder by its type and, under a type that names no other decoder's
+// format, by its bytes; what AAC's decoder cannot make out is FFmpeg's to try.
+TEST(DecoderChoiceTest, AdtsByItsTypeOrBytesGoesToTheAacDecoder) {
+  const std::string aac = EncodedTone("choice.aac", "-c:a aac -f adts").substr(0, 8192);
+  const std::string ogg = EncodedTone("choice.ogg", "-c:a libvorbis -f ogg").substr(0, 8192);
+  const std::string mp3 = ReadAudioFixture("tone440.mp3").substr(0, 8192);
+  const struct {
+    const std::string& bytes;
+    const char* type;
+    std::optional<DecoderKind> kind;
+  } cases[] = {
+      {aac, "audio/aac", DecoderKind::kAac},
+      {aac, "audio/aacp", DecoderKind::kAac},
+      {aac, " Audio/X-AAC; charset=x", DecoderKind::kAac},
+      {aac, "", DecoderKind::kAac},
+      {aac, "application/octet-stream", DecoderKind::kAac},
+      {ogg, "application/ogg", DecoderKind::kFfmpeg},
+      {mp3, "", DecoderKind::kFfmpeg},
+  };
+  for (const auto& c : cases) EXPECT_EQ(audio::RecognizeStream(c.bytes, c.type), c.kind) << c.type;
+}
+
+TEST(DecoderChoiceTest, ALaterResponseKeepsTheLibraryDecoderOnlyWhileItIsOfItsFormat) {
+  const struct {
+    DecoderKind stream_kind;
+    const char* type;
+    DecoderKind kind;
+  } cases[] = {
+      {DecoderKind::kMp3, "audio/mpeg", DecoderKind::kMp3},
+      {DecoderKind::kMp3, "audio/aac", DecoderKind::kFfmpeg},
+      {DecoderKind::kMp3, "", DecoderKind::kFfmpeg},
+      {DecoderKind::kAac, "audio/aacp", DecoderKind::kAac},
+      {DecoderKind::kAac, "audio/mpeg", DecoderKind::kFfmpeg},
+      {DecoderKind::kAac, "", DecoderKind::kFfmpeg},
+      {DecoderKind::kFfmpeg, "audio/mpeg", DecoderKind::kFfmpeg},
+      {DecoderKind::kFfmpeg, "audio/aac", DecoderKind::kFfmpeg},
+  };
+  for (const auto& c : cases) EXPECT_EQ(audio::DecoderForResponse(c.stream_kind, c.type), c.kind) << c.type;
 }
 
 TEST(DecoderChoiceTest, OnlyAResponseThatMayNeedFfmpegLoadsItEarly) {
   const std::pair<const char*, bool> cases[] = {
-      {"audio/mpeg", false},
-      {"audio/x-mpeg", false},
-      {"audio/x-scpls", false},
-      {"audio/x-mpegurl", false},
-      {"audio/aac", true},
-      {"application/ogg", true},
-      {"", true},
+      {"audio/mpeg", false}, {"audio/x-mpeg", false}, {"audio/x-scpls", false},  {"audio/x-mpegurl", false},
+      {"audio/aac", false},  {"audio/aacp", false},   {"application/ogg", true}, {"", true},
       {"video/mp2t", true},
   };
   for (const auto& [type, may] : cases) EXPECT_EQ(audio::MayNeedFfmpeg(type), may) << type;

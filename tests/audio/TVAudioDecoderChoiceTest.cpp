@@ -1,11 +1,9 @@
-// The engine picks the decoder by what a station sends: MP3 plays without FFmpeg's module ever
-// being loaded into the process, AAC loads it and plays through it. A process of its own, so that
-// nothing else has loaded the module before.
+// The engine picks the decoder by what a station sends: MP3 and ADTS AAC (a live Icecast mount)
+// play without FFmpeg's module ever being loaded into the process, Vorbis loads it and plays
+// through it. A process of its own, so that nothing else has loaded the module before.
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -14,6 +12,7 @@
 #include "tests/audio/AudioTestConstants.h"
 #include "tests/audio/AudioTestHarness.h"
 #include "tests/audio/FaultServer.h"
+#include "tests/audio/IcecastServer.h"
 
 namespace {
 
@@ -37,19 +36,8 @@ bool Hears(double hz) {
 
 class DecoderChoiceTest : public EngineTest {};
 
-TEST_F(DecoderChoiceTest, Mp3PlaysWithoutFfmpegAndAacLoadsIt) {
-  const std::string folder = AWC_BINARY_DIR "/test-runtime/audio_decoder_tests";
-  std::filesystem::create_directories(folder);
-  const std::string aac_file = folder + "/tone660.aac";
-  const std::string make =
-      "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi "
-      "-i sine=frequency=660:sample_rate=44100 -t 20 -ac 2 -c:a aac -b:a 128k -f adts " +
-      aac_file;
-  ASSERT_EQ(std::system(make.c_str()), 0);
-  std::ifstream aac(aac_file, std::ios::binary);
+TEST_F(DecoderChoiceTest, Mp3AndAacPlayWithoutFfmpegAndVorbisLoadsIt) {
   FaultServer server;
-  server.AddFile("/tone.aac", "audio/aac", {std::istreambuf_iterator<char>(aac), {}});
-
   ASSERT_FALSE(Mapped("libawc_audio_decoder"));
   H::Engine().Play(server.Url("/tone"));
   ASSERT_TRUE(H::PumpUntil([] { return Hears(440); }, kWaitMs)) << H::Trace(H::Notices());
@@ -57,7 +45,14 @@ TEST_F(DecoderChoiceTest, Mp3PlaysWithoutFfmpegAndAacLoadsIt) {
   EXPECT_FALSE(Mapped("libavcodec"));
   H::Engine().Stop();
 
-  H::Engine().Play(server.Url("/tone.aac"));
+  H::Engine().Play(MountUrl("/tone.aac"));
+  ASSERT_TRUE(H::PumpUntil([] { return Hears(550); }, kWaitMs)) << H::Trace(H::Notices());
+  EXPECT_TRUE(Mapped("libfaad"));
+  EXPECT_FALSE(Mapped("libawc_audio_decoder"));
+  EXPECT_FALSE(Mapped("libavcodec"));
+  H::Engine().Stop();
+
+  H::Engine().Play(MountUrl("/tone.ogg"));
   ASSERT_TRUE(H::PumpUntil([] { return Hears(660); }, kWaitMs)) << H::Trace(H::Notices());
   EXPECT_TRUE(Mapped("libawc_audio_decoder"));
   EXPECT_FALSE(H::Has(kAudioFailed)) << H::Trace(H::Notices());
