@@ -11,6 +11,10 @@
 #   start_live_hls DIR FFMPEG_ARGS  a live HLS stream made by ffmpeg and served over HTTP: $hls_url
 #   start_live_tv_hls DIR           the same with the TV benches' picture and sound
 #   process_sample PID              "RSS_KiB PSS_KiB THREADS FDS" of a running process
+#   process_tree PID                PID and its descendants, one a line
+#   tree_memory PID                 "RSS_KiB PSS_KiB PRIVATE_KiB" summed over the process tree
+#   tree_cpu_ticks PID              clock ticks of CPU of the process tree's live members
+#   median_spread                   "MEDIAN MIN MAX" of the numbers on its input ("NA" for none)
 # $bench_repo is the repository's root.
 bench_repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$bench_repo/tests/support/wait_until.sh"
@@ -112,4 +116,46 @@ process_sample() {
   pss=$(awk '/^Pss:/ { print $2 }' "/proc/$1/smaps_rollup")
   fds=$(find "/proc/$1/fd" -mindepth 1 -maxdepth 1 | wc -l)
   echo "$rss $pss $threads $fds"
+}
+
+# process_tree PID: PID and every process below it, so that a player's helper processes (a
+# browser engine's renderers, a sandbox, a wrapper's child) count as the player.
+process_tree() {
+  ps -e -o pid=,ppid= | awk -v root="$1" '
+    { parent[$1] = $2 }
+    END {
+      tree[root] = 1
+      for (grown = 1; grown;) {
+        grown = 0
+        for (p in parent) if (!(p in tree) && (parent[p] in tree)) { tree[p] = 1; grown = 1 }
+      }
+      for (p in tree) print p
+    }'
+}
+
+# tree_memory PID: resident memory, proportional share (PSS: shared pages split among their users)
+# and private memory (pages no other process maps), in KiB, each summed over PID's process tree.
+# The summed RSS counts a page shared inside the tree once per process; PSS and private do not.
+tree_memory() {
+  local pid
+  for pid in $(process_tree "$1"); do cat "/proc/$pid/smaps_rollup" 2>/dev/null || true; done |
+    awk '/^Rss:/ { rss += $2 } /^Pss:/ { pss += $2 } /^Private_(Clean|Dirty):/ { private += $2 }
+         END { printf "%d %d %d\n", rss, pss, private }'
+}
+
+# tree_cpu_ticks PID: user + system clock ticks of PID's process tree, its members alive now.
+tree_cpu_ticks() {
+  local pid
+  for pid in $(process_tree "$1"); do cut -d')' -f2 "/proc/$pid/stat" 2>/dev/null || true; done |
+    awk '{ ticks += $12 + $13 } END { print ticks + 0 }'
+}
+
+# median_spread: the median, the least and the greatest of the numbers on its input, one a line
+# ("NA" lines left out); "NA NA NA" when there are none.
+median_spread() {
+  grep -v '^NA$' | sort -g | awk '{ v[NR] = $1 }
+    END {
+      if (!NR) { print "NA NA NA"; exit }
+      printf "%s %s %s\n", (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2, v[1], v[NR]
+    }'
 }

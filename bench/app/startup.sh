@@ -2,8 +2,10 @@
 # startup.sh APP SERVICE BASELINE [RUNS]: the time from starting a process to its first window being
 # on the screen, for the program (with its service check against the bundled service), Goodvibes
 # (GTK + GStreamer radio player), Strawberry (Qt + GStreamer music player) and the empty-window
-# baseline, taking turns, on the display in $DISPLAY (Xvfb when unset), with the real audio path
-# (a PulseAudio null sink). Prints the medians and the program's ratios to each. Installs the peers
+# baseline, taking turns, on an Xvfb of its own under the openbox window manager (a window shows
+# once the manager has framed and mapped it, as on a desktop), with the real audio path (a
+# PulseAudio null sink). Prints the medians with their spread (least-greatest) and the program's
+# ratios of medians to each. Installs the peers
 # from Debian first (bench/peers/install.sh). The program also runs with no session bus at all,
 # which leaves its desktop side (the player on the bus, one running copy, song notifications) out;
 # the ratio of the two shows what that side costs at start. Each one is launched once untimed
@@ -16,14 +18,16 @@ source "$here/../peers/desktop.sh"
 bench_temporary_workspace startup
 # A desktop session's order: the display, its bus, then the sound server (started before the bus,
 # PulseAudio launches a bus of its own through the display and leaves it running).
+unset DISPLAY
 start_display "$work"
+start_window_manager "$work"
 start_session_bus "$work"
 start_null_sink "$work/pulse"
 "$service" --database "$work/feedback.sqlite" >"$work/service.log" 2>&1 &
 pids+=($!)
 "$service" --wait-ready
 
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+median() { median_spread | cut -d' ' -f1; }
 
 names=(AirwaveConsole AirwaveConsole-no-bus Goodvibes Strawberry baseline)
 # launch NAME: one launch of that contender, printing its milliseconds.
@@ -41,12 +45,13 @@ for name in "${names[@]}"; do launch "$name" >/dev/null; : >"$work/$name.ms"; do
 for _ in $(seq "$runs"); do
   for name in "${names[@]}"; do launch "$name" >>"$work/$name.ms"; done
 done
-echo "start to first window shown, median of $runs runs (ms), with a PulseAudio null sink:"
+echo "start to first window shown under openbox, median (least-greatest) of $runs runs (ms), with a PulseAudio null sink:"
 for name in "${names[@]}"; do
-  printf '%-22s %6s   runs: %s\n' "$name" "$(median <"$work/$name.ms")" "$(tr '\n' ' ' <"$work/$name.ms")"
+  read -r mid least greatest < <(median_spread <"$work/$name.ms")
+  printf '%-22s %6s (%s-%s)   runs: %s\n' "$name" "$mid" "$least" "$greatest" "$(tr '\n' ' ' <"$work/$name.ms")"
 done
 app_ms=$(median <"$work/AirwaveConsole.ms")
 for name in AirwaveConsole-no-bus Goodvibes Strawberry baseline; do
   awk -v a="$app_ms" -v b="$(median <"$work/$name.ms")" -v n="$name" \
-    'BEGIN { printf "ratio AirwaveConsole / %s = %.2f%s\n", n, a / b, n == "Goodvibes" ? " (goal <= 1)" : "" }'
+    'BEGIN { printf "ratio AirwaveConsole / %s = %.2f%s\n", n, a / b, n == "Goodvibes" ? " (goal <= 1)" : n == "baseline" ? " (goal <= 2)" : "" }'
 done

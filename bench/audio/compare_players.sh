@@ -5,10 +5,17 @@
 # harness), the whole program (its window, the station chosen and Play pressed as a user does; the
 # station's address reaches the local stream through a forwarding proxy), mpv, ffplay, gst-play-1.0,
 # VLC (cvlc, as the unprivileged user nobody) and Goodvibes (GTK + GStreamer radio player).
-# Each player is launched once unmeasured first; then prints, per player, the median over ROUNDS
-# of: time from launch (the program: from Play) to audible output, CPU while playing for
-# PLAY_SECONDS (default 20), resident memory at the end; then the ratios against the best of the
-# peers. Also the CPU of the engine's buffering loop, on a mount that sends no start-up burst.
+# Every player is timed on the same two events where it has them:
+#   launch  from its launch to audible output; for the program, launch to its window plus Play to
+#           audible output (the script's own waits between its clicks left out)
+#   play    from a play command to audible output, the player already started and idle: the
+#           program's Play button, mpv's IPC "loadfile", VLC's rc "add", goodvibes-client play
+# Memory is summed over each player's process tree (PSS, private and resident, from smaps_rollup),
+# CPU over the tree too, while playing for PLAY_SECONDS (default 20). Each player is launched once
+# unmeasured first; then ROUNDS (default 5) rounds, each starting with another player; prints per
+# player the medians with their spread (least-greatest), then the ratios of the program's and the
+# engine's medians against the best peer's for each figure, that peer named. Also the CPU of the
+# engine's buffering loop, on a mount that sends no start-up burst.
 # Installs the peers from Debian first (bench/peers/install.sh).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -45,14 +52,40 @@ pids+=($!)
 
 start_station_proxy "$url"
 
-players=(engine program mpv ffplay gst-play vlc goodvibes)
-peers=(mpv gst-play vlc)  # the players whose best first audio the goal names
+# The idle players' commands come through a pipe on their standard input, held open here for
+# reading and writing so that neither side waits for the other to open it.
+mkfifo "$work/commands"
+exec 8<>"$work/commands"
+vlc_home=$work/vlc-home
+mkdir -p "$vlc_home" && chown nobody "$vlc_home"
+settle() { sleep 1.5; }  # an idle player is done with its start
+send_command() { echo "$play_line" >"$work/commands"; }
+goodvibes_up() { goodvibes-client is-running >/dev/null 2>&1; }
+goodvibes_ready() { wait_until 20 goodvibes_up; settle; }
+goodvibes_play() { goodvibes-client play "$url" >/dev/null 2>&1; }
+
+players=(engine program mpv ffplay gst-play vlc goodvibes mpv:play vlc:play goodvibes:play)
+launch_peers=(mpv ffplay gst-play vlc goodvibes)
+play_peers=(mpv:play vlc:play goodvibes:play)
 run_player() {
+  local player_input='' after_start='' start_sound='' play_line=''
   case $1 in
     engine | mpv | gst-play | vlc) player_command "$1" "$url" && measure "$1" "${player_argv[@]}" ;;
     program) measure_program program "$program" ;;
     ffplay) measure ffplay ffplay -nodisp -autoexit -loglevel quiet "$url" ;;
     goodvibes) measure goodvibes goodvibes "$url" ;;
+    mpv:play)
+      player_input=$work/commands after_start=settle start_sound=send_command
+      play_line="{\"command\": [\"loadfile\", \"$url\"]}"
+      measure "$1" mpv --no-config --no-video --really-quiet --ao=pulse --idle=yes --no-input-terminal \
+        --input-ipc-client=fd://0
+      ;;
+    vlc:play)
+      player_input=$work/commands after_start=settle start_sound=send_command play_line="add $url"
+      measure "$1" setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME="$vlc_home" XDG_RUNTIME_DIR= \
+        cvlc -I rc --rc-fake-tty --no-video --aout=pulse
+      ;;
+    goodvibes:play) after_start=goodvibes_ready start_sound=goodvibes_play measure "$1" goodvibes ;;
   esac
 }
 
@@ -63,26 +96,53 @@ play_seconds=1 rounds=1 run_rounds --skip-failed "$work/warm-up" warm-up run_pla
 
 results=$work/results
 run_rounds --skip-failed "$results" "" run_player "${players[@]}"
-figure() { median "$results" "$1" "$2"; }  # player column
+# The program's launch figure: launch to window (column 7) plus Play to first audio (column 2).
+awk '$1 == "program" { $1 = "program:launch"; $2 += $7; print }' "$results" >"$work/launch"
+cat "$work/launch" >>"$results"
+
+# columns of measure's lines: 2 first audio, 3 CPU %, 4 RSS, 5 PSS, 6 private (MiB)
 echo
-printf "%-10s %14s %10s %10s\n" player "first audio ms" "CPU %" "RSS MiB"
-for player in "${players[@]}"; do
-  printf "%-10s %14s %10s %10s\n" "$player" "$(figure "$player" 2)" "$(figure "$player" 3)" "$(figure "$player" 4)"
+echo "medians (least-greatest) of $rounds rounds; memory and CPU summed over each player's process tree"
+printf "%-15s %-16s %-16s %-19s %-19s %-19s\n" player "first audio ms" "CPU %" "PSS MiB" "private MiB" "RSS MiB"
+for player in "${players[@]}" program:launch; do
+  printf "%-15s %-16s %-16s %-19s %-19s %-19s\n" "$player" "$(with_spread "$results" "$player" 2)" \
+    "$(with_spread "$results" "$player" 3)" "$(with_spread "$results" "$player" 5)" \
+    "$(with_spread "$results" "$player" 6)" "$(with_spread "$results" "$player" 4)"
 done
+echo "(first audio: the program's row from Play; program:launch and the plain peers' rows from launch;"
+echo " the :play rows from the play command)"
 echo
-best_peer_first=$(for peer in "${peers[@]}"; do figure "$peer" 2; done | grep . | sort -n | head -1)
-ratio() {  # ours baseline-figure goal
-  awk -v a="$1" -v b="$2" -v goal="$3" \
-    'BEGIN { if (a == "" || b == "" || b == 0) { print "n/a"; exit } r = a / b
-             printf "%.2fx (goal <= %.1fx: %s)\n", r, goal, r <= goal ? "met" : "missed" }'
+
+# best COLUMN PLAYER...: "MEDIAN NAME" of the player with the least median in COLUMN.
+best() {
+  local column=$1 player
+  shift
+  for player in "$@"; do
+    local figure; figure=$(median "$results" "$player" "$column")
+    [ -z "$figure" ] || echo "$figure $player"
+  done | sort -g | head -1
 }
-for ours in engine program; do
-  echo "$ours, first audio vs the best of mpv, gst-play, vlc:  $(ratio "$(figure "$ours" 2)" "$best_peer_first" 0.8)"
-  echo "$ours, CPU while playing vs mpv:                       $(ratio "$(figure "$ours" 3)" "$(figure mpv 3)" 0.7)"
-  echo "$ours, resident memory vs mpv:                         $(ratio "$(figure "$ours" 4)" "$(figure mpv 4)" 1.0)"
+# verdict CAPTION OURS COLUMN GOAL PEER...: our median against the best of the peers' in COLUMN.
+verdict() {
+  local caption=$1 ours=$2 column=$3 goal=$4
+  shift 4
+  local baseline peer
+  read -r baseline peer < <(best "$column" "$@") || true
+  awk -v c="$caption" -v a="$(median "$results" "$ours" "$column")" -v b="$baseline" -v p="$peer" -v goal="$goal" \
+    'BEGIN { if (a == "" || b == "" || b == 0) { printf "%-58s n/a\n", c; exit }
+             r = a / b
+             printf "%-58s %.2fx %s (goal <= %.1fx: %s)\n", c, r, p, goal, r <= goal ? "met" : "missed" }'
+}
+verdict "program, launch to first audio vs the best peer's:" program:launch 2 1.0 "${launch_peers[@]}"
+verdict "program, Play to first audio vs the best play command's:" program 2 1.0 "${play_peers[@]}"
+verdict "engine, launch to first audio vs the best peer's:" engine 2 1.0 "${launch_peers[@]}"
+for ours in program engine; do
+  verdict "$ours, CPU while playing vs cvlc:" "$ours" 3 0.9 vlc
+  verdict "$ours, PSS vs the lightest peer:" "$ours" 5 1.0 "${launch_peers[@]}"
+  verdict "$ours, private memory vs the lightest peer:" "$ours" 6 1.0 "${launch_peers[@]}"
+  verdict "$ours, resident memory vs the lightest peer:" "$ours" 4 1.0 "${launch_peers[@]}"
 done
-echo "program, launch to window + Play to first audio:       $(($(figure program 5) + $(figure program 2))) ms"
-echo "program, resident memory vs Goodvibes:                   $(ratio "$(figure program 4)" "$(figure goodvibes 4)" 1.0)"
+verdict "program, PSS vs Goodvibes:" program 5 1.0 goodvibes
 
 # The buffering loop, on a mount that sends no start-up burst.
 bench/audio/buffering_loop.sh "$build" 1

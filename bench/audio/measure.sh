@@ -5,12 +5,12 @@ source bench/bench_common.sh
 source bench/peers/desktop.sh
 
 # audio_bench_arguments PLAY_SECONDS_DEFAULT [BUILD_DIR] [ROUNDS]: sets $play_seconds (from
-# PLAY_SECONDS), $build (default build), $rounds (default 3) and the tools every script runs,
+# PLAY_SECONDS), $build (default build), $rounds (default 5) and the tools every script runs,
 # $harness and $first_sound.
 audio_bench_arguments() {
   play_seconds=${PLAY_SECONDS:-$1}
   build=$(realpath "${2:-build}")
-  rounds=${3:-3}
+  rounds=${3:-5}
   harness=$build/bench/audio/awc_radio_harness
   first_sound=$build/bench/audio/awc_first_sound
 }
@@ -85,19 +85,21 @@ sound_again_verdict() {
 
 clock_ticks=$(getconf CLK_TCK)
 cpu_ticks() { cut -d')' -f2 "/proc/$1/stat" | awk '{print $12 + $13}'; }
-rss_kib() { awk '/^VmRSS:/ {print $2}' "/proc/$1/status"; }
 now_ns() { date +%s%N; }
-# measure NAME COMMAND...: prints "NAME first_ms cpu_percent rss_mib", then $measure_extra if set;
-# the first audio is timed from the launch. A player that needs a hand before it sounds, such as a
-# window to click in, names two functions: $after_start, called once it is launched with the
-# launch time (epoch ns), and $start_sound, called once its sound is listened for, so that its
-# first audio is timed from there. Both run in measure's own shell and may set measure_extra.
+# measure NAME COMMAND...: prints "NAME first_ms cpu_percent rss_mib pss_mib private_mib", then
+# $measure_extra if set; the first audio is timed from the launch. CPU and memory are the player's
+# whole process tree's (bench_common.sh's tree_cpu_ticks and tree_memory). A player that needs a
+# hand before it sounds, such as a window to click in or a command to send, names two functions:
+# $after_start, called once it is launched with the launch time (epoch ns), and $start_sound,
+# called once its sound is listened for, so that its first audio is timed from there. Both run in
+# measure's own shell and may set measure_extra. $player_input, if set, is the player's standard
+# input (a pipe its commands are written to).
 measure() {
   local name=$1
   shift
   sleep 1  # the last player's sound has drained
   local launched_ns; launched_ns=$(now_ns)
-  "$@" >"$work/out-$name" 2>&1 &
+  "$@" <"${player_input:-/dev/null}" >"$work/out-$name" 2>&1 &
   local player=$!
   [ -z "${after_start:-}" ] || "$after_start" "$launched_ns"
   local first=$work/first-$name
@@ -110,21 +112,27 @@ measure() {
     echo "$name: no sound within 10 s" >&2
     return 1
   fi
-  local first_ms ticks_before ticks_after rss
+  local first_ms ticks_before ticks_after memory
   first_ms=$(cat "$first")
-  ticks_before=$(cpu_ticks "$player")
+  ticks_before=$(tree_cpu_ticks "$player")
   sleep "$play_seconds"
-  ticks_after=$(cpu_ticks "$player")
-  rss=$(rss_kib "$player")
+  ticks_after=$(tree_cpu_ticks "$player")
+  memory=$(tree_memory "$player")
   kill "$player" 2>/dev/null || true
   wait "$player" 2>/dev/null || true
   awk -v n="$name" -v f="$first_ms" -v t="$((ticks_after - ticks_before))" -v hz="$clock_ticks" \
-    -v s="$play_seconds" -v r="$rss" -v e="${measure_extra:-}" \
-    'BEGIN { printf "%s %d %.2f %.1f%s\n", n, f, 100 * t / hz / s, r / 1024, e == "" ? "" : " " e }'
+    -v s="$play_seconds" -v m="$memory" -v e="${measure_extra:-}" \
+    'BEGIN { split(m, k, " ")
+             printf "%s %d %.2f %.1f %.1f %.1f%s\n", n, f, 100 * t / hz / s, k[1] / 1024, k[2] / 1024, k[3] / 1024,
+                    e == "" ? "" : " " e }'
 }
 
-median() {  # results-file player column
-  awk -v p="$2" -v c="$3" '$1 == p {print $c}' "$1" | sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'
+# median RESULTS PLAYER COLUMN: the median of that column over the player's lines, empty for none;
+# with_spread the same as "MEDIAN (LEAST-GREATEST)", "-" for none.
+median() { awk -v p="$2" -v c="$3" '$1 == p {print $c}' "$1" | median_spread | awk '$1 != "NA" { print $1 }'; }
+with_spread() {
+  awk -v p="$2" -v c="$3" '$1 == p {print $c}' "$1" | median_spread |
+    awk '$1 == "NA" { print "-"; next } { printf "%s (%s-%s)\n", $1, $2, $3 }'
 }
 
 # run_rounds [--skip-failed] RESULTS LABEL FUNCTION PLAYER...: $rounds rounds of "FUNCTION PLAYER"

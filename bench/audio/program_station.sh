@@ -51,10 +51,9 @@ open_station() {
 press_play() { [ -z "$window" ] || xdotool mousemove --window "$window" 280 475 click 1; }
 
 # measure_program NAME PROGRAM: measure's line for the program at PROGRAM, its station played
-# through the proxy; its own runtime folder under $work.
+# through the proxy; in the session's runtime folder, where the bundled service it checks in with
+# has its socket.
 measure_program() {
   local window= after_start=open_station start_sound=press_play measure_extra=0
-  mkdir -p "$work/runtime" && chmod 700 "$work/runtime"
-  measure "$1" env http_proxy="http://127.0.0.1:$proxy_port" no_proxy=127.0.0.1,localhost \
-    XDG_RUNTIME_DIR="$work/runtime" "$2"
+  measure "$1" env http_proxy="http://127.0.0.1:$proxy_port" no_proxy=127.0.0.1,localhost "$2"
 }

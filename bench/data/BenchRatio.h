@@ -1,5 +1,6 @@
-// Runs the registered benchmarks, then prints for each pair the ratio of the subject's real time
-// per iteration to its baseline's, both measured in this same run.
+// Runs the registered benchmarks in interleaved repetitions, then prints for each pair the ratio of
+// the subject's median real time per iteration to its baseline's, both measured in this same run,
+// with the spread (quickest-slowest repetition) of each.
 #pragma once
 
 #include <string>

@@ -2,8 +2,9 @@
 // into a text of the caller's own (as the service check reads its reply), and into Buffer itself
 // (as the program reads its catalogs).
 // The baseline inflates into an output allocated at the known size but not filled, inside the
-// timing, so both sides pay for fresh output pages alike; the measured side's copy of its input
-// into the transfer's Buffer stays out of the timing, as the baseline's input is ready too.
+// timing, so both sides pay for fresh output pages alike. The measured side's copy of its input
+// into the transfer's Buffer is timed with it: the program too has to bring its packed bytes into
+// Buffer (from the resource, or from the service's reply) before it inflates them.
 // Large blocks always come fresh from the system, as they do for the program's one unpack of each
 // catalog at start; otherwise the allocator would hand the baseline's same-sized buffer back warm
 // while the measured side's differently sized ones fault in anew each time.
@@ -91,18 +92,14 @@ void BM_BareInflate(benchmark::State& state) {
 void TimeInflateDescramble(benchmark::State& state, bool inPlace) {
   const Packed& packed = PackedCatalog(state.range(0));
   for (auto _ : state) {
-    state.PauseTiming();
     TVTransfer transfer;
     transfer.Buffer = packed.bytes;
     std::string separate;
     std::string& text = inPlace ? transfer.Buffer : separate;
-    state.ResumeTiming();
     transfer.Inflate();
     transfer.Descramble(awc::build::kKeyPhrase, text);
     benchmark::DoNotOptimize(text.data());
-    state.PauseTiming();
     if (text.size() != packed.unpackedSize) state.SkipWithError("unpacked to the wrong size");
-    state.ResumeTiming();
   }
   SetSizeCounters(state, packed);
 }

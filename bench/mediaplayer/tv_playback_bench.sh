@@ -1,60 +1,96 @@
 #!/usr/bin/env bash
-# tv_playback_bench.sh [BUILD_DIR]: the cost of TV playback. Plays a local live HLS stream
-# (640x360, 25 fps, H.264 + AAC, served from 127.0.0.1) for BENCH_SECONDS (20) in the media
-# player control (tv_bench_player) and in mpv with the video output mpv picks itself on this
-# machine, alternating, BENCH_RUNS (3) times each. The control runs as on the TV tab (the tab shown
-# starts loading the player, Play follows half a second later: "ours") and, as the baseline of that
-# early load, with the first Play loading the player ("ours_cold"). Prints per player the medians
-# of: CPU from the start of playing to the end (the control's idle wait before Play left out), peak
-# resident memory, the frames shown per second (so that a player that drops frames is seen), the
-# time from the start of the open to the first frame shown, and how long Play held the control's
-# main thread; then the ratios against mpv and against the cold start. Uses DISPLAY, or starts its
-# own Xvfb. AWC_VIDEO_SURFACE=gl (or software) fixes the control's video surface. Installs mpv from
-# Debian first where it is missing (bench/peers/install.sh).
+# tv_playback_bench.sh [BUILD_DIR]: the cost of TV playback. Plays the demo's local live HLS channel
+# (tools/demo.sh: 640x360, 25 fps, H.264 + AAC, served from 127.0.0.1) for BENCH_SECONDS (20) from
+# Play on, in turn and BENCH_RUNS (5) times each, each round starting with another player:
+#   program    the whole program, its TV tab, the channel chosen and Play pressed as a user does
+#   control    the media player control alone (tv_bench_player) as on the TV tab: the tab shown
+#              starts loading the player, Play follows half a second later
+#   cold       the control with the first Play loading the player, the baseline of that early load
+#   mpv        mpv with the video output it picks itself on this machine
+# all on the same display (DISPLAY, or an Xvfb of its own), session bus and PulseAudio null sink.
+# Prints per player the medians with their spread (least-greatest) of: CPU from Play to the end,
+# PSS, private and resident memory at the end, each summed over the player's process tree; the
+# frames shown per second (so that a player that drops frames is seen), the time from the start of
+# the open to the first frame shown, and how long Play held the control's main thread (the last
+# three where the player reports them); then the ratios of the medians against mpv and against the
+# cold start. AWC_VIDEO_SURFACE=gl (or software) fixes the control's video surface. Installs mpv
+# from Debian first where it is missing (bench/peers/install.sh).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-build=$(cd "${1:-$here/../../build}" && pwd)
+root=$(cd "$here/../.." && pwd)
+build=$(cd "${1:-$root/build}" && pwd)
 player=$build/bench/mediaplayer/tv_bench_player
+program=$build/app/AirwaveConsole
+service=$build/service/awc-service
 seconds=${BENCH_SECONDS:-20}
-runs=${BENCH_RUNS:-3}
-[ -x "$player" ] || { echo "build tv_bench_player first ($player)" >&2; exit 1; }
+runs=${BENCH_RUNS:-5}
+for tool in "$player" "$program" "$service"; do
+  [ -x "$tool" ] || { echo "build $tool first" >&2; exit 1; }
+done
 "$here/../peers/install.sh"
 source "$here/../peers/desktop.sh"
 
 bench_temporary_workspace tv-playback
+chmod 755 "$work"  # the demo's Icecast serves its folder as its own user
+on_bench_exit "$root/tools/demo.sh" stop "$work/demo"
 start_display "$work"
-export XDG_RUNTIME_DIR=$work/runtime HOME=$work
-mkdir -m 700 "$work/runtime"
-
-start_live_tv_hls "$work/www"
-url=$hls_url
+start_session_bus "$work"
+start_null_sink "$work/pulse"
+export XDG_CACHE_HOME=$work/cache
+"$root/tools/demo.sh" start "$work/demo" >/dev/null
+url=$(awk -F'\t' 'NR == 2 { print $4 }' "$work/demo/catalogs/tv.tsv")
+"$service" --database "$work/feedback.sqlite" >"$work/service.log" 2>&1 &
+pids+=($!)
+"$service" --wait-ready
 
 clock_ticks=$(getconf CLK_TCK)
 now_ns() { date +%s%N; }
 
-# measure NAME COMMAND...: prints "NAME cpu_percent peak_rss_mb frames_per_s first_frame_ms
-# play_block_ms"
+# drive_program: in the program's window once it shows, the TV tab, the demo genre, its channel,
+# then Play, whose time goes to $work/program.play as the control's own "play_ns" line does.
+drive_program() {
+  local window
+  window=$(timeout 30 xdotool search --sync --onlyvisible --name '^AirwaveConsole 1\.102$' | head -1) || return 0
+  sleep 0.5  # the window is mapped before it takes clicks
+  for point in "194 10" "20 37" "300 81"; do
+    # shellcheck disable=SC2086
+    xdotool mousemove --window "$window" $point click 1
+    sleep 0.3
+  done
+  echo "play_ns $(now_ns)" >"$work/program.play"
+  xdotool mousemove --window "$window" 290 475 click 1
+}
+
+# measure NAME MARKS COMMAND...: runs COMMAND until $seconds after Play, whose time ("play_ns
+# EPOCH_NS") the file MARKS shows (the command's own output is $work/NAME.out); prints "NAME
+# cpu_percent pss_mib private_mib rss_mib frames_per_s first_frame_ms play_block_ms", NA for
+# what the player does not report.
 measure() {
-  local name=$1; shift
+  local name=$1 marks=$2
+  shift 2
   local out=$work/$name.out
+  rm -f "$work/program.play"
   local start_ns; start_ns=$(now_ns)
   "$@" >"$out" 2>&1 &
   local pid=$!
-  local peak_kb=0 ticks=0 play_ticks= play_at_ns= stat rss
-  local end_ns=$((start_ns + seconds * 1000000000))
-  while [ "$(now_ns)" -lt "$end_ns" ] && kill -0 "$pid" 2>/dev/null; do
-    rss=$(awk '/^VmRSS/ {print $2}' "/proc/$pid/status" 2>/dev/null || echo 0)
-    [ "${rss:-0}" -gt "$peak_kb" ] && peak_kb=$rss
-    stat=$(cat "/proc/$pid/stat" 2>/dev/null || true)
-    [ -n "$stat" ] && ticks=$(echo "${stat##*) }" | awk '{print $12 + $13}')
-    if [ -z "$play_ticks" ] && grep -q play_ns "$out"; then
-      play_ticks=$ticks play_at_ns=$(now_ns)
+  local driver=''
+  if [ "$name" = program ]; then
+    drive_program &
+    driver=$!
+  fi
+  local ticks=0 play_ticks='' play_at_ns='' end_ns=$((start_ns + (seconds + 40) * 1000000000))
+  while [ "$(now_ns)" -lt "$end_ns" ] && bench_process_running "$pid"; do
+    ticks=$(tree_cpu_ticks "$pid")
+    if [ -z "$play_ticks" ] && grep -q play_ns "$marks" 2>/dev/null; then
+      play_ticks=$ticks play_at_ns=$(now_ns) end_ns=$(($(now_ns) + seconds * 1000000000))
     fi
     sleep 0.25
   done
+  local memory; memory=$(tree_memory "$pid")
   local stop_ns; stop_ns=$(now_ns)
-  kill "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
+  [ -z "$driver" ] || wait "$driver"
+  stop_processes "$pid"
+  [ -n "$play_ticks" ] || { echo "$name never played" >&2; return 1; }
   local play_ns first_ns first_ms=NA
   play_ns=$(sed -n 's/.*play_ns \([0-9]*\).*/\1/p' "$out" | head -1)
   first_ns=$(sed -n 's/.*first_frame_ns \([0-9]*\).*/\1/p' "$out" | head -1)
@@ -64,38 +100,60 @@ measure() {
   [ -n "$block_ns" ] && block_ms=$((block_ns / 1000000))
   local fps
   fps=$(sed -n 's/.*frames \([0-9.]*\) \([0-9-]*\).*/\1 \2/p' "$out" |
-    awk 'NR == 1 { t0 = $1; n0 = $2 } { t = $1; n = $2 } END { print (t > t0) ? (n - n0) / (t - t0) : "NA" }')
-  sed -n 's/.*video_output \(.*\)/\1/p' "$out" | head -1 >"$work/$name.vo"
-  awk -v n="$name" -v t="$((ticks - ${play_ticks:-0}))" -v hz="$clock_ticks" -v w="$((stop_ns - ${play_at_ns:-$start_ns}))" \
-    -v kb="$peak_kb" -v fps="$fps" -v ff="$first_ms" -v block="$block_ms" \
-    'BEGIN { printf "%s %.1f %.0f %s %s %s\n", n, 100 * t / hz / (w / 1e9), kb / 1024, fps, ff, block }'
+    awk 'NR == 1 { t0 = $1; n0 = $2 } { t = $1; n = $2 } END { print (NR && t > t0) ? (n - n0) / (t - t0) : "NA" }')
+  sed -n 's/.*video_output \(.*\)/\1/p' "$out" | head -1 >>"$work/$name.vo"
+  awk -v n="$name" -v t="$((ticks - play_ticks))" -v hz="$clock_ticks" -v w="$((stop_ns - play_at_ns))" \
+    -v m="$memory" -v fps="$fps" -v ff="$first_ms" -v block="$block_ms" \
+    'BEGIN { split(m, k, " ")
+             printf "%s %.1f %.1f %.1f %.1f %s %s %s\n", n, 100 * t / hz / (w / 1e9), k[2] / 1024, k[3] / 1024,
+                    k[1] / 1024, fps, ff, block }'
 }
 
+run_player() {
+  case $1 in
+    program) measure program "$work/program.play" env AWC_CATALOGS="$work/demo/catalogs" "$program" ;;
+    control) measure control "$work/control.out" "$player" "$url" $((seconds + 10)) ;;
+    cold) measure cold "$work/cold.out" "$player" --cold "$url" $((seconds + 10)) ;;
+    mpv)
+      measure mpv "$work/mpv.out" mpv --no-config --geometry=640x400 --osc=no --osd-level=0 --ytdl=no --volume=50 \
+        --script="$here/first_frame.lua" --msg-level=all=error,first_frame=info "$url"
+      ;;
+  esac
+}
+
+players=(program control cold mpv)
 results=$work/results
+: >"$results"
 for run in $(seq "$runs"); do
-  measure ours "$player" "$url" $((seconds + 10)) >>"$results"
-  measure ours_cold "$player" --cold "$url" $((seconds + 10)) >>"$results"
-  measure mpv mpv --no-config --geometry=640x400 --osc=no --osd-level=0 --ytdl=no --volume=50 \
-    --script="$here/first_frame.lua" --msg-level=all=error,first_frame=info "$url" >>"$results"
+  for i in "${!players[@]}"; do
+    run_player "${players[$(((run + i) % ${#players[@]}))]}" >>"$results"
+  done
 done
 
-median() {  # player column
-  awk -v p="$1" -v c="$2" '$1 == p && $c != "NA" {print $c}' "$results" | sort -g |
-    awk '{ v[NR] = $1 } END { if (NR) print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+figure() { awk -v p="$1" -v c="$2" '$1 == p { print $c }' "$results" | median_spread; }  # player column
+median() { figure "$1" "$2" | cut -d' ' -f1; }
+with_spread() { figure "$1" "$2" | awk '$1 == "NA" { print "-"; next } { printf "%s (%s-%s)\n", $1, $2, $3 }'; }
+ratio() {
+  awk -v a="$1" -v b="$2" 'BEGIN { if (a == "NA" || b == "NA" || b == 0) print "n/a"; else printf "%.2f", a / b }'
 }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "" || b == "" || b == 0) print "n/a"; else printf "%.2f", a / b }'; }
 
-echo "TV playback of $url, ${seconds} s per run, $runs runs each (CPU: 100 = one core); mpv's own video output: $(cat "$work/mpv.vo")"
-printf "%-9s %8s %12s %14s %16s %14s\n" player "cpu_%" "peak_rss_MB" "frames_shown/s" "open_to_frame_ms" "play_block_ms"
-for p in ours ours_cold mpv; do
-  printf "%-9s %8s %12s %14s %16s %14s\n" "$p" "$(median $p 2)" "$(median $p 3)" "$(median $p 4)" "$(median $p 5)" \
-    "$(median $p 6)"
+echo "TV playback of $url, ${seconds} s from Play per run, $runs runs each, medians (least-greatest);"
+echo "CPU (100 = one core) and memory summed over each player's process tree; mpv's own video output: $(head -1 "$work/mpv.vo")"
+printf "%-8s %-17s %-19s %-19s %-19s %-17s %-17s %-15s\n" player "cpu_%" "pss_MiB" "private_MiB" "rss_MiB" \
+  "frames_shown/s" "open_to_frame_ms" "play_block_ms"
+for p in "${players[@]}"; do
+  printf "%-8s %-17s %-19s %-19s %-19s %-17s %-17s %-15s\n" "$p" "$(with_spread "$p" 2)" "$(with_spread "$p" 3)" \
+    "$(with_spread "$p" 4)" "$(with_spread "$p" 5)" "$(with_spread "$p" 6)" "$(with_spread "$p" 7)" "$(with_spread "$p" 8)"
 done
-echo "ratio cpu ours/mpv:           $(ratio "$(median ours 2)" "$(median mpv 2)") (goal <= 1.0)"
-echo "ratio rss ours/mpv:           $(ratio "$(median ours 3)" "$(median mpv 3)") (goal <= 1.2)"
-echo "ratio frames shown ours/mpv:  $(ratio "$(median ours 4)" "$(median mpv 4)") (same frames: 1.00)"
-echo "ratio first frame ours/mpv:   $(ratio "$(median ours 5)" "$(median mpv 5)") (goal <= 1.00)"
-echo "ratio first frame cold/mpv:   $(ratio "$(median ours_cold 5)" "$(median mpv 5)") (the first Play loading the player)"
-echo "ratio first frame ours/cold:  $(ratio "$(median ours 5)" "$(median ours_cold 5)")"
-echo "ratio Play's block ours/cold: $(ratio "$(median ours 6)" "$(median ours_cold 6)")"
-echo "per run (player cpu_% peak_rss_MB frames_shown/s open_to_frame_ms play_block_ms):"; cat "$results"
+echo "ratio cpu program/mpv:          $(ratio "$(median program 2)" "$(median mpv 2)") (goal <= 1.0)"
+echo "ratio pss program/mpv:          $(ratio "$(median program 3)" "$(median mpv 3)") (goal <= 1.2)"
+echo "ratio private program/mpv:      $(ratio "$(median program 4)" "$(median mpv 4)")"
+echo "ratio cpu control/mpv:          $(ratio "$(median control 2)" "$(median mpv 2)") (the control alone)"
+echo "ratio pss control/mpv:          $(ratio "$(median control 3)" "$(median mpv 3)") (the control alone)"
+echo "ratio frames shown control/mpv: $(ratio "$(median control 6)" "$(median mpv 6)") (same frames: 1.00)"
+echo "ratio first frame control/mpv:  $(ratio "$(median control 7)" "$(median mpv 7)") (goal <= 1.00)"
+echo "ratio first frame cold/mpv:     $(ratio "$(median cold 7)" "$(median mpv 7)") (the first Play loading the player)"
+echo "ratio first frame control/cold: $(ratio "$(median control 7)" "$(median cold 7)")"
+echo "ratio Play's block control/cold: $(ratio "$(median control 8)" "$(median cold 8)")"
+echo "per run (player cpu_% pss_MiB private_MiB rss_MiB frames_shown/s open_to_frame_ms play_block_ms):"
+cat "$results"

@@ -31,6 +31,16 @@ start_display() {
   export DISPLAY=:$(cat "$1/display")
 }
 
+# start_window_manager DIR: openbox on $DISPLAY, as a desktop has one: the program's window is
+# mapped, framed and focused by it, which a bare X server leaves out of the time to a window.
+# Only on the bench's own X server, which has no window manager yet.
+start_window_manager() {
+  openbox >"$1/openbox.log" 2>&1 &
+  pids+=($!)
+  window_manager_up() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
+  wait_until 10 window_manager_up || { echo "openbox did not start" >&2; exit 1; }
+}
+
 # start_session_bus DIR: a private session bus that starts no service the machine has installed,
 # and settings kept in memory, for the GTK players.
 start_session_bus() {
