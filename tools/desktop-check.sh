@@ -71,18 +71,7 @@ HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" SDL_AUDIODRIVER=dummy \
   setsid tests/support/own_network.sh dbus-run-session --config-file=tests/support/private-bus.conf -- \
   "$work/root/usr/bin/airwaveconsole" >"$work/app.log" 2>&1 &
 pids+=($!)
-if ! timeout 60 xdotool search --sync --onlyvisible --name '^AirwaveConsole 1\.102$' >/dev/null; then
-  echo "the installed program showed no window:" >&2
-  cat "$work/app.log" >&2
-  exit 1
-fi
-# The Movie Trailers tab starts the browser engine's program, the one installed beside the program.
-window=$(xdotool search --onlyvisible --name '^AirwaveConsole 1\.102$' | head -1)
-xdotool mousemove --window "$window" 322 10 click 1
-engine="$work/root/usr/libexec/airwaveconsole/awc-browser-engine"
-engine_runs() { for exe in /proc/[0-9]*/exe; do [ "$(readlink "$exe" 2>/dev/null)" = "$engine" ] && return 0; done; return 1; }
-for _ in $(seq 1 300); do engine_runs && break; sleep 0.1; done
-engine_runs || { echo "the installed program did not start its installed browser engine" >&2; cat "$work/app.log" >&2; exit 1; }
+tools/installed-window-check.sh "$work/root" "$work/app.log" || exit 1
 service_log="$work/home/.local/state/airwaveconsole/service.log"
 grep -q 'init.php' "$service_log" 2>/dev/null || { echo "the launcher's service was not asked" >&2; exit 1; }
 
@@ -93,25 +82,11 @@ start_under_wayland='
   "$1/root/usr/bin/airwaveconsole" >"$1/wayland-app.log" 2>&1 &
   launcher=$!
   trap "kill $launcher 2>/dev/null; wait $launcher 2>/dev/null" EXIT
-  if ! timeout 60 xdotool search --sync --onlyvisible --name "^AirwaveConsole 1\.102$" >/dev/null; then
-    echo "the installed program showed no window in the Wayland session:" >&2
-    cat "$1/wayland-app.log" >&2
-    exit 1
-  fi
-  window=$(xdotool search --onlyvisible --name "^AirwaveConsole 1\.102$" | head -1)
-  xdotool mousemove --window "$window" 322 10 click 1
-  engine="$1/root/usr/libexec/airwaveconsole/awc-browser-engine"
-  for _ in $(seq 1 300); do
-    for exe in /proc/[0-9]*/exe; do [ "$(readlink "$exe" 2>/dev/null)" = "$engine" ] && exit 0; done
-    sleep 0.1
-  done
-  echo "the installed program did not start its browser engine in the Wayland session" >&2
-  cat "$1/wayland-app.log" >&2
-  exit 1'
+  "$2/tools/installed-window-check.sh" "$1/root" "$1/wayland-app.log"'
 mkdir -m 700 "$work/home-wayland"
 status=0
 HOME="$work/home-wayland" SDL_AUDIODRIVER=dummy setsid tests/support/own_network.sh \
-  tests/support/wayland_session.sh --xwayland bash -c "$start_under_wayland" _ "$work" || status=$?
+  tests/support/wayland_session.sh --xwayland bash -c "$start_under_wayland" _ "$work" "$PWD" || status=$?
 if [ "$status" -eq 77 ]; then
   echo "desktop checks passed, but for the start in a Wayland session"
   exit 0
